@@ -1,0 +1,47 @@
+# The two commands a newcomer needs: `make run` and `make test`.
+# Each installs the Debian packages it needs, configures and builds first.
+.PHONY: all deps build run test test-asan test-tsan bench clean
+
+JOBS    ?= $(shell nproc)
+GEN     := -G Ninja
+MOVIE   ?=
+CTEST   := ctest --output-on-failure -j $(JOBS)
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build -j $(JOBS)
+
+run: build
+	@bash scripts/run.sh build "$(MOVIE)"
+
+test: build
+	cd build && $(CTEST)
+
+# AddressSanitizer + UndefinedBehaviorSanitizer on every test, then
+# ThreadSanitizer on the threaded components.
+test-asan: deps
+	cmake -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=Debug "-DORX_SANITIZE=address;undefined"
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp $(CTEST)
+	$(MAKE) test-tsan
+
+test-tsan: deps
+	cmake -S . -B build-tsan $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORX_SANITIZE=thread
+	cmake --build build-tsan -j $(JOBS) --target threaded_tests
+	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
+	  $(CTEST) -L threaded
+
+bench: deps
+	cmake -S . -B build-release $(GEN) -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-release -j $(JOBS)
+	bash bench/run-all.sh build-release
+
+clean:
+	rm -rf build build-asan build-tsan build-release

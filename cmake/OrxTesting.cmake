@@ -1,0 +1,35 @@
+# orx_add_test(<name> SOURCES ... [LIBS ...] [THREADED] [QT] [ENV k=v ...])
+#
+# One GoogleTest executable per call, run through CTest. THREADED marks the
+# tests that the ThreadSanitizer pass builds and runs (target threaded_tests,
+# CTest label "threaded"); QT runs them on the offscreen platform.
+set_property(GLOBAL PROPERTY ORX_THREADED_TESTS "")
+
+function(orx_add_test name)
+  cmake_parse_arguments(T "THREADED;QT" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  set(env "ORX_BIN_DIR=${ORX_BIN_DIR}" "ORX_MEDIA_DIR=${ORX_MEDIA_DIR}" ${T_ENV})
+  if(T_QT)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set(labels unit)
+  if(T_THREADED)
+    list(APPEND labels threaded)
+    set_property(GLOBAL APPEND PROPERTY ORX_THREADED_TESTS ${name})
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+function(orx_finish_threaded_tests)
+  get_property(list GLOBAL PROPERTY ORX_THREADED_TESTS)
+  add_custom_target(threaded_tests)
+  if(list)
+    add_dependencies(threaded_tests ${list})
+  endif()
+endfunction()

@@ -1,0 +1,2 @@
+#pragma once
+#define MH_EXPORT __attribute__((visibility("default")))

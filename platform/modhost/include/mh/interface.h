@@ -1,0 +1,196 @@
+#pragma once
+// The module host: the services that the program, the libraries and the editor
+// modules reach through one mh::Interface pointer per source file.
+//
+// Each source file that talks to the host keeps its own slot:
+//
+//     MH_DECLARE_SLOT();                 // at namespace scope, once per file
+//     MH_LOG(2, "opened %s", path);      // skipped while the slot is empty
+//     mh_iface->settings->get(...);      // other calls use the slot directly
+//
+// The slot registers itself at static initialisation with __Init_CD_Later__;
+// mh::InitModhost fills every registered slot, and a slot registered after
+// that (a library loaded later) is filled at once. Every service is safe to
+// call from several threads at once.
+
+#include <cstdarg>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "mh/export.h"
+#include "mh/value.h"
+
+namespace mh {
+
+// Identity of the application and the global values published for the modules.
+class MH_EXPORT AppInfo {
+public:
+    virtual ~AppInfo() = default;
+    virtual void setVersion(const char* text) = 0;
+    virtual void setBuildDate(const char* text) = 0;
+    virtual void setAppId(const char* text) = 0;
+    virtual void setDisplayName(const char* text) = 0;
+    virtual void setDescription(const char* text) = 0;
+    virtual void setCompany(const char* text) = 0;
+    virtual void setWebsite(const char* text) = 0;
+    // Stores a copy of the value under the key; flags are reserved (0).
+    virtual void setValue(const char* key, const Value& value, int flags) = 0;
+
+    virtual std::string version() const = 0;
+    virtual std::string buildDate() const = 0;
+    virtual std::string appId() const = 0;
+    virtual std::string displayName() const = 0;
+    virtual std::string description() const = 0;
+    virtual std::string company() const = 0;
+    virtual std::string website() const = 0;
+    // The value published under the key; a None value when there is none.
+    virtual Value value(const char* key) const = 0;
+};
+
+// Levels: 1 aborting failures, 2 warnings and notices, 4 and 5 details, 9 all
+// (trace). A line is written when its level is at most the configured level.
+class MH_EXPORT Logger {
+public:
+    virtual ~Logger() = default;
+    virtual void log(int level, const char* tag, const char* file, int line, const char* format,
+                     ...) __attribute__((format(printf, 6, 7))) = 0;
+    virtual void vlog(int level, const char* tag, const char* file, int line, const char* format,
+                      va_list args) = 0;
+    virtual int level() const = 0;
+    virtual void setLevel(int level) = 0;
+    // Writes everything buffered to the log file.
+    virtual void flush() = 0;
+};
+
+// The persistent settings store: text values by key (numbers and booleans as
+// decimal text). Every set is written to disk at once, atomically.
+class MH_EXPORT Settings {
+public:
+    virtual ~Settings() = default;
+    // The key's text; *found (when given) tells whether the key exists.
+    virtual std::string get(const char* key, bool* found) = 0;
+    virtual void set(const char* key, const char* text) = 0;
+    // A host-owned copy of the text that lives until the host is shut down.
+    virtual const char* intern(const std::string& text) = 0;
+    // Writes the store to disk; false when the file cannot be written.
+    virtual bool save() = 0;
+    // Removes every key (written to disk by the next save).
+    virtual void clear() = 0;
+    // The setting "debug" reads as a non-zero number.
+    virtual bool isDebug() = 0;
+};
+
+// Trace scopes: enter returns a token, leave logs the scope's duration at level 9.
+class MH_EXPORT Tracer {
+public:
+    virtual ~Tracer() = default;
+    virtual uint64_t enter(const char* function, const char* file, int line, int flags) = 0;
+    virtual void leave(int line, uint64_t token) = 0;
+};
+
+// Named commands that modules register and anyone may invoke.
+class MH_EXPORT Commands {
+public:
+    using Handler = std::function<ValueList(const Value&)>;
+    virtual ~Commands() = default;
+    // Registers (or replaces) the handler for a name.
+    virtual void add(const char* name, Handler handler) = 0;
+    virtual void remove(const char* name) = 0;
+    virtual bool has(const char* name) const = 0;
+    // Runs the handler on the calling thread; an unknown name logs a warning
+    // and gives an empty list.
+    virtual ValueList invoke(const char* name, const Value& argument) = 0;
+};
+
+class MH_EXPORT System {
+public:
+    virtual ~System() = default;
+    // Deletes a directory tree (UTF-8 path) without following symbolic links.
+    // Refuses the filesystem root, the user's home and the application
+    // directory (and anything containing them); false when refused or failed.
+    virtual bool removeDir(const char* utf8Path) = 0;
+    // Asks for a fine system timer; true once granted.
+    virtual bool setTimerResolution(bool fine) = 0;
+    virtual bool timerResolutionFine() const = 0;
+    // The folder that holds the program (and modules/, language/).
+    virtual std::string applicationDir() const = 0;
+};
+
+class MH_EXPORT Strings {
+public:
+    virtual ~Strings() = default;
+    // Each byte of text as two characters of the 16-character alphabet
+    // (high nibble first); flags are reserved (0).
+    virtual std::string encode(const std::string& text, const char* alphabet, int flags) = 0;
+    // A one-way hash (SHA-256, lowercase hex) of the text; host-owned.
+    virtual const char* transform(const std::string& text) = 0;
+};
+
+struct MH_EXPORT Interface {
+    AppInfo* appInfo = nullptr;
+    Logger* logger = nullptr;
+    Settings* settings = nullptr;
+    Tracer* tracer = nullptr;  // may be null: callers skip trace scopes then
+    Commands* commands = nullptr;
+    System* system = nullptr;
+    Strings* strings = nullptr;
+    // True for a debug build of the host (or with ORX_DEBUG_BUILD=1).
+    bool (*isDebugBuild)() = nullptr;
+};
+
+// Starts the host: settings, logger, services; fills every registered slot.
+MH_EXPORT void InitModhost(int argc, char** argv);
+// Stops the host: unloads the modules, flushes the log, empties the slots.
+// Safe to call more than once.
+MH_EXPORT void UninitModhost();
+// Loads count modules from the modules folder beside the program. A ".dll"
+// name is mapped to the platform's module file ("Name.dll" -> "libName.so",
+// falling back to "Name.so"). Each module's entry point
+//     extern "C" int mh_module_init(mh::Interface*);
+// runs on the calling thread; non-zero means the module refused to start.
+// A missing or broken module is logged and skipped. Returns how many loaded.
+// With `required` false, nothing is logged above level 4 for missing ones.
+MH_EXPORT int LoadModules(const char** names, int count, bool required);
+// Sends log lines to standard error as well (utf8: write UTF-8 unchanged;
+// colour: colour by level; trace: level-9 lines too).
+MH_EXPORT void StartMultiConsole(bool utf8, bool colour, bool trace);
+// The host's interface, or null before InitModhost / after UninitModhost.
+MH_EXPORT Interface* GetInterface();
+
+}  // namespace mh
+
+// Registers a slot; the host fills it now if it is running, else at InitModhost.
+extern "C" MH_EXPORT int __Init_CD_Later__(mh::Interface** slot);
+
+// Entry point every module exports (and an optional one run at unload).
+extern "C" {
+typedef int (*mh_module_init_fn)(mh::Interface*);
+typedef void (*mh_module_uninit_fn)();
+}
+
+#define MH_BASENAME_(path) (__builtin_strrchr(path, '/') ? __builtin_strrchr(path, '/') + 1 : path)
+
+// One slot per source file, registered at static initialisation.
+#define MH_DECLARE_SLOT()                                           \
+    namespace {                                                     \
+    mh::Interface* mh_iface = nullptr;                              \
+    [[maybe_unused]] const int mh_iface_registered = __Init_CD_Later__(&mh_iface); \
+    }
+
+// A log call in the house style: tag "mh", this file, this line, and the
+// message between two double quotes followed by a line feed.
+#define MH_LOG(level, msg, ...)                                                          \
+    do {                                                                                 \
+        if (mh_iface)                                                                    \
+            mh_iface->logger->log((level), "mh", MH_BASENAME_(__FILE__), __LINE__,       \
+                                  "\"" msg "\"\n", ##__VA_ARGS__);                       \
+    } while (0)
+
+// A trace scope; skipped while the slot or the host's tracer is missing.
+#define MH_TRACE_ENTER(name, line) \
+    ((mh_iface && mh_iface->tracer) ? mh_iface->tracer->enter((name), "", (line), 0) : 0)
+#define MH_TRACE_LEAVE(line, token)                                         \
+    do {                                                                    \
+        if (mh_iface && mh_iface->tracer) mh_iface->tracer->leave((line), (token)); \
+    } while (0)
