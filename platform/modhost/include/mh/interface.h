@@ -145,8 +145,8 @@ MH_EXPORT void InitModhost(int argc, char** argv);
 // Safe to call more than once.
 MH_EXPORT void UninitModhost();
 // Loads count modules from the modules folder beside the program. A ".dll"
-// name is mapped to the platform's module file ("Name.dll" -> "libName.so",
-// falling back to "Name.so"). Each module's entry point
+// name is mapped to the platform's module file ("Name.dll" -> "Name.so").
+// Each module's entry point
 //     extern "C" int mh_module_init(mh::Interface*);
 // runs on the calling thread; non-zero means the module refused to start.
 // A missing or broken module is logged and skipped. Returns how many loaded.
