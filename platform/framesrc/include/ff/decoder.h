@@ -1,0 +1,68 @@
+#pragma once
+// FFDecoder: decodes one stream of a probed movie.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "ff/export.h"
+#include "ff/frames.h"
+#include "ff/movie.h"
+#include "ff/types.h"
+
+namespace ff {
+
+using VideoCallback = std::function<void(std::shared_ptr<VFrameCtx>)>;
+using AudioCallback = std::function<void(std::shared_ptr<AFrameCtx>)>;
+
+// Every operation may be called from any thread, concurrently with the others:
+// the decoder serialises them itself. Failures give empty results, never exceptions.
+class FF_API FFDecoder {
+public:
+    // Same as getMovieInfo: the cached context of the file, or null.
+    static MovieCtx* probe(char const* path, std::atomic<bool>* abort);
+
+    FFDecoder();
+    // Ends pending asynchronous requests first: a request not yet started is
+    // dropped (its callback is destroyed without being called); one already
+    // running completes and its callback runs before the destructor returns.
+    virtual ~FFDecoder();
+
+    FFDecoder(FFDecoder const&) = delete;
+    FFDecoder& operator=(FFDecoder const&) = delete;
+
+    // Opens a video or audio stream of a context from probe/getMovieInfo.
+    // An open decoder is closed first. A closed decoder opens again.
+    bool open(StreamCtx const* stream);
+    // Waits for a running request, drops waiting ones (as the destructor does).
+    void close();
+    bool isOpened() const;
+
+    // The opened stream's context, or null when closed.
+    StreamCtx const* streamContex() const;
+
+    // Preview: the smallest integer factor that brings the frame within 1920×1080.
+    // Output, or a closed or audio decoder: 1.
+    int getImageDivider(MemoryMode mode) const;
+
+    // The frame displayed at the requested time: the last one whose start time is
+    // at or before it (the first frame for earlier times, the last one past the end).
+    // Empty on failure or when the decoder is closed or not a video decoder.
+    std::shared_ptr<VFrameCtx> getVideoFrame(RequireVideoFrame const& req);
+    // Returns at once; the callback runs later on the decoder's worker thread.
+    // A request that has not started yet is replaced by a newer one (its callback
+    // is called with an empty frame), so scrubbing never decodes stale positions.
+    void getVideoFrameAsync(RequireVideoFrame const& req, VideoCallback cb);
+
+    // Exactly round((end - start) × rate) samples in the requested layout, silence
+    // where the stream has none. Empty on a bad request or a closed decoder.
+    std::shared_ptr<AFrameCtx> getAudioFrame(RequireAudioFrame const& req);
+    void getAudioFrameAsync(RequireAudioFrame const& req, AudioCallback cb);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace ff
