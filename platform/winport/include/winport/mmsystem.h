@@ -1,0 +1,127 @@
+// Waveform-audio output on ALSA, with the calling conventions of the Windows
+// multimedia API.
+//
+// Device 0 is the first sound card, WAVE_MAPPER is ALSA's "default" PCM; the
+// environment variable ORX_WAVEOUT_DEVICE names another ALSA PCM that every
+// device id then opens ("null", "file:'/tmp/out.raw',raw", or "virtual" for
+// the in-process test device of winport/virtual_wave.h).
+//
+// Each open device has its own thread. It plays the written blocks in order
+// and reports, through the callback given to waveOutOpen, WOM_OPEN first,
+// WOM_DONE once per finished block (dwParam1 is the WAVEHDR*), and WOM_CLOSE
+// last, during waveOutClose. The callback must not call waveOut functions
+// that wait for the device thread (waveOutReset, waveOutClose).
+#pragma once
+
+#include <winport/windows.h>
+
+typedef UINT MMRESULT;
+typedef struct winport_waveout* HWAVEOUT;
+typedef HWAVEOUT* LPHWAVEOUT;
+
+#define WAVE_FORMAT_PCM 1
+
+typedef struct WAVEFORMATEX {
+  WORD wFormatTag;        // WAVE_FORMAT_PCM
+  WORD nChannels;
+  DWORD nSamplesPerSec;
+  DWORD nAvgBytesPerSec;  // nBlockAlign * nSamplesPerSec
+  WORD nBlockAlign;       // nChannels * wBitsPerSample / 8
+  WORD wBitsPerSample;    // 8 (unsigned), 16, 24 or 32 (signed little-endian)
+  WORD cbSize;
+} WAVEFORMATEX;
+typedef WAVEFORMATEX* LPWAVEFORMATEX;
+typedef const WAVEFORMATEX* LPCWAVEFORMATEX;
+
+typedef struct WAVEHDR {
+  LPSTR lpData;
+  DWORD dwBufferLength;
+  DWORD dwBytesRecorded;
+  DWORD_PTR dwUser;
+  DWORD dwFlags;
+  DWORD dwLoops;
+  struct WAVEHDR* lpNext;
+  DWORD_PTR reserved;
+} WAVEHDR;
+typedef WAVEHDR* LPWAVEHDR;
+
+// WAVEHDR.dwFlags
+#define WHDR_DONE 0x00000001
+#define WHDR_PREPARED 0x00000002
+#define WHDR_BEGINLOOP 0x00000004
+#define WHDR_ENDLOOP 0x00000008
+#define WHDR_INQUEUE 0x00000010
+
+// Callback messages.
+#define WOM_OPEN 0x3BB
+#define WOM_CLOSE 0x3BC
+#define WOM_DONE 0x3BD
+
+// waveOutOpen flags.
+#define CALLBACK_TYPEMASK 0x00070000
+#define CALLBACK_NULL 0x00000000
+#define CALLBACK_FUNCTION 0x00030000
+#define WAVE_FORMAT_QUERY 0x00000001
+
+#define WAVE_MAPPER ((UINT)-1)
+
+// Result codes.
+#define MMSYSERR_BASE 0
+#define MMSYSERR_NOERROR 0
+#define MMSYSERR_ERROR 1
+#define MMSYSERR_BADDEVICEID 2
+#define MMSYSERR_NOTENABLED 3
+#define MMSYSERR_ALLOCATED 4
+#define MMSYSERR_INVALHANDLE 5
+#define MMSYSERR_NODRIVER 6
+#define MMSYSERR_NOMEM 7
+#define MMSYSERR_NOTSUPPORTED 8
+#define MMSYSERR_BADERRNUM 9
+#define MMSYSERR_INVALFLAG 10
+#define MMSYSERR_INVALPARAM 11
+#define MMSYSERR_HANDLEBUSY 12
+#define MMSYSERR_LASTERROR 12
+#define WAVERR_BASE 32
+#define WAVERR_BADFORMAT 32
+#define WAVERR_STILLPLAYING 33
+#define WAVERR_UNPREPARED 34
+#define WAVERR_SYNC 35
+#define WAVERR_LASTERROR 35
+
+#define MAXERRORLENGTH 256
+
+typedef void(CALLBACK* LPWAVECALLBACK)(HWAVEOUT hwo, UINT uMsg, DWORD_PTR dwInstance,
+                                       DWORD_PTR dwParam1, DWORD_PTR dwParam2);
+
+// Number of output devices (the sound cards; 1 when ORX_WAVEOUT_DEVICE or
+// the virtual device is in use).
+WINPORT_API UINT WINAPI waveOutGetNumDevs(void);
+
+// Opens device uDeviceID (or WAVE_MAPPER) for the PCM format. dwCallback is
+// an LPWAVECALLBACK cast to DWORD_PTR when fdwOpen has CALLBACK_FUNCTION.
+// WAVE_FORMAT_QUERY only checks the format (phwo may then be null).
+WINPORT_API MMRESULT WINAPI waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, LPCWAVEFORMATEX pwfx,
+                                        DWORD_PTR dwCallback, DWORD_PTR dwInstance,
+                                        DWORD fdwOpen);
+
+// Sets WHDR_PREPARED; preparing a prepared header does nothing.
+WINPORT_API MMRESULT WINAPI waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh);
+
+// Clears WHDR_PREPARED; WAVERR_STILLPLAYING while the block is queued.
+WINPORT_API MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh);
+
+// Queues a prepared block (WAVERR_UNPREPARED otherwise). Clears WHDR_DONE,
+// sets WHDR_INQUEUE until the device is done with it.
+WINPORT_API MMRESULT WINAPI waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh);
+
+// Stops playback and returns every queued block as done (WOM_DONE) before
+// it returns.
+WINPORT_API MMRESULT WINAPI waveOutReset(HWAVEOUT hwo);
+
+// Lets the device play out and closes it (WOM_CLOSE). WAVERR_STILLPLAYING,
+// with the device left open, while blocks are queued.
+WINPORT_API MMRESULT WINAPI waveOutClose(HWAVEOUT hwo);
+
+// Copies the text for a result code into pszText (cchText characters with
+// the terminator). MMSYSERR_BADERRNUM for an unknown code.
+WINPORT_API MMRESULT WINAPI waveOutGetErrorTextA(MMRESULT mmrError, LPSTR pszText, UINT cchText);

@@ -1,0 +1,66 @@
+// The in-process test device behind waveOutOpen.
+//
+// While enabled (or while ORX_WAVEOUT_DEVICE=virtual), every waveOutOpen
+// opens the virtual device instead of ALSA. It records each block it plays,
+// byte for byte and in play order, and can be slowed, held, sped up or told
+// to fail. All functions are thread-safe; settings apply to devices already
+// open as well as to later ones.
+#pragma once
+
+#include <winport/mmsystem.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace winport {
+namespace virtual_wave {
+
+struct Block {
+  std::vector<uint8_t> bytes;  // exactly dwBufferLength bytes of the WAVEHDR
+  WAVEFORMATEX format;         // the format the device was opened with
+};
+
+// Routes waveOutOpen to the virtual device (true) or back to ALSA (false).
+WINPORT_API_CPP void enable(bool on = true);
+WINPORT_API_CPP bool enabled();
+
+// Playback speed as a multiple of real time: 1 plays at the format's rate,
+// 10 ten times faster; 0 (the default) plays every block at once.
+WINPORT_API_CPP void setSpeed(double factor);
+
+// While held, open devices play nothing: written blocks stay queued.
+WINPORT_API_CPP void hold(bool on);
+
+// The next waveOutOpen of that device id (0 or WAVE_MAPPER or another id)
+// fails with the given code. Applies once.
+WINPORT_API_CPP void failNextOpen(UINT deviceId, MMRESULT code = MMSYSERR_NODRIVER);
+
+// The n-th waveOutWrite from now (1 = the next one) fails with the given
+// code; the block is not queued. Applies once.
+WINPORT_API_CPP void failWrite(unsigned n, MMRESULT code = MMSYSERR_NODRIVER);
+
+// The device disappears after playing n more blocks: the rest of the queued
+// blocks come back as done, unplayed, and later writes fail with
+// MMSYSERR_NODRIVER.
+WINPORT_API_CPP void disconnectAfter(unsigned n);
+
+// Blocks played so far, across all virtual devices, in play order.
+WINPORT_API_CPP std::vector<Block> blocks();
+WINPORT_API_CPP std::size_t blockCount();
+// All played bytes joined.
+WINPORT_API_CPP std::vector<uint8_t> playedBytes();
+
+// Number of successful opens since the last reset.
+WINPORT_API_CPP unsigned openCount();
+
+// Waits until at least n blocks have been played; false on timeout.
+WINPORT_API_CPP bool waitForBlocks(std::size_t n, std::chrono::milliseconds timeout);
+
+// Forgets the record and every pending failure, releases a hold, speed back
+// to 0. Does not change enabled().
+WINPORT_API_CPP void reset();
+
+}  // namespace virtual_wave
+}  // namespace winport
