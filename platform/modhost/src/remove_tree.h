@@ -1,0 +1,25 @@
+#pragma once
+// Deleting a directory tree through directory handles (openat/unlinkat), so
+// that no symbolic link is ever followed, not even one swapped in mid-walk.
+
+#include <string>
+#include <vector>
+
+namespace mh::tree {
+
+enum class Removal { Removed, Missing, NotADirectory, Failed };
+
+// Deletes the tree at `path`. A symbolic link at `path` is removed as a link.
+// Folders on another filesystem (mount points) are left in place and make the
+// result Failed. `error` receives the first failure.
+Removal removeTree(const std::string& path, std::string* error);
+
+// Whether deleting `candidate` would delete one of `guarded` (equal to it or
+// one of its ancestors). All paths absolute and resolved.
+bool coversAny(const std::string& candidate, const std::vector<std::string>& guarded);
+
+// `path` made absolute with every component but the last resolved (the last
+// one is what gets deleted, link or not); empty when the parent does not exist.
+std::string resolveParent(const std::string& path);
+
+}  // namespace mh::tree
