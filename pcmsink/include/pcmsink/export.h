@@ -1,0 +1,2 @@
+#pragma once
+#define PCMSINK_EXPORT __attribute__((visibility("default")))

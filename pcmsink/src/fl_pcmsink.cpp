@@ -1,0 +1,187 @@
+#include "fl_pcmsink.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <system_error>
+
+#include "stderr_line.h"
+
+namespace orxa {
+
+namespace {
+
+// The format must also fit the device's format record (16-bit channel
+// count, bits and frame size) and give a bytes-per-second figure that an
+// int holds.
+bool format_is_valid(int channels, int samplerate, int bytesPerSample) {
+    if (!(channels > 0 && samplerate > 0 && bytesPerSample > 0)) return false;
+    const int64_t frame = int64_t(channels) * bytesPerSample;
+    return channels <= 0xFFFF && int64_t(bytesPerSample) * 8 <= 0xFFFF && frame <= 0xFFFF &&
+           frame * samplerate <= INT_MAX;
+}
+
+class WriterScope {
+public:
+    explicit WriterScope(std::atomic<int>& count) : count_(count) { ++count_; }
+    ~WriterScope() { --count_; }
+
+private:
+    std::atomic<int>& count_;
+};
+
+}  // namespace
+
+FLPcmsink::~FLPcmsink() {
+    stop();
+    while (active_writers_.load() > 0) Sleep(1);
+    delete out;
+    delete io;
+}
+
+bool FLPcmsink::play(int channels_, int samplerate_, int bytesPerSample_) {
+    if (!format_is_valid(channels_, samplerate_, bytesPerSample_)) return false;
+    if (fill_thread) stop();
+    delete out;
+    out = nullptr;
+    delete io;
+    io = nullptr;
+
+    channels = channels_;
+    samplerate = samplerate_;
+    bytesPerSample = bytesPerSample_;
+    bytesPerSecond = channels * samplerate * bytesPerSample;
+
+    try {
+        out = new CWaveOut(kBlockSize, kBlockCount);
+        io = new WaveIO();
+    } catch (const std::bad_alloc&) {
+        stderr_line("[audio wav] out of memory\n");
+        delete out;
+        out = nullptr;
+        return false;
+    }
+    if (out->Open(samplerate, bytesPerSample * 8, channels) != 0) {
+        fail_start();
+        return false;
+    }
+    running = true;
+    try {
+        thread_start_filldata();
+    } catch (const std::system_error& e) {
+        stderr_line("[audio wav] cannot start the filldata thread: %s\n", e.what());
+        running = false;
+        fail_start();
+        return false;
+    }
+    return true;
+}
+
+void FLPcmsink::fail_start() {
+    io->queue.abort();
+    out->CloseIfOpen();
+}
+
+void FLPcmsink::stop() {
+    if (!io || !out) return;
+    io->queue.abort();
+    if (fill_thread) {
+        running = false;
+        // Joining even when the flag was already down: destroying a joinable
+        // thread would end the process.
+        if (fill_thread->joinable()) fill_thread->join();
+        delete fill_thread;
+        fill_thread = nullptr;
+    }
+    out->CloseIfOpen();
+}
+
+bool FLPcmsink::write_pcm(const char* data, int len, bool block) {
+    WriterScope scope(active_writers_);
+    if (!io || io->queue.is_aborted()) return false;
+    // Bad input gets a clear refusal rather than a wild copy.
+    if (len < 0 || (len > 0 && !data)) return false;
+
+    FLPacket pkt = io->pool.take(len);
+    if (pkt.capacity < len) {  // the buffer could not grow
+        io->pool.give(pkt);
+        return false;
+    }
+    if (len > 0) {
+        if (silence)
+            memset(pkt.data, 0, len);
+        else
+            memcpy(pkt.data, data, len);
+    }
+    pkt.size = len;
+    const int result =
+        block ? io->queue.put_bounded(pkt, kMaxQueuedPackets, true) : io->queue.put(pkt);
+    if (result == FLQ_OK) return true;
+    io->pool.give(pkt);
+    return false;
+}
+
+int FLPcmsink::cached_bytes() const {
+    if (!io) return 0;
+    return io->queue.size() + io->pending_size();
+}
+
+int FLPcmsink::cached_millisec() const {
+    const int bytes = cached_bytes();
+    if (bytes > 0 && bytesPerSecond > 0) return int(int64_t(bytes) * 1000 / bytesPerSecond);
+    return 0;
+}
+
+int FLPcmsink::wait_for_next(int millisec) {
+    const int cached = cached_millisec();
+    if (cached < 2 * int64_t(millisec)) return cached;
+    Sleep(DWORD(std::min<int64_t>(int64_t(cached) - millisec, kMaxWaitMillis)));
+    return 0;
+}
+
+void FLPcmsink::thread_start_filldata() { fill_thread = new std::thread(&FLPcmsink::filldata, this); }
+
+void FLPcmsink::filldata() {
+    const int block_size = out->BlockSize();
+    std::unique_ptr<char[]> staging(new (std::nothrow) char[block_size]);
+    if (!staging) {
+        stderr_line("[audio wav] out of memory\n");
+        io->queue.abort();
+    }
+    while (staging && running.load()) {
+        FLPacket pkt{};
+        bool have_packet = false;
+        if (io->pending_size() > 0) {
+            pkt = io->take_pending();
+            have_packet = true;
+        } else {
+            have_packet = io->queue.get(&pkt, false) == FLQ_OK;
+        }
+
+        int n = block_size;
+        if (!have_packet) {
+            // Nothing waits: keep the device fed so that it never runs dry.
+            memset(staging.get(), 0, block_size);
+        } else {
+            n = std::min(pkt.size, block_size);
+            if (n > 0) memcpy(staging.get(), pkt.data, n);
+            if (pkt.size > n) {
+                memmove(pkt.data, pkt.data + n, pkt.size - n);
+                pkt.size -= n;
+                io->set_pending(pkt);
+            } else {
+                io->pool.give(pkt);
+            }
+        }
+
+        if (!out->Write(staging.get(), n)) {
+            if (!io->queue.is_aborted()) io->queue.abort();
+            break;
+        }
+    }
+    stderr_line("[audio wav] filldata thread stopped\n");
+}
+
+}  // namespace orxa

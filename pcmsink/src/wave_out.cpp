@@ -1,0 +1,160 @@
+#include "wave_out.h"
+
+#include <cassert>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "stderr_line.h"
+
+namespace {
+constexpr DWORD kPollMillis = 10;
+}
+
+CWaveOut::CWaveOut(int nBlockSize, int nBlockCount) : m_nBlockSize(nBlockSize) {
+    m_headers.reserve(nBlockCount);
+    for (int i = 0; i < nBlockCount; ++i) {
+        auto* header = new WAVEHDR{};
+        header->lpData = new char[nBlockSize]();
+        m_headers.push_back(header);
+    }
+    m_counters.m_nBlockCount = nBlockCount;
+    m_counters.m_nFreeBlocks = nBlockCount;
+    InitializeCriticalSection(&m_counters.m_lock);
+}
+
+CWaveOut::~CWaveOut() {
+    if (m_bOpened) Close();
+    for (WAVEHDR* header : m_headers) {
+        delete[] header->lpData;
+        delete header;
+    }
+    m_headers.clear();
+    DeleteCriticalSection(&m_counters.m_lock);
+}
+
+int CWaveOut::FreeBlocks() const {
+    EnterCriticalSection(&m_counters.m_lock);
+    int free_blocks = m_counters.m_nFreeBlocks;
+    LeaveCriticalSection(&m_counters.m_lock);
+    return free_blocks;
+}
+
+void CWaveOut::WaitWhileFreeBlocksBelow(int count) const {
+    while (FreeBlocks() < count) Sleep(kPollMillis);
+}
+
+void CWaveOut::PrintError(const char* context, MMRESULT code) const {
+    char text[255] = {0};
+    waveOutGetErrorTextA(code, text, sizeof(text));
+    stderr_line("%s, err=%d, %s\n", context, static_cast<int>(code), text);
+}
+
+int CWaveOut::Open(int samplesPerSec, int bitsPerSample, int channels) {
+    m_format.wFormatTag = WAVE_FORMAT_PCM;
+    m_format.nChannels = static_cast<WORD>(channels);
+    m_format.nSamplesPerSec = static_cast<DWORD>(samplesPerSec);
+    m_format.wBitsPerSample = static_cast<WORD>(bitsPerSample);
+    m_format.nBlockAlign = static_cast<WORD>((m_format.wBitsPerSample * m_format.nChannels) / 8);
+    m_format.nAvgBytesPerSec = m_format.nBlockAlign * m_format.nSamplesPerSec;
+    m_format.cbSize = 0;
+    m_nCurrent = 0;
+
+    const auto callback = reinterpret_cast<DWORD_PTR>(&CWaveOut::WaveOutCallback);
+    const auto instance = reinterpret_cast<DWORD_PTR>(&m_counters);
+    MMRESULT result =
+        waveOutOpen(&m_hWaveOut, 0, &m_format, callback, instance, CALLBACK_FUNCTION);
+    if (result != MMSYSERR_NOERROR) {
+        result = waveOutOpen(&m_hWaveOut, WAVE_MAPPER, &m_format, callback, instance,
+                             CALLBACK_FUNCTION);
+    }
+    if (result != MMSYSERR_NOERROR) {
+        m_hWaveOut = nullptr;
+        printf("CWaveOut::Open - Failed !\n");
+        fflush(stdout);
+        PrintError("CWaveOut::Open - Failed", result);
+        return -1;
+    }
+    m_bOpened = true;
+    return 0;
+}
+
+bool CWaveOut::Write(const char* data, int nSize) {
+    if (nSize <= 0) {
+        stderr_line("[audio wav] --> buffer size=%d\n", nSize);
+        return true;
+    }
+    assert(nSize >= 0 && nSize <= m_nBlockSize && "nSize>=0 && nSize <= m_nBlockSize");
+    if (nSize > m_nBlockSize || m_nCurrent < 0) {
+        PrintError("[audio wav] write failed", m_nCurrent < 0 ? MMSYSERR_INVALHANDLE : MMSYSERR_INVALPARAM);
+        return false;
+    }
+
+    WAVEHDR* header = m_headers[m_nCurrent];
+    // A block is unprepared only when it is reused: the callback thread may
+    // not call back into the device.
+    if (header->dwFlags & WHDR_PREPARED) {
+        MMRESULT result = waveOutUnprepareHeader(m_hWaveOut, header, sizeof(WAVEHDR));
+        if (result != MMSYSERR_NOERROR) {
+            PrintError("[audio wav] write failed", result);
+            return false;
+        }
+    }
+    memcpy(header->lpData, data, nSize);
+    header->dwBufferLength = static_cast<DWORD>(nSize);
+
+    MMRESULT result = waveOutPrepareHeader(m_hWaveOut, header, sizeof(WAVEHDR));
+    if (result == MMSYSERR_NOERROR) result = waveOutWrite(m_hWaveOut, header, sizeof(WAVEHDR));
+    if (result != MMSYSERR_NOERROR) {
+        PrintError("[audio wav] write failed", result);
+        return false;
+    }
+
+    EnterCriticalSection(&m_counters.m_lock);
+    m_counters.m_nFreeBlocks -= 1;
+    LeaveCriticalSection(&m_counters.m_lock);
+    // Blocks come back in the order they were written, so once any block is
+    // free the next one in the ring is.
+    WaitWhileFreeBlocksBelow(1);
+    m_nCurrent = (m_nCurrent + 1) % static_cast<int>(m_headers.size());
+    return true;
+}
+
+int CWaveOut::Close() {
+    m_bOpened = false;
+    // No reset: whatever is queued plays to its end.
+    WaitWhileFreeBlocksBelow(m_counters.m_nBlockCount);
+    for (WAVEHDR* header : m_headers) {
+        if (header->dwFlags & WHDR_PREPARED)
+            waveOutUnprepareHeader(m_hWaveOut, header, sizeof(WAVEHDR));
+    }
+    if (!m_hWaveOut) return MMSYSERR_INVALHANDLE;
+    MMRESULT result = waveOutClose(m_hWaveOut);
+    m_hWaveOut = nullptr;
+    return static_cast<int>(result);
+}
+
+int CWaveOut::CloseIfOpen() { return m_bOpened ? Close() : 0; }
+
+void CALLBACK CWaveOut::WaveOutCallback(HWAVEOUT hwo, UINT uMsg, DWORD_PTR dwInstance,
+                                        DWORD_PTR dwParam1, DWORD_PTR dwParam2) {
+    switch (uMsg) {
+        case WOM_OPEN:
+            stderr_line("[waveout] opened\n");
+            break;
+        case WOM_CLOSE:
+            stderr_line("[waveout] closed, inst=%d, dwParam1=%d, dwParam2=%d\n",
+                        static_cast<int>(dwInstance), static_cast<int>(dwParam1),
+                        static_cast<int>(dwParam2));
+            break;
+        case WOM_DONE: {
+            auto* counters = reinterpret_cast<BlockCounters*>(dwInstance);
+            EnterCriticalSection(&counters->m_lock);
+            counters->m_nFreeBlocks += 1;
+            LeaveCriticalSection(&counters->m_lock);
+            break;
+        }
+        default:
+            break;
+    }
+}
