@@ -1,0 +1,39 @@
+// Where a device thread sends the bytes of its blocks: an ALSA PCM or the
+// virtual test device.
+#pragma once
+
+#include "interrupt.h"
+
+#include <winport/mmsystem.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace winport {
+
+class PcmSink {
+ public:
+  virtual ~PcmSink() = default;
+
+  // Checked by waveOutWrite before a block is queued.
+  virtual MMRESULT acceptWrite() { return MMSYSERR_NOERROR; }
+
+  // Hands one block to the device. Returns early when `stop` is raised. An
+  // error means the device is gone for good.
+  virtual MMRESULT play(const uint8_t* data, std::size_t bytes, Interrupt& stop) = 0;
+
+  // A sink without a clock of its own is paced by the device thread at this
+  // multiple of the format's real-time rate; 0 means no pacing.
+  virtual double pacingSpeed() const = 0;
+  // How far ahead of its real-time end a paced block may count as played:
+  // the buffer a real device would have.
+  virtual std::chrono::milliseconds pacingLead() const { return std::chrono::milliseconds(0); }
+
+  // Lets what was handed over play out (close).
+  virtual void drain() {}
+  // Throws away what was handed over but not played (reset).
+  virtual void discard() {}
+};
+
+}  // namespace winport

@@ -1,0 +1,24 @@
+// The in-process test device (see winport/virtual_wave.h) as seen by the
+// device layer.
+#pragma once
+
+#include "pcm_sink.h"
+
+#include <winport/mmsystem.h>
+
+#include <memory>
+
+namespace winport {
+namespace virtual_wave {
+
+// True when waveOutOpen should open the virtual device.
+bool selected();
+
+// MMSYSERR_NOERROR, or the failure that failNextOpen set for this device id
+// (which is then used up). Counts a successful open.
+MMRESULT takeOpen(UINT deviceId);
+
+std::unique_ptr<PcmSink> makeSink(const WAVEFORMATEX& format);
+
+}  // namespace virtual_wave
+}  // namespace winport
