@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <spdlog/spdlog.h>
 #include <spdlog/sinks/ansicolor_sink.h>
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>

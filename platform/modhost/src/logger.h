@@ -3,18 +3,20 @@
 //
 // A line reads "<date> <time.ms> [<level>] <tag> <file>:<line> <message>".
 
-#include <spdlog/spdlog.h>
-
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "mh/interface.h"
 
-namespace spdlog::sinks {
+namespace spdlog {
+class logger;
+namespace sinks {
 template <typename Mutex>
 class dist_sink;
 }
+}  // namespace spdlog
 
 namespace mh {
 

@@ -4,10 +4,8 @@
 #include "remove_tree.h"
 
 namespace mh {
-namespace {
 
-// The folders no deletion may reach, both as written and resolved.
-std::vector<std::string> guardedFolders() {
+std::vector<std::string> SystemTools::guardedFolders() {
     std::vector<std::string> out;
     for (const std::string& dir : {paths::homeDir(), paths::applicationDir()}) {
         out.push_back(tree::resolveParent(dir));
@@ -15,8 +13,6 @@ std::vector<std::string> guardedFolders() {
     }
     return out;
 }
-
-}  // namespace
 
 bool SystemTools::removeDir(const char* utf8Path) {
     const std::string given = utf8Path ? utf8Path : "";

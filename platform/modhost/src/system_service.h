@@ -2,6 +2,8 @@
 // The system service: guarded tree deletion, the timer request, the program folder.
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "mh/interface.h"
 
@@ -19,6 +21,9 @@ public:
     bool setTimerResolution(bool fine) override;
     bool timerResolutionFine() const override { return fine_.load(); }
     std::string applicationDir() const override;
+
+    // The folders that removeDir never reaches, both as given and resolved.
+    static std::vector<std::string> guardedFolders();
 
 private:
     Logger& logger_;

@@ -1,0 +1,183 @@
+// Guarded tree deletion, the strings service and values.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <cstdlib>
+
+#include "intern_pool.h"
+#include "logger.h"
+#include "paths.h"
+#include "remove_tree.h"
+#include "strings_service.h"
+#include "system_service.h"
+#include "test_support.h"
+
+namespace mh {
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+void makeDir(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0) << path; }
+
+std::string parentOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// The root and the program folder are never handed to a real deletion here:
+// the guard's decision is checked on its own.
+class GuardDecision : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GuardDecision, RefusesProtectedFolderAndItsAncestors) {
+    std::string path = GetParam();
+    const std::string app = paths::applicationDir();
+    if (path.rfind("APP", 0) == 0) path = app + path.substr(3);
+    if (path.rfind("UP", 0) == 0) path = parentOf(app) + path.substr(2);
+    EXPECT_TRUE(tree::coversAny(tree::resolveParent(path), SystemTools::guardedFolders())) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, GuardDecision,
+                         ::testing::Values("/", "//", "/tmp/..", "/.", "APP", "APP/", "APP/.",
+                                           "UP", "UP/"));
+
+class RemoveDirTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = dir_.path().toStdString();
+        home_ = root_ + "/users/me";
+        makeDir(root_ + "/users");
+        makeDir(home_);
+        test::writeText(home_ + "/keep.txt", "precious");
+        const char* oldHome = std::getenv("HOME");
+        savedHome_ = oldHome ? oldHome : "";
+        setenv("HOME", home_.c_str(), 1);
+        std::string problem;
+        logger_ = std::make_unique<SpdLogger>(root_ + "/log", 4, &problem);
+        system_ = std::make_unique<SystemTools>(*logger_);
+    }
+    void TearDown() override { setenv("HOME", savedHome_.c_str(), 1); }
+    std::string logText() const { return test::readText(root_ + "/log/OrxAVEdit.log"); }
+
+    QTemporaryDir dir_;
+    std::string root_, home_, savedHome_;
+    std::unique_ptr<SpdLogger> logger_;
+    std::unique_ptr<SystemTools> system_;
+};
+
+TEST_F(RemoveDirTest, RefusesHomeInEveryFormAndLogs) {
+    for (const std::string& path : {home_, home_ + "/", home_ + "/.", root_ + "/users",
+                                    root_ + "/users/me/../me", root_}) {
+        EXPECT_FALSE(system_->removeDir(path.c_str())) << path;
+        EXPECT_TRUE(exists(home_ + "/keep.txt")) << path;
+    }
+    EXPECT_TRUE(test::contains(logText(), "refused"));
+}
+
+TEST_F(RemoveDirTest, DeletesTreeButNotWhatItsLinksPointTo) {
+    const std::string outside = root_ + "/outside";
+    makeDir(outside);
+    test::writeText(outside + "/target.txt", "keep");
+    const std::string cache = root_ + "/cache";
+    makeDir(cache);
+    makeDir(cache + "/deep");
+    makeDir(cache + "/deep/deeper");
+    test::writeText(cache + "/deep/deeper/f.bin", "x");
+    ASSERT_EQ(symlink(outside.c_str(), (cache + "/deep/link").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/target.txt").c_str(), (cache + "/filelink").c_str()), 0);
+    ASSERT_EQ(symlink("/nonexistent", (cache + "/dangling").c_str()), 0);
+
+    EXPECT_TRUE(system_->removeDir(cache.c_str()));
+    EXPECT_FALSE(exists(cache));
+    EXPECT_EQ(test::readText(outside + "/target.txt"), "keep");
+}
+
+TEST_F(RemoveDirTest, LinkGivenAsThePathIsRemovedAsALink) {
+    const std::string target = root_ + "/real";
+    makeDir(target);
+    test::writeText(target + "/f", "keep");
+    const std::string link = root_ + "/alias";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(system_->removeDir(link.c_str()));
+    EXPECT_FALSE(exists(link));
+    EXPECT_EQ(test::readText(target + "/f"), "keep");
+}
+
+TEST_F(RemoveDirTest, MissingPathAndPlainFileAreNotDeleted) {
+    EXPECT_FALSE(system_->removeDir((root_ + "/none").c_str()));
+    EXPECT_FALSE(system_->removeDir((root_ + "/none/deeper").c_str()));
+    EXPECT_FALSE(system_->removeDir(""));
+    EXPECT_FALSE(system_->removeDir(nullptr));
+    test::writeText(root_ + "/file", "x");
+    EXPECT_FALSE(system_->removeDir((root_ + "/file").c_str()));
+    EXPECT_TRUE(exists(root_ + "/file"));
+}
+
+TEST_F(RemoveDirTest, UnicodePathIsDeleted) {
+    const std::string dir = root_ + "/缩略图 缓存";
+    makeDir(dir);
+    test::writeText(dir + "/a", "x");
+    EXPECT_TRUE(system_->removeDir(dir.c_str()));
+    EXPECT_FALSE(exists(dir));
+}
+
+TEST_F(RemoveDirTest, TimerRequestIsRecorded) {
+    EXPECT_FALSE(system_->timerResolutionFine());
+    EXPECT_TRUE(system_->setTimerResolution(true));
+    EXPECT_TRUE(system_->timerResolutionFine());
+}
+
+struct Encoding {
+    std::string text;
+    const char* alphabet;
+    std::string expected;
+};
+
+class StringsEncode : public ::testing::TestWithParam<Encoding> {};
+
+TEST_P(StringsEncode, WritesEachByteAsTwoAlphabetCharacters) {
+    QTemporaryDir dir;
+    SpdLogger logger(dir.path().toStdString(), 2, nullptr);
+    InternPool pool;
+    StringTools strings(logger, pool);
+    EXPECT_EQ(strings.encode(GetParam().text, GetParam().alphabet, 0), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StringsEncode,
+    ::testing::Values(Encoding{"", "0123456789ABCDEF", ""},
+                      Encoding{std::string("\x00\xff\x1e", 3), "0123456789ABCDEF", "00FF1E"},
+                      Encoding{"AB", "ZYXWVUTSRQPONMLK", "VYVX"},
+                      Encoding{"x", "0123456789", ""}, Encoding{"x", nullptr, ""}));
+
+TEST(StringsTransform, GivesSha256HexAsSharedHostText) {
+    QTemporaryDir dir;
+    SpdLogger logger(dir.path().toStdString(), 2, nullptr);
+    InternPool pool;
+    StringTools strings(logger, pool);
+    EXPECT_STREQ(strings.transform(""),
+                 "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    const char* abc = strings.transform(std::string("abc"));
+    EXPECT_STREQ(abc, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(strings.transform("abc"), abc);
+}
+
+TEST(ValueTest, ConvertsBetweenKinds) {
+    EXPECT_TRUE(Value().isNone());
+    EXPECT_EQ(Value(42).toText(), "42");
+    EXPECT_EQ(Value(true).toText(), "1");
+    EXPECT_EQ(Value("17").toInt(), 17);
+    EXPECT_EQ(Value("abc").toInt(), 0);
+    EXPECT_TRUE(Value("true").toBool());
+    EXPECT_FALSE(Value("0").toBool());
+    EXPECT_EQ(Value(static_cast<const char*>(nullptr)).text(), "");
+    Value v(5);
+    v.fast_set("text");
+    EXPECT_EQ(v.kind(), Value::Kind::Text);
+    EXPECT_EQ(v, Value("text"));
+}
+
+}  // namespace
+}  // namespace mh
