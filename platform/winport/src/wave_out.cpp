@@ -38,11 +38,15 @@ std::shared_ptr<WaveDevice> lookup(HWAVEOUT hwo) {
   return found == table.devices.end() ? nullptr : found->second;
 }
 
-MMRESULT openSink(UINT deviceId, const WAVEFORMATEX& format,
+// A format query opens an ALSA device to ask it; the virtual device takes
+// every playable format, and a query neither counts as its open nor uses up
+// an injected open failure.
+MMRESULT openSink(UINT deviceId, const WAVEFORMATEX& format, bool query,
                   std::unique_ptr<winport::PcmSink>& sink) {
   namespace vw = winport::virtual_wave;
   if (vw::selected()) {
     if (deviceId != 0 && deviceId != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
+    if (query) return MMSYSERR_NOERROR;
     MMRESULT result = vw::takeOpen(deviceId);
     if (result == MMSYSERR_NOERROR) sink = vw::makeSink(format);
     return result;
@@ -96,7 +100,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, LPCWAVEFORMATEX pwfx, DWOR
   if (!winport::isPlayableFormat(*pwfx)) return WAVERR_BADFORMAT;
   try {
     std::unique_ptr<winport::PcmSink> sink;
-    MMRESULT result = openSink(uDeviceID, *pwfx, sink);
+    MMRESULT result = openSink(uDeviceID, *pwfx, query, sink);
     if (result != MMSYSERR_NOERROR || query) return result;
 
     winport::DeviceCallback callback;

@@ -48,7 +48,7 @@ TEST_P(AlsaFileTest, FileReceivesTheBytesInOrder) {
   useFileDevice();
   WAVEFORMATEX format = pcmFormat(8000, GetParam().bits, GetParam().channels);
   // Block lengths that end inside a frame: the bytes still arrive whole.
-  std::vector<std::unique_ptr<TestBlock>> blocks;
+  Blocks blocks;
   std::vector<uint8_t> expected;
   for (std::size_t size : {1000, 333, 4096, 7, 2000, 1}) {
     blocks.push_back(std::make_unique<TestBlock>(size, static_cast<uint8_t>(size)));
@@ -58,7 +58,7 @@ TEST_P(AlsaFileTest, FileReceivesTheBytesInOrder) {
 
   HWAVEOUT hwo = nullptr;
   ASSERT_EQ(openWithLog(&hwo, 0, format, log_), MMSYSERR_NOERROR);
-  for (auto& block : blocks) ASSERT_EQ(queueBlock(hwo, *block), MMSYSERR_NOERROR);
+  ASSERT_EQ(queueAll(hwo, blocks), MMSYSERR_NOERROR);
   ASSERT_TRUE(log_.waitFor(WOM_DONE, blocks.size()));
   ASSERT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
   EXPECT_EQ(log_.count(WOM_OPEN), 1u);
@@ -77,11 +77,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, AlsaFileTest,
 TEST_F(AlsaWaveTest, NullDeviceIsPacedAtTheFormatsRate) {
   setenv("ORX_WAVEOUT_DEVICE", "null", 1);
   WAVEFORMATEX format = pcmFormat(8000, 16, 1);
-  std::vector<std::unique_ptr<TestBlock>> blocks;  // one second in 40 blocks
-  for (int i = 0; i < 40; ++i) blocks.push_back(std::make_unique<TestBlock>(400, i));
+  Blocks blocks = makeBlocks(40, 400);  // one second
   HWAVEOUT hwo = nullptr;
   ASSERT_EQ(openWithLog(&hwo, WAVE_MAPPER, format, log_), MMSYSERR_NOERROR);
-  for (auto& block : blocks) ASSERT_EQ(queueBlock(hwo, *block), MMSYSERR_NOERROR);
+  ASSERT_EQ(queueAll(hwo, blocks), MMSYSERR_NOERROR);
   EXPECT_LT(log_.count(WOM_DONE), blocks.size());
   ASSERT_TRUE(log_.waitFor(WOM_DONE, blocks.size()));
   EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);

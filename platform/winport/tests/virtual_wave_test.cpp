@@ -35,12 +35,12 @@ class VirtualWaveTest : public ::testing::Test {
 
 TEST_F(VirtualWaveTest, PlaysBlocksInOrderAndReportsEachOnceOnTheDeviceThread) {
   // Odd and short lengths included: the device takes blocks as they are.
-  std::vector<std::unique_ptr<TestBlock>> blocks;
+  Blocks blocks;
   for (std::size_t size : {4096, 1000, 1, 4095, 0, 4096}) {
     blocks.push_back(std::make_unique<TestBlock>(size, static_cast<uint8_t>(blocks.size() * 7)));
   }
   HWAVEOUT hwo = open();
-  for (auto& block : blocks) ASSERT_EQ(queueBlock(hwo, *block), MMSYSERR_NOERROR);
+  ASSERT_EQ(queueAll(hwo, blocks), MMSYSERR_NOERROR);
   ASSERT_TRUE(log_.waitFor(WOM_DONE, blocks.size()));
   for (auto& block : blocks) {
     EXPECT_EQ(block->header.dwFlags & (WHDR_DONE | WHDR_INQUEUE | WHDR_PREPARED),
@@ -88,11 +88,10 @@ TEST_F(VirtualWaveTest, ReusedBlockNeedsUnprepareOnlyWhenDone) {
 }
 
 TEST_F(VirtualWaveTest, CloseWithQueuedBlocksIsRefusedAndResetReturnsThem) {
-  std::vector<std::unique_ptr<TestBlock>> blocks;
-  for (int i = 0; i < 3; ++i) blocks.push_back(std::make_unique<TestBlock>(4096, i));
+  Blocks blocks = makeBlocks(3, 4096);
   vw::hold(true);
   HWAVEOUT hwo = open();
-  for (auto& block : blocks) ASSERT_EQ(queueBlock(hwo, *block), MMSYSERR_NOERROR);
+  ASSERT_EQ(queueAll(hwo, blocks), MMSYSERR_NOERROR);
 
   EXPECT_EQ(waveOutClose(hwo), WAVERR_STILLPLAYING);
   ASSERT_EQ(waveOutReset(hwo), MMSYSERR_NOERROR);
@@ -147,8 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, VirtualOpenFailureTest,
                                            OpenFailureCase{WAVE_MAPPER, 0}));
 
 TEST_F(VirtualWaveTest, FailedWriteQueuesNothingAndTheNextOneWorks) {
-  std::vector<std::unique_ptr<TestBlock>> blocks;
-  for (int i = 0; i < 4; ++i) blocks.push_back(std::make_unique<TestBlock>(32, i * 32));
+  Blocks blocks = makeBlocks(4, 32);
   vw::failWrite(3, MMSYSERR_NOMEM);
   HWAVEOUT hwo = open();
   std::vector<MMRESULT> results;
@@ -164,11 +162,10 @@ TEST_F(VirtualWaveTest, FailedWriteQueuesNothingAndTheNextOneWorks) {
 }
 
 TEST_F(VirtualWaveTest, VanishedDeviceGivesEveryBlockBackAndRefusesWrites) {
-  std::vector<std::unique_ptr<TestBlock>> blocks;
-  for (int i = 0; i < 5; ++i) blocks.push_back(std::make_unique<TestBlock>(4096, i));
+  Blocks blocks = makeBlocks(5, 4096);
   vw::hold(true);
   HWAVEOUT hwo = open();
-  for (auto& block : blocks) ASSERT_EQ(queueBlock(hwo, *block), MMSYSERR_NOERROR);
+  ASSERT_EQ(queueAll(hwo, blocks), MMSYSERR_NOERROR);
   vw::disconnectAfter(2);
   vw::hold(false);
   ASSERT_TRUE(log_.waitFor(WOM_DONE, blocks.size()));
@@ -182,10 +179,9 @@ TEST_F(VirtualWaveTest, VanishedDeviceGivesEveryBlockBackAndRefusesWrites) {
 TEST_F(VirtualWaveTest, PacedDeviceDoesNotTakeASecondOfAudioAtOnce) {
   vw::setSpeed(1.0);
   format_ = pcmFormat(8000, 16, 1);
-  std::vector<std::unique_ptr<TestBlock>> blocks;
-  for (int i = 0; i < 40; ++i) blocks.push_back(std::make_unique<TestBlock>(400, i));
+  Blocks blocks = makeBlocks(40, 400);  // one second
   HWAVEOUT hwo = open();
-  for (auto& block : blocks) ASSERT_EQ(queueBlock(hwo, *block), MMSYSERR_NOERROR);
+  ASSERT_EQ(queueAll(hwo, blocks), MMSYSERR_NOERROR);
   EXPECT_LT(log_.count(WOM_DONE), blocks.size());
   ASSERT_TRUE(log_.waitFor(WOM_DONE, blocks.size()));
   EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);

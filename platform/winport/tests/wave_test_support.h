@@ -7,7 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -92,6 +92,26 @@ inline MMRESULT queueBlock(HWAVEOUT hwo, TestBlock& block) {
   MMRESULT result = waveOutPrepareHeader(hwo, &block.header, sizeof(WAVEHDR));
   if (result != MMSYSERR_NOERROR) return result;
   return waveOutWrite(hwo, &block.header, sizeof(WAVEHDR));
+}
+
+using Blocks = std::vector<std::unique_ptr<TestBlock>>;
+
+// `count` blocks of `size` bytes, each with its own pattern.
+inline Blocks makeBlocks(std::size_t count, std::size_t size) {
+  Blocks blocks;
+  for (std::size_t i = 0; i < count; ++i) {
+    blocks.push_back(std::make_unique<TestBlock>(size, static_cast<uint8_t>(i * 13)));
+  }
+  return blocks;
+}
+
+// Queues every block; the first failure.
+inline MMRESULT queueAll(HWAVEOUT hwo, Blocks& blocks) {
+  for (auto& block : blocks) {
+    MMRESULT result = queueBlock(hwo, *block);
+    if (result != MMSYSERR_NOERROR) return result;
+  }
+  return MMSYSERR_NOERROR;
 }
 
 inline MMRESULT openWithLog(HWAVEOUT* hwo, UINT device, const WAVEFORMATEX& format,

@@ -111,7 +111,9 @@ WINPORT_API MMRESULT WINAPI waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UI
 WINPORT_API MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh);
 
 // Queues a prepared block (WAVERR_UNPREPARED otherwise). Clears WHDR_DONE,
-// sets WHDR_INQUEUE until the device is done with it.
+// sets WHDR_INQUEUE until the device is done with it. Loop flags are
+// ignored: every block plays once. A block need not hold whole frames; the
+// bytes of consecutive blocks form one stream.
 WINPORT_API MMRESULT WINAPI waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh);
 
 // Stops playback and returns every queued block as done (WOM_DONE) before
