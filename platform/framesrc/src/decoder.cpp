@@ -1,20 +1,236 @@
 #include "ff/decoder.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "audio_source.h"
+#include "decoder_access.h"
+#include "movie_cache.h"
+#include "video_source.h"
+
 namespace ff {
 
-struct FFDecoder::Impl {};
+namespace {
+
+// A request of the worker: `run` does it and calls back, `drop` only tells the
+// caller (with an empty result) that it was replaced by a newer one.
+struct Job {
+    std::function<void()> run;
+    std::function<void()> drop;
+};
+
+int const kPreviewWidth = 1920, kPreviewHeight = 1080;
+
+}  // namespace
+
+struct FFDecoder::Impl : std::enable_shared_from_this<FFDecoder::Impl> {
+    // Serialises open, close and every decoding step.
+    std::mutex op;
+    std::atomic<bool> cancel{false};
+    std::unique_ptr<VideoSource> video;
+    std::unique_ptr<AudioSource> audio;
+    std::atomic<StreamCtx const*> stream{nullptr};
+
+    // The worker and its one waiting request.
+    std::mutex qm;
+    std::condition_variable cv;
+    Job pending;
+    std::vector<std::function<void()>> replaced;
+    bool stop = false;
+    std::thread worker;
+
+    void closeLocked() {
+        video.reset();
+        audio.reset();
+        stream = nullptr;
+    }
+
+    std::shared_ptr<VFrameCtx> videoFrame(Rational time, Fit const& fit) {
+        std::lock_guard<std::mutex> lock(op);
+        if (!video) return nullptr;
+        try {
+            return video->frameAt(time, fit);
+        } catch (...) {  // out of memory deep inside: an empty frame, the decoder stays usable
+            return nullptr;
+        }
+    }
+
+    std::shared_ptr<AFrameCtx> audioFrame(RequireAudioFrame const& req) {
+        std::lock_guard<std::mutex> lock(op);
+        if (!audio) return nullptr;
+        try {
+            return audio->range(req);
+        } catch (...) {
+            return nullptr;
+        }
+    }
+
+    // Takes the waiting request and the replaced ones' notices out of the queue.
+    std::vector<std::function<void()>> takeQueued(Job* job) {
+        std::lock_guard<std::mutex> lock(qm);
+        *job = std::move(pending);
+        pending = Job{};
+        auto drops = std::move(replaced);
+        replaced.clear();
+        return drops;
+    }
+
+    void post(Job job) {
+        {
+            std::lock_guard<std::mutex> lock(qm);
+            if (stop) return;
+            if (pending.drop) replaced.push_back(std::move(pending.drop));
+            pending = std::move(job);
+            if (!worker.joinable()) {
+                auto self = shared_from_this();
+                worker = std::thread([self] { self->workLoop(); });
+            }
+        }
+        cv.notify_one();
+    }
+
+    void workLoop() {
+        for (;;) {
+            Job job;
+            std::vector<std::function<void()>> drops;
+            {
+                std::unique_lock<std::mutex> lock(qm);
+                cv.wait(lock, [&] { return stop || pending.run || !replaced.empty(); });
+                if (stop) return;
+                job = std::move(pending);
+                pending = Job{};
+                drops = std::move(replaced);
+                replaced.clear();
+            }
+            for (auto& d : drops) runGuarded(d);
+            if (job.run) runGuarded(job.run);
+        }
+    }
+
+    static void runGuarded(std::function<void()> const& f) {
+        try {
+            f();
+        } catch (...) {
+            // A caller's callback threw: nothing to hand it to on this thread.
+        }
+    }
+
+    // Forgets waiting requests without calling them back. The objects are destroyed
+    // outside the queue lock: their captures may be anything.
+    void dropQueued() {
+        Job job;
+        auto drops = takeQueued(&job);
+        (void)drops;
+    }
+};
 
 MovieCtx* FFDecoder::probe(char const* path, std::atomic<bool>* abort) { return getMovieInfo(path, abort); }
-FFDecoder::FFDecoder() : d_(new Impl) {}
-FFDecoder::~FFDecoder() = default;
-bool FFDecoder::open(StreamCtx const*) { return false; }
-void FFDecoder::close() {}
-bool FFDecoder::isOpened() const { return false; }
-StreamCtx const* FFDecoder::streamContex() const { return nullptr; }
-int FFDecoder::getImageDivider(MemoryMode) const { return 1; }
-std::shared_ptr<VFrameCtx> FFDecoder::getVideoFrame(RequireVideoFrame const&) { return {}; }
-void FFDecoder::getVideoFrameAsync(RequireVideoFrame const&, VideoCallback cb) { if (cb) cb({}); }
-std::shared_ptr<AFrameCtx> FFDecoder::getAudioFrame(RequireAudioFrame const&) { return {}; }
-void FFDecoder::getAudioFrameAsync(RequireAudioFrame const&, AudioCallback cb) { if (cb) cb({}); }
+
+FFDecoder::FFDecoder() : d_(std::make_shared<Impl>()) {}
+
+FFDecoder::~FFDecoder() {
+    d_->cancel = true;
+    std::thread worker;
+    {
+        std::lock_guard<std::mutex> lock(d_->qm);
+        d_->stop = true;
+        worker = std::move(d_->worker);
+    }
+    d_->cv.notify_all();
+    d_->dropQueued();
+    if (worker.joinable()) {
+        // A callback that destroys its own decoder runs on the worker: it cannot
+        // join itself; the worker then ends on its own and frees what it shares.
+        if (worker.get_id() == std::this_thread::get_id()) worker.detach();
+        else worker.join();
+    }
+    std::lock_guard<std::mutex> lock(d_->op);
+    d_->closeLocked();
+}
+
+bool FFDecoder::open(StreamCtx const* s) {
+    d_->dropQueued();
+    std::lock_guard<std::mutex> lock(d_->op);
+    d_->closeLocked();
+    if (!s || !s->movie_ || s->index_ < 0 || s->index_ >= s->movie_->streamCount_ ||
+        s->movie_->streams_[s->index_] != s)
+        return false;
+    if (s->type_ != MediaType_Video && s->type_ != MediaType_Audio) return false;
+    try {
+        FormatPtr fmt = takeDemuxer(s->movie_, &d_->cancel);
+        if (!fmt) return false;
+        if (s->type_ == MediaType_Video) {
+            auto v = std::make_unique<VideoSource>(std::move(fmt), s->index_, &d_->cancel);
+            if (!v->ok()) return false;
+            d_->video = std::move(v);
+        } else {
+            auto a = std::make_unique<AudioSource>(std::move(fmt), s->index_, &d_->cancel);
+            if (!a->ok()) return false;
+            d_->audio = std::move(a);
+        }
+    } catch (...) {
+        d_->closeLocked();
+        return false;
+    }
+    d_->stream = s;
+    return true;
+}
+
+void FFDecoder::close() {
+    d_->dropQueued();
+    d_->cancel = true;  // cuts a running decode short
+    std::lock_guard<std::mutex> lock(d_->op);
+    d_->closeLocked();
+    d_->cancel = false;
+}
+
+bool FFDecoder::isOpened() const { return d_->stream.load() != nullptr; }
+
+StreamCtx const* FFDecoder::streamContex() const { return d_->stream.load(); }
+
+int FFDecoder::getImageDivider(MemoryMode mode) const {
+    StreamCtx const* s = d_->stream.load();
+    if (mode != MemoryMode_Preview || !s || s->type_ != MediaType_Video) return 1;
+    int const byWidth = (s->width_ + kPreviewWidth - 1) / kPreviewWidth;
+    int const byHeight = (s->height_ + kPreviewHeight - 1) / kPreviewHeight;
+    return std::max({1, byWidth, byHeight});
+}
+
+std::shared_ptr<VFrameCtx> FFDecoder::getVideoFrame(RequireVideoFrame const& req) {
+    return d_->videoFrame(req.time_, Fit{std::max(req.divider_, 1), 0, 0});
+}
+
+void FFDecoder::getVideoFrameAsync(RequireVideoFrame const& req, VideoCallback cb) {
+    auto impl = d_.get();
+    Job job;
+    job.run = [impl, req, cb] {
+        auto frame = impl->videoFrame(req.time_, Fit{std::max(req.divider_, 1), 0, 0});
+        if (cb) cb(std::move(frame));
+    };
+    job.drop = [cb] { if (cb) cb(nullptr); };
+    d_->post(std::move(job));
+}
+
+std::shared_ptr<AFrameCtx> FFDecoder::getAudioFrame(RequireAudioFrame const& req) {
+    return d_->audioFrame(req);
+}
+
+void FFDecoder::getAudioFrameAsync(RequireAudioFrame const& req, AudioCallback cb) {
+    auto impl = d_.get();
+    Job job;
+    job.run = [impl, req, cb] {
+        auto frame = impl->audioFrame(req);
+        if (cb) cb(std::move(frame));
+    };
+    job.drop = [cb] { if (cb) cb(nullptr); };
+    d_->post(std::move(job));
+}
+
+std::shared_ptr<VFrameCtx> DecoderAccess::videoFrame(FFDecoder& d, Rational time, Fit const& fit) {
+    return d.d_->videoFrame(time, fit);
+}
 
 }  // namespace ff

@@ -62,7 +62,8 @@ public:
     struct Impl;
 
 private:
-    std::unique_ptr<Impl> d_;
+    friend struct DecoderAccess;
+    std::shared_ptr<Impl> d_;  // shared with the worker thread
 };
 
 }  // namespace ff

@@ -1,0 +1,16 @@
+#pragma once
+// Library-internal entry points of FFDecoder.
+
+#include <memory>
+
+#include "ff/decoder.h"
+#include "rgba_converter.h"
+
+namespace ff {
+
+struct DecoderAccess {
+    // getVideoFrame with any fitting of the size, not only a divider.
+    static std::shared_ptr<VFrameCtx> videoFrame(FFDecoder& d, Rational time, Fit const& fit);
+};
+
+}  // namespace ff

@@ -1,0 +1,135 @@
+#include "rgba_converter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+namespace ff {
+
+namespace {
+
+// The full-range formats that swscale wants spelled as their plain form.
+AVPixelFormat plainFormat(AVPixelFormat f, bool* fullRange) {
+    switch (f) {
+    case AV_PIX_FMT_YUVJ420P: *fullRange = true; return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P: *fullRange = true; return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P: *fullRange = true; return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P: *fullRange = true; return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P: *fullRange = true; return AV_PIX_FMT_YUV411P;
+    default: return f;
+    }
+}
+
+void outputSize(int dispW, int dispH, Fit const& fit, int* outW, int* outH) {
+    int const d = std::max(fit.divider, 1);
+    double w = dispW / d, h = dispH / d;
+    double scale = 1.0;
+    if (fit.maxWidth > 0 && w > fit.maxWidth) scale = std::min(scale, fit.maxWidth / w);
+    if (fit.maxHeight > 0 && h > fit.maxHeight) scale = std::min(scale, fit.maxHeight / h);
+    *outW = std::max(1, int(std::lround(w * scale)));
+    *outH = std::max(1, int(std::lround(h * scale)));
+    if (fit.maxWidth > 0) *outW = std::min(*outW, fit.maxWidth);
+    if (fit.maxHeight > 0) *outH = std::min(*outH, fit.maxHeight);
+}
+
+// Turns a w×h RGBA picture clockwise by `rotation` degrees into dst (tightly packed).
+void rotate(uint32_t const* src, int w, int h, int rotation, uint32_t* dst) {
+    if (rotation == 90) {          // dst is h wide, w high
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) dst[size_t(x) * h + (h - 1 - y)] = src[size_t(y) * w + x];
+    } else if (rotation == 270) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) dst[size_t(w - 1 - x) * h + y] = src[size_t(y) * w + x];
+    } else {                       // 180
+        size_t const n = size_t(w) * h;
+        for (size_t i = 0; i < n; ++i) dst[n - 1 - i] = src[i];
+    }
+}
+
+}  // namespace
+
+RgbaConverter::~RgbaConverter() {
+    sws_freeContext(sws_);
+    av_buffer_pool_uninit(&pool_);  // buffers still held by frames are freed when those go
+}
+
+AVBufferRef* RgbaConverter::allocate(int bytes) {
+    if (!pool_ || poolSize_ != bytes) {
+        av_buffer_pool_uninit(&pool_);
+        pool_ = av_buffer_pool_init(size_t(bytes), av_buffer_alloc);
+        poolSize_ = bytes;
+        if (!pool_) return nullptr;
+    }
+    return av_buffer_pool_get(pool_);
+}
+
+std::shared_ptr<VFrameCtx> RgbaConverter::convert(AVFrame const* f, Fit const& fit) {
+    if (!f || f->width <= 0 || f->height <= 0 || f->format < 0) return nullptr;
+    bool full = f->color_range == AVCOL_RANGE_JPEG;
+    AVPixelFormat const src = plainFormat(AVPixelFormat(f->format), &full);
+    if (!av_pix_fmt_desc_get(src) || !sws_isSupportedInput(src)) return nullptr;
+
+    bool const turned = rotation_ % 180 != 0;
+    int const dispW = turned ? f->height : f->width, dispH = turned ? f->width : f->height;
+    int outW, outH;
+    outputSize(dispW, dispH, fit, &outW, &outH);
+    int const scaledW = turned ? outH : outW, scaledH = turned ? outW : outH;
+    if (int64_t(outW) * outH * 4 > INT32_MAX / 2) return nullptr;
+
+    sws_ = sws_getCachedContext(sws_, f->width, f->height, src, scaledW, scaledH, AV_PIX_FMT_RGBA,
+                                SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!sws_) return nullptr;
+    int cs = f->colorspace;
+    if (cs == AVCOL_SPC_UNSPECIFIED || cs == AVCOL_SPC_RESERVED || cs > AVCOL_SPC_BT2020_CL)
+        cs = f->height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;  // what HD and SD material use
+    if (cs != colorspace_ || int(full) != srcRange_) {
+        int const* coeffs = sws_getCoefficients(cs);
+        sws_setColorspaceDetails(sws_, coeffs, full ? 1 : 0, coeffs, 1, 0, 1 << 16, 1 << 16);
+        colorspace_ = cs;
+        srcRange_ = int(full);
+    }
+
+    int const linesize = outW * 4;
+    int const nbytes = linesize * outH;
+    AVBufferRef* buf = allocate(nbytes);
+    if (!buf) return nullptr;
+    std::shared_ptr<void> storage(buf, [](void* p) {
+        auto* r = static_cast<AVBufferRef*>(p);
+        av_buffer_unref(&r);
+    });
+
+    if (rotation_ == 0) {
+        uint8_t* dst[4] = {buf->data, nullptr, nullptr, nullptr};
+        int stride[4] = {linesize, 0, 0, 0};
+        if (sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, stride) != scaledH) return nullptr;
+    } else {
+        size_t const need = size_t(nbytes);
+        if (turnSize_ < need) {
+            turn_.reset(new (std::nothrow) uint8_t[need]);
+            turnSize_ = turn_ ? need : 0;
+            if (!turn_) return nullptr;
+        }
+        uint8_t* dst[4] = {turn_.get(), nullptr, nullptr, nullptr};
+        int stride[4] = {scaledW * 4, 0, 0, 0};
+        if (sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, stride) != scaledH) return nullptr;
+        rotate(reinterpret_cast<uint32_t const*>(turn_.get()), scaledW, scaledH, rotation_,
+               reinterpret_cast<uint32_t*>(buf->data));
+    }
+
+    auto out = std::make_shared<VFrameCtx>();
+    out->width_ = outW;
+    out->height_ = outH;
+    out->linesize_ = linesize;
+    out->originWidth_ = dispW;
+    out->originHeight_ = dispH;
+    out->pixels_ = buf->data;
+    out->nbytes_ = nbytes;
+    out->storage_ = std::move(storage);
+    return out;
+}
+
+}  // namespace ff

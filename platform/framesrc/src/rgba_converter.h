@@ -1,0 +1,46 @@
+#pragma once
+// Decoded pictures to upright 8-bit RGBA at a requested size.
+
+#include <memory>
+
+#include "av_ptr.h"
+#include "ff/frames.h"
+
+extern "C" {
+#include <libavutil/buffer.h>
+}
+
+namespace ff {
+
+// How large the picture comes out. The size before reduction is the displayed
+// size (after rotation); both limits only ever shrink it.
+struct Fit {
+    int divider = 1;    // width and height divided by this
+    int maxWidth = 0;   // 0: no limit; aspect kept
+    int maxHeight = 0;
+};
+
+class RgbaConverter {
+public:
+    explicit RgbaConverter(int rotation) : rotation_(rotation) {}
+    ~RgbaConverter();
+    RgbaConverter(RgbaConverter const&) = delete;
+    RgbaConverter& operator=(RgbaConverter const&) = delete;
+
+    // Null when the frame cannot be converted (no size, unknown format, no memory).
+    std::shared_ptr<VFrameCtx> convert(AVFrame const* frame, Fit const& fit);
+
+private:
+    AVBufferRef* allocate(int bytes);
+
+    int rotation_;
+    SwsContext* sws_ = nullptr;  // sws_getCachedContext manages it in place
+    int colorspace_ = -1;
+    int srcRange_ = -1;
+    AVBufferPool* pool_ = nullptr;
+    int poolSize_ = 0;
+    std::unique_ptr<uint8_t[]> turn_;  // scaled picture before rotation
+    size_t turnSize_ = 0;
+};
+
+}  // namespace ff

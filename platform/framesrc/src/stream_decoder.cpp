@@ -1,0 +1,121 @@
+#include "stream_decoder.h"
+
+#include <thread>
+
+namespace ff {
+
+namespace {
+
+// Damaged files can make every packet fail; after this many in a row the stream is over.
+int const kMaxErrorsInRow = 200;
+
+int decoderThreads() {
+    unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : int(std::min(n, 16u));
+}
+
+}  // namespace
+
+StreamDecoder::StreamDecoder(FormatPtr fmt, int index, std::atomic<bool> const* cancel)
+    : fmt_(std::move(fmt)), pkt_(makePacket()), cancel_(cancel) {
+    if (!fmt_ || !pkt_ || index < 0 || unsigned(index) >= fmt_->nb_streams) return;
+    stream_ = fmt_->streams[index];
+    for (unsigned i = 0; i < fmt_->nb_streams; ++i)
+        fmt_->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    AVCodec const* codec = avcodec_find_decoder(stream_->codecpar->codec_id);
+    if (!codec) return;
+    CodecPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx || avcodec_parameters_to_context(ctx.get(), stream_->codecpar) < 0) return;
+    ctx->pkt_timebase = stream_->time_base;
+    if (stream_->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        ctx->thread_count = decoderThreads();
+        ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    }
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return;
+    codec_ = std::move(ctx);
+}
+
+int StreamDecoder::feed() {
+    if (eof_) return AVERROR_EOF;
+    for (;;) {
+        if (cancel_ && cancel_->load(std::memory_order_relaxed)) return AVERROR_EXIT;
+        int rc = av_read_frame(fmt_.get(), pkt_.get());
+        if (rc < 0) {
+            // End of file or an unreadable rest: let the decoder give out what it holds.
+            eof_ = true;
+            avcodec_send_packet(codec_.get(), nullptr);
+            return 0;
+        }
+        if (pkt_->stream_index != stream_->index) {
+            av_packet_unref(pkt_.get());
+            continue;
+        }
+        if (pkt_->dts != AV_NOPTS_VALUE) lastDts_ = pkt_->dts;
+        bool skippable = false;
+        if (pkt_->pts != AV_NOPTS_VALUE) {
+            skippable = pkt_->pts < maxPacketPts_ && maxPacketPts_ <= skipLimit_;
+            if (pkt_->pts > maxPacketPts_) maxPacketPts_ = pkt_->pts;
+        }
+        codec_->skip_frame = skippable ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        rc = avcodec_send_packet(codec_.get(), pkt_.get());
+        av_packet_unref(pkt_.get());
+        if (rc == AVERROR(EAGAIN)) return AVERROR_BUG;  // only sent after receive drained it
+        if (rc < 0 && ++errorsInRow_ > kMaxErrorsInRow) {
+            eof_ = true;
+            avcodec_send_packet(codec_.get(), nullptr);
+        }
+        return 0;
+    }
+}
+
+int StreamDecoder::next(AVFrame* out) {
+    if (!codec_) return AVERROR(EINVAL);
+    for (;;) {
+        if (drained_) return AVERROR_EOF;
+        int rc = avcodec_receive_frame(codec_.get(), out);
+        if (rc == 0) {
+            errorsInRow_ = 0;
+            return 0;
+        }
+        if (rc == AVERROR_EOF) {
+            drained_ = true;
+            return AVERROR_EOF;
+        }
+        if (rc != AVERROR(EAGAIN)) {
+            if (++errorsInRow_ > kMaxErrorsInRow) return rc;
+            continue;
+        }
+        rc = feed();
+        if (rc < 0) return rc;
+    }
+}
+
+void StreamDecoder::resetState() {
+    avcodec_flush_buffers(codec_.get());
+    eof_ = drained_ = false;
+    maxPacketPts_ = INT64_MIN;
+    lastDts_ = AV_NOPTS_VALUE;
+    errorsInRow_ = 0;
+}
+
+bool StreamDecoder::seek(int64_t ts) {
+    if (!codec_) return false;
+    int rc = av_seek_frame(fmt_.get(), stream_->index, ts, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0) {
+        // Some demuxers only seek with the generic interface.
+        rc = avformat_seek_file(fmt_.get(), stream_->index, INT64_MIN, ts, ts, 0);
+    }
+    resetState();
+    return rc >= 0;
+}
+
+bool StreamDecoder::rewind() {
+    if (!codec_) return false;
+    int64_t const first = stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : 0;
+    int rc = av_seek_frame(fmt_.get(), stream_->index, first, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0) rc = avformat_seek_file(fmt_.get(), stream_->index, INT64_MIN, first, first, 0);
+    if (rc < 0) rc = av_seek_frame(fmt_.get(), -1, 0, AVSEEK_FLAG_BYTE);
+    resetState();
+    return rc >= 0;
+}
+}  // namespace ff

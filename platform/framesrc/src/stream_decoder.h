@@ -1,0 +1,60 @@
+#pragma once
+// One stream of one file, demuxed and decoded: the single send/receive loop
+// that the video and audio paths share.
+
+#include <atomic>
+#include <cstdint>
+
+#include "av_ptr.h"
+
+namespace ff {
+
+class StreamDecoder {
+public:
+    // Takes the demuxer; decodes stream `index` of it. Check ok() afterwards.
+    StreamDecoder(FormatPtr fmt, int index, std::atomic<bool> const* cancel);
+
+    bool ok() const { return codec_ != nullptr; }
+    AVStream* stream() const { return stream_; }
+    AVCodecContext* codec() const { return codec_.get(); }
+    AVFormatContext* format() const { return fmt_.get(); }
+
+    // The next decoded frame in presentation order into `out`: 0, AVERROR_EOF at
+    // the end of the stream, another negative code when decoding cannot go on.
+    int next(AVFrame* out);
+
+    // Positions the demuxer at the last keyframe at or before `ts` (stream time
+    // base) and empties the decoder. False if the demuxer cannot seek there.
+    bool seek(int64_t ts);
+
+    // Back to the stream's first packet, by whatever means the demuxer offers.
+    bool rewind();
+
+    // Frames whose packet time is below a later packet's time that is itself at
+    // or before `limit` cannot be the frame displayed at `limit`; when the codec
+    // allows it, such frames are not decoded at all if nothing refers to them.
+    // INT64_MIN turns this off.
+    void skipNonRefBefore(int64_t limit) { skipLimit_ = limit; }
+
+    // Decode time of the last packet given to the decoder (AV_NOPTS_VALUE before any).
+    int64_t lastDts() const { return lastDts_; }
+    bool atEnd() const { return eof_ && drained_; }
+
+private:
+    int feed();
+    void resetState();
+
+    FormatPtr fmt_;
+    AVStream* stream_ = nullptr;
+    CodecPtr codec_;
+    PacketPtr pkt_;
+    std::atomic<bool> const* cancel_;
+    int64_t skipLimit_ = INT64_MIN;
+    int64_t maxPacketPts_ = INT64_MIN;
+    int64_t lastDts_ = AV_NOPTS_VALUE;
+    bool eof_ = false;      // demuxer exhausted, decoder told so
+    bool drained_ = false;  // decoder has given out everything
+    int errorsInRow_ = 0;
+};
+
+}  // namespace ff

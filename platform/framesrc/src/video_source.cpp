@@ -1,0 +1,151 @@
+#include "video_source.h"
+
+#include <algorithm>
+
+#include "demux.h"
+#include "ticks.h"
+
+namespace ff {
+
+namespace {
+
+bool sameFit(Fit const& a, Fit const& b) {
+    return a.divider == b.divider && a.maxWidth == b.maxWidth && a.maxHeight == b.maxHeight;
+}
+
+// Ahead of the read position by less than this, decoding on beats a seek even
+// when a keyframe lies between (a seek also costs the decoder's start-up).
+int64_t const kForwardFrames = 12;
+
+}  // namespace
+
+VideoSource::VideoSource(FormatPtr fmt, int index, std::atomic<bool> const* cancel)
+    : dec_(std::move(fmt), index, cancel),
+      converter_(dec_.ok() ? streamRotation(dec_.stream()) : 0),
+      scratch_(makeFrame()) {
+    if (!dec_.ok()) return;
+    AVStream const* st = dec_.stream();
+    tb_ = st->time_base;
+    startPts_ = av_rescale_q(movieStart(dec_.format()), AV_TIME_BASE_Q, tb_);
+    streamStart_ = st->start_time != AV_NOPTS_VALUE ? st->start_time : startPts_;
+    oneSecond_ = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, 1}, tb_));
+    frameTicks_ = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0
+        ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(st->avg_frame_rate), tb_))
+        : std::max<int64_t>(1, oneSecond_ / 25);
+}
+
+int64_t VideoSource::ptsOf(AVFrame const* f) {
+    int64_t pts = f->best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE) pts = f->pts;
+    // No time at all: one frame interval after the previous frame.
+    if (pts == AV_NOPTS_VALUE) pts = lastPts_ == AV_NOPTS_VALUE ? streamStart_ : lastPts_ + frameTicks_;
+    lastPts_ = pts;
+    return pts;
+}
+
+bool VideoSource::decodeForward(int64_t target) {
+    Held candidate = std::move(cur_);
+    if (ahead_) {
+        if (ahead_.pts > target) {
+            cur_ = std::move(candidate);
+            return bool(cur_);
+        }
+        candidate = std::move(ahead_);
+    }
+    dec_.skipNonRefBefore(target);
+    for (;;) {
+        if (!scratch_ && !(scratch_ = makeFrame())) break;
+        if (dec_.next(scratch_.get()) < 0) break;
+        ++stats_.decoded;
+        AVFrame* f = scratch_.get();
+        if (afterSeek_ && (f->flags & AV_FRAME_FLAG_CORRUPT)) {
+            av_frame_unref(f);
+            continue;
+        }
+        afterSeek_ = false;
+        int64_t const pts = ptsOf(f);
+        Held h{std::move(scratch_), pts, ++serial_};
+        if (pts <= target) {
+            if (candidate) {  // its picture goes back to FFmpeg, the frame is reused
+                av_frame_unref(candidate.frame.get());
+                scratch_ = std::move(candidate.frame);
+            }
+            candidate = std::move(h);
+            continue;
+        }
+        ahead_ = std::move(h);
+        break;
+    }
+    dec_.skipNonRefBefore(INT64_MIN);
+    if (!candidate && ahead_ && atStart_) candidate = std::move(ahead_);  // before the first frame
+    if (candidate) atStart_ = false;
+    cur_ = std::move(candidate);
+    return bool(cur_) || bool(ahead_);
+}
+
+bool VideoSource::shouldDecodeForward(int64_t target) const {
+    if (atStart_) return true;
+    if (!cur_ || target < cur_.pts) return false;
+    if (ahead_ && target < ahead_.pts) return true;
+    AVStream* st = dec_.stream();
+    int64_t const readDts = dec_.lastDts();
+    int64_t const frame = frameTicks_;
+    if (readDts == AV_NOPTS_VALUE) return target - cur_.pts < 2 * oneSecond_;
+    if (target - readDts <= kForwardFrames * frame) return true;
+    int const idx = av_index_search_timestamp(st, target, AVSEEK_FLAG_BACKWARD);
+    AVIndexEntry const* key = idx >= 0 ? avformat_index_get_entry(st, idx) : nullptr;
+    // Without an index, a seek pays off only over a long way.
+    if (!key) return target - cur_.pts < 2 * oneSecond_;
+    // The keyframe the seek would land on is already behind the read position.
+    return key->timestamp <= readDts + kForwardFrames * frame;
+}
+
+void VideoSource::seekAndDecode(int64_t target) {
+    int64_t seekTs = target;
+    int64_t step = oneSecond_;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        bool toStart = seekTs <= streamStart_ || attempt == 7;
+        ++stats_.seeks;
+        cur_ = Held{};
+        ahead_ = Held{};
+        lastPts_ = AV_NOPTS_VALUE;
+        if (!toStart && !dec_.seek(seekTs)) toStart = true;
+        if (toStart) dec_.rewind();
+        atStart_ = toStart;
+        afterSeek_ = !toStart;
+        bool const any = decodeForward(target);
+        if (cur_ && (toStart || cur_.pts <= target)) return;
+        if (toStart) return;  // the stream has no frame at all
+        // Landed too late (a keyframe after the target) or on nothing: go further back.
+        int64_t const first = any && ahead_ ? ahead_.pts : seekTs;
+        seekTs = std::min(seekTs, first) - step;
+        step *= 4;
+    }
+}
+
+std::shared_ptr<VFrameCtx> VideoSource::frameAt(Rational time, Fit const& fit) {
+    if (!dec_.ok() || !time.valid()) return nullptr;
+    int64_t const target = floorTicks(time, tb_) + startPts_;
+    if (shouldDecodeForward(target)) {
+        decodeForward(target);
+        if (!cur_ && !atStart_) seekAndDecode(target);
+    } else {
+        seekAndDecode(target);
+    }
+    return output(fit);
+}
+
+std::shared_ptr<VFrameCtx> VideoSource::output(Fit const& fit) {
+    if (!cur_) return nullptr;
+    if (out_ && outOf_ == cur_.serial && sameFit(fit, outFit_)) return out_;
+    auto out = converter_.convert(cur_.frame.get(), fit);
+    if (!out) return nullptr;
+    ++stats_.converted;
+    out->time_ = ticksToSeconds(cur_.pts - startPts_, tb_);
+    out_ = out;
+    outFit_ = fit;
+    outOf_ = cur_.serial;
+    return out;
+}
+
+}  // namespace ff
