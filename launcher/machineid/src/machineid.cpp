@@ -1,0 +1,56 @@
+#include "orx/machineid.h"
+
+#include <QDebug>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "mh/interface.h"
+
+MH_DECLARE_SLOT()
+
+// Log lines of this file carry the file name "machineid".
+#define MID_LOG(level, msg, ...)                                                          \
+    do {                                                                                  \
+        if (mh_iface)                                                                     \
+            mh_iface->logger->log((level), "mh", "machineid", __LINE__, "\"" msg "\"\n",  \
+                                  ##__VA_ARGS__);                                         \
+    } while (0)
+
+namespace orx {
+namespace {
+
+// Debug rendering of the raw id: a private hexadecimal alphabet and label.
+constexpr char kDebugAlphabet[] = "7C0A95FE21D3B864";
+constexpr char kDebugLabel[] = "hwinfo";
+
+}  // namespace
+
+std::string machineIdFrom(const std::string& processor, const std::string& volume) {
+    if (processor.empty() && volume.empty()) {
+        MID_LOG(1, "无法获取硬件信息，中断");
+        if (mh_iface) mh_iface->logger->flush();
+        std::exit(0);
+    }
+    const std::string raw = volume + "@_@" + processor;
+    if (mh_iface->settings->isDebug()) MID_LOG(4, "mid=%s", raw.c_str());
+
+    const std::string encoded = mh_iface->strings->encode(raw, kDebugAlphabet, 0);
+    MID_LOG(4, "%s: %s", kDebugLabel, encoded.c_str());
+    qDebug().noquote() << "@@@---@@@ " + QString::fromStdString(raw);
+
+    const char* transformed = mh_iface->strings->transform(raw);
+    const std::string id = transformed ? transformed : "";
+    qDebug().noquote() << "@@@-=-@@@ " + QString::fromStdString(id);
+
+    std::remove("TempWmicBatchFile.bat");
+    return id;
+}
+
+std::string machineId() {
+    const std::string processor = processorId();
+    const std::string volume = volumeSerial();
+    return machineIdFrom(processor, volume);
+}
+
+}  // namespace orx

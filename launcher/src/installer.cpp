@@ -1,0 +1,51 @@
+#include "installer.h"
+
+#include <QDir>
+#include <QString>
+
+#include "mh/interface.h"
+#include "module_guard.h"
+
+MH_DECLARE_SLOT()
+
+namespace orx {
+namespace {
+
+QString defaultCacheDirectory() {
+    return QDir::tempPath() + QDir::separator() + QStringLiteral(".orxavedit");
+}
+
+}  // namespace
+
+int runUninstall() {
+    QString path;
+    bool found = false;
+    std::string stored = mh_iface->settings->get("thumbnail.cache.dir", &found);
+    if (found) {
+        const char* interned = mh_iface->settings->intern(stored);
+        stored.clear();
+        path = QString::fromUtf8(interned ? interned : "");
+    } else {
+        mh_iface->settings->set("thumbnail.cache.dir", "");
+    }
+    if (path.isEmpty()) path = defaultCacheDirectory();
+
+    const QByteArray utf8 = path.toUtf8();
+    // The host refuses the filesystem root, the home and the application
+    // directory: the path comes from a setting that the user can edit.
+    mh_iface->system->removeDir(utf8.constData());
+    MH_LOG(5, "--- uninstall,清除缓存目录：%s", utf8.constData());
+
+    mh_iface->settings->clear();
+    mh_iface->settings->save();
+    MH_LOG(2, "------ uninstall: 卸载，清除配置");
+    return 0;
+}
+
+int runInstall(const std::string& appDir) {
+    MH_LOG(2, "------ install: 安装后第一次运行");
+    purgeModuleDirectory(appDir);
+    return 0;
+}
+
+}  // namespace orx

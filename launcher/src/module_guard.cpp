@@ -1,0 +1,116 @@
+#include "module_guard.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "mh/interface.h"
+
+MH_DECLARE_SLOT()
+
+namespace orx {
+namespace {
+
+// The list of the application's module files is kept scrambled so that it
+// cannot be found (or patched) as plain text in the program; it is decoded
+// only while a name is compared.
+constexpr unsigned char kKey[] = {0x5a, 0xc3, 0x17, 0x8e, 0x21, 0xb4, 0x6d};
+
+template <size_t N>
+constexpr std::array<unsigned char, N> scramble(const char (&plain)[N]) {
+    std::array<unsigned char, N> out{};
+    for (size_t i = 0; i < N; ++i)
+        out[i] = static_cast<unsigned char>(plain[i]) ^ kKey[i % sizeof(kKey)];
+    return out;
+}
+
+// Evaluated by the compiler; the plain names are kept in no variable, so
+// that not even the debug information holds them. Names are separated and
+// ended by zeros.
+constexpr auto kScrambledList =
+    scramble("Trackdesk.so\0Skinset.so\0Panelhub56.so\0Panelhub56d.so");
+
+std::string decodeList() {
+    std::string plain(kScrambledList.size(), '\0');
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<char>(kScrambledList[i] ^ kKey[i % sizeof(kKey)]);
+    return plain;
+}
+
+bool endsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+// Calls onForeign(dirFd, name) for each foreign module file until it answers
+// false. The directory itself is opened without following a symbolic link
+// when the caller is about to delete.
+void forEachForeignModule(const std::string& appDir, bool noFollow,
+                          const std::function<bool(int, const char*)>& onForeign) {
+    const std::string path = appDir + "/modules";
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
+    const int fd = open(path.c_str(), flags);
+    if (fd < 0) return;
+    std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
+    if (!dir) {
+        close(fd);
+        return;
+    }
+    while (const dirent* entry = readdir(dir.get())) {
+        const char* name = entry->d_name;
+        if (!endsWith(name, ".so") || isApplicationModule(name)) continue;
+        struct stat st {};
+        if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (!onForeign(fd, name)) return;
+    }
+}
+
+}  // namespace
+
+bool isApplicationModule(const std::string& fileName) {
+    const std::string list = decodeList();
+    for (size_t pos = 0; pos < list.size();) {
+        const size_t end = list.find('\0', pos);
+        if (list.compare(pos, end - pos, fileName) == 0) return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
+void guardModuleDirectory(const std::string& appDir) {
+    forEachForeignModule(appDir, false, [](int, const char* name) {
+        MH_LOG(1, "foreign module file, stopping: %s", name);
+        if (mh_iface) mh_iface->logger->flush();
+        // The GUI thread is still running: leave without running at-exit
+        // handlers or static destructors underneath it.
+        std::_Exit(kForeignModuleExitCode);
+        return false;
+    });
+}
+
+int purgeModuleDirectory(const std::string& appDir) {
+    int deleted = 0;
+    forEachForeignModule(appDir, true, [&deleted](int dirFd, const char* name) {
+        // unlinkat removes the directory entry itself, never a link's target.
+        if (unlinkat(dirFd, name, 0) == 0) {
+            ++deleted;
+            MH_LOG(2, "foreign module file deleted: %s", name);
+        } else {
+            MH_LOG(2, "foreign module file could not be deleted: %s", name);
+        }
+        return true;
+    });
+    return deleted;
+}
+
+}  // namespace orx

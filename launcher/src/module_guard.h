@@ -1,0 +1,26 @@
+#pragma once
+// Guards the application directory against module files that do not belong
+// to the application: a regular file ending in ".so" directly in modules/
+// that is not one of the application's own.
+
+#include <string>
+
+namespace orx {
+
+// Exit code of a process ended by the guard.
+constexpr int kForeignModuleExitCode = 3;
+
+// Whether a file name in modules/ is one of the application's module files.
+bool isApplicationModule(const std::string& fileName);
+
+// Normal start: on the first foreign module file, logs it (level 1), flushes
+// the log and ends the process with kForeignModuleExitCode. Returns when the
+// directory is clean or cannot be read.
+void guardModuleDirectory(const std::string& appDir);
+
+// Installer form: deletes every foreign module file instead. Only regular
+// files directly in modules/ are touched; a symbolic link (and so its target)
+// never is. Returns how many files were deleted.
+int purgeModuleDirectory(const std::string& appDir);
+
+}  // namespace orx

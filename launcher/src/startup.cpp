@@ -1,0 +1,106 @@
+#include "startup.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFont>
+#include <QLocale>
+#include <QStringList>
+#include <QTextCodec>
+#include <QTimer>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "app_identity.h"
+#include "host_settings.h"
+#include "installer.h"
+#include "mh/interface.h"
+#include "module_guard.h"
+#include "orx/machineid.h"
+#include "orx/translator.h"
+
+MH_DECLARE_SLOT()
+
+namespace orx {
+namespace {
+
+void publishApplicationInfo() {
+    mh::AppInfo* info = mh_iface->appInfo;
+    info->setVersion(identity::kVersion);
+    info->setBuildDate(identity::kBuildDate);
+    info->setAppId(identity::kAppId);
+    info->setDisplayName(identity::kDisplayName);
+    info->setDescription(identity::kDescription);
+    info->setCompany(identity::kCompany);
+    info->setWebsite(identity::kWebsite);
+}
+
+void publishGlobalValues() {
+    mh::AppInfo* info = mh_iface->appInfo;
+    info->setValue("host", mh::Value(identity::kServiceHost), 0);
+    info->setValue("channel_id", mh::Value(identity::kChannelId), 0);
+    info->setValue("product_type", mh::Value(identity::kProductType), 0);
+    info->setValue("release", mh::Value(identity::kRelease), 0);
+    // Ends the process when the machine offers no identification at all.
+    const std::string id = machineId();
+    info->setValue("global_machineid", mh::Value(id.c_str()), 0);
+}
+
+void applyConsoleLogging() {
+    const auto console = chooseConsole(*mh_iface->settings, mh_iface->logger->level());
+    if (console) mh::StartMultiConsole(console->utf8, true, console->trace);
+}
+
+// Runs once on the GUI thread after the event loop has started, so that the
+// modules receive the project with their windows up. The arguments are read
+// again from the application: they keep characters that argv cannot hold.
+void openProjectFromCommandLine() {
+    const QStringList args = QCoreApplication::arguments();
+    MH_LOG(5, "arg[0]: %s", args.value(0).toUtf8().constData());
+    MH_LOG(5, "arg[1]: %s", args.value(1).toUtf8().constData());
+    const QString project = args.value(1);
+    if (project.size() <= 4) return;
+    const QByteArray utf8 = project.toUtf8();
+    mh_iface->commands->invoke("loadProject", mh::Value(utf8.constData()));
+}
+
+}  // namespace
+
+int orxMain(int& argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    QApplication app(argc, argv);
+    QApplication::setFont(QFont(QStringLiteral("Microsoft YaHei"), 9));
+    mh::InitModhost(argc, argv);
+
+    Translator translator(nullptr);
+    QCoreApplication::installTranslator(&translator);  // false (no compiled catalogue); still consulted
+    QLocale::setDefault(QLocale(QLocale::C, QLocale::AnyCountry));
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("utf8"));
+
+    const std::string appDir = QCoreApplication::applicationDirPath().toStdString();
+    if (argc == 2) {
+        if (std::strcmp(argv[1], "--uninstall") == 0) return runUninstall();
+        if (std::strcmp(argv[1], "--install") == 0) return runInstall(appDir);
+    }
+
+    publishApplicationInfo();
+    publishGlobalValues();
+    if (wantsFineTimer(*mh_iface->settings)) mh_iface->system->setTimerResolution(true);
+
+    std::thread(guardModuleDirectory, appDir).detach();
+
+    const char* modules[] = {"Trackdesk.dll", "Skinset.dll",
+                             mh_iface->isDebugBuild() ? "Panelhub56d.dll" : "Panelhub56.dll"};
+    applyConsoleLogging();
+    mh::LoadModules(modules, 3, true);
+    std::atexit(mh::UninitModhost);
+
+    if (argc > 1) QTimer::singleShot(100, Qt::PreciseTimer, openProjectFromCommandLine);
+    return QApplication::exec();
+}
+
+}  // namespace orx

@@ -1,0 +1,321 @@
+// OrxAVEdit driven as a user would: real program, real module host, a
+// recording module in place of the editor's first module.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app_harness.h"
+#include "qt_environment.h"
+
+namespace {
+
+using orxtest::AppHarness;
+using orxtest::RunResult;
+
+const auto* const qtEnvironment = testing::AddGlobalTestEnvironment(new orxtest::QtEnvironment);
+
+bool touch(const QString& path, const QByteArray& content = "x") {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
+
+class StartupTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(app.ready()) << "cannot lay out the application directory"; }
+
+    // Runs to the end and expects a normal exit with that code.
+    RunResult runExpecting(const QStringList& args, int exitCode) {
+        const RunResult r = app.run(args);
+        EXPECT_TRUE(r.finished) << "still running at the deadline";
+        EXPECT_FALSE(r.crashed) << r.standardError.toStdString();
+        EXPECT_EQ(r.exitCode, exitCode) << r.standardError.toStdString();
+        return r;
+    }
+
+    AppHarness app;
+};
+
+// Everything a module sees once it is loaded, and the order of the steps as
+// the log and the records show them.
+TEST_F(StartupTest, ModulesSeeTheFinishedStartAndReceiveTheProjectInTheLoop) {
+    app.seedSettings({{"language", "zh-CN.ini"}});
+    const QString project = QStringLiteral("/srv/影片/项目 Ü.orxproj");
+    runExpecting({project}, 0);
+
+    const std::map<std::string, std::string> expected = {
+        {"init.loopLevel", "0"},
+        {"version", "2.3.7.10"},
+        {"buildDate", "2023.12.21"},
+        {"appId", "OrxAVEdit"},
+        {"displayName", "Orx剪辑"},
+        {"description", "简单易用的视频编辑软件，支持多轨道、精准裁剪、配音、字幕、水印、画中画、转场等功能"},
+        {"company", "Orx Studio https://www.orx-studio.example"},
+        {"website", "https://www.orx-studio.example"},
+        {"value.host", "text:https://api.orx-studio.example/goapi"},
+        {"value.channel_id", "int:10"},
+        {"value.product_type", "int:2000"},
+        {"value.release", "bool:1"},
+        {"value.language", "text:zh-CN.ini"},
+        {"logLevel", "5"},
+        {"highDpi", "1"},
+        {"font", "Microsoft YaHei/9"},
+        {"locale", "C"},
+        {"localeCodec", "UTF-8"},
+        {"tr.err_open", "打开文件失败(%1)"},
+        {"loadProject", "text:" + project.toStdString()},
+        {"loadProject.loopLevel", "1"},
+    };
+    for (const auto& [key, value] : expected) EXPECT_EQ(app.record(key), value) << key;
+    const std::string id = app.record("value.global_machineid").value_or("");
+    EXPECT_EQ(id.rfind("text:", 0), 0u) << id;
+    EXPECT_EQ(id.size(), 5u + 64u) << "a SHA-256 in hex: " << id;
+
+    // The loop was running before the project arrived; the modules were
+    // stopped at exit, after the loop.
+    std::vector<std::string> order;
+    for (const auto& [key, value] : app.records())
+        if (key == "init.loopLevel" || key == "loop" || key == "loadProject" || key == "uninit")
+            order.push_back(key);
+    EXPECT_EQ(order, (std::vector<std::string>{"init.loopLevel", "loop", "loadProject", "uninit"}));
+
+    const QString log = app.logText();
+    const QStringList steps = {
+        "module host started",                 // step 4
+        "machineid:",                          // step 10, the machine id's debug line
+        "recorder: init",                      // step 15
+        "\"arg[0]: " + app.appDir() + "/OrxAVEdit\"",  // deferred open
+        "\"arg[1]: " + project + "\"",
+        "recorder: loadProject",
+        "module host stopped",                 // at exit
+    };
+    int previous = -1;
+    for (const QString& step : steps) {
+        const int at = log.indexOf(step);
+        EXPECT_GT(at, previous) << step.toStdString() << "\n" << log.toStdString();
+        if (at >= 0) previous = at;
+    }
+}
+
+struct CommandLineCase {
+    const char* name;
+    QStringList args;
+    const char* command;                  // log line of a command run, or null for a normal start
+    std::optional<std::string> project;   // what "loadProject" receives
+};
+
+class CommandLineTest : public StartupTest, public testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(CommandLineTest, DispatchesOnlyExactSingleCommands) {
+    const CommandLineCase& c = GetParam();
+    runExpecting(c.args, 0);
+    const QString log = app.logText();
+    if (c.command) {
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.command))) << log.toStdString();
+        EXPECT_FALSE(app.hasRecords()) << "a command run loads no module";
+        return;
+    }
+    EXPECT_EQ(app.record("init.loopLevel"), "0") << "a normal start loads the modules";
+    EXPECT_FALSE(log.contains("------ install")) << log.toStdString();
+    EXPECT_FALSE(log.contains("------ uninstall")) << log.toStdString();
+    const std::optional<std::string> received = app.record("loadProject");
+    if (c.project)
+        EXPECT_EQ(received, "text:" + *c.project);
+    else
+        EXPECT_EQ(received, std::nullopt);
+    // The deferred open logs the arguments whenever there is one.
+    EXPECT_EQ(log.contains("\"arg[0]: "), !c.args.isEmpty()) << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineTest,
+    testing::Values(
+        CommandLineCase{"Install", {"--install"}, "------ install: 安装后第一次运行", std::nullopt},
+        CommandLineCase{"Uninstall", {"--uninstall"}, "------ uninstall: 卸载，清除配置", std::nullopt},
+        // QApplication takes its own options out first: the count it leaves decides.
+        CommandLineCase{"InstallAfterToolkitOption", {"-style", "fusion", "--install"},
+                        "------ install: 安装后第一次运行", std::nullopt},
+        CommandLineCase{"CaseMatters", {"--Install"}, nullptr, "--Install"},
+        CommandLineCase{"LongerArgument", {"--installer"}, nullptr, "--installer"},
+        CommandLineCase{"TrailingBlank", {"--install "}, nullptr, "--install "},
+        CommandLineCase{"SecondOfTwo", {"movie.mp4", "--install"}, nullptr, "movie.mp4"},
+        CommandLineCase{"UninstallWithMore", {"--uninstall", "x"}, nullptr, "--uninstall"},
+        CommandLineCase{"FourCharacters", {"a.mp"}, nullptr, std::nullopt},
+        CommandLineCase{"FiveCharacters", {"a.mp4"}, nullptr, "a.mp4"},
+        CommandLineCase{"FourNonAscii", {"影片影片"}, nullptr, std::nullopt},
+        CommandLineCase{"NoArgument", {}, nullptr, std::nullopt}),
+    [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+
+struct TimerCase {
+    const char* name;
+    std::optional<std::string> stored;
+    const char* fine;
+};
+
+class TimerSettingTest : public StartupTest, public testing::WithParamInterface<TimerCase> {};
+
+TEST_P(TimerSettingTest, AsksForTheFineTimerOnlyForNonZeroNumbers) {
+    const TimerCase& c = GetParam();
+    if (c.stored) app.seedSettings({{"timer.resolution", *c.stored}});
+    runExpecting({}, 0);
+    EXPECT_EQ(app.record("fineTimer"), c.fine);
+    EXPECT_EQ(app.setting("timer.resolution"), c.stored.value_or("0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, TimerSettingTest,
+                         testing::Values(TimerCase{"Absent", std::nullopt, "0"},
+                                         TimerCase{"LeadingBlank", std::string(" 7"), "1"},
+                                         TimerCase{"Word", std::string("abc"), "0"}),
+                         [](const testing::TestParamInfo<TimerCase>& info) { return info.param.name; });
+
+struct ConsoleCase {
+    const char* name;
+    const char* level;
+    std::map<std::string, std::string> stored;
+    bool consoleLines;
+    std::map<std::string, std::optional<std::string>> after;
+};
+
+class ConsoleSettingTest : public StartupTest, public testing::WithParamInterface<ConsoleCase> {};
+
+TEST_P(ConsoleSettingTest, ConsoleKeysOnlyAtLevelNine) {
+    const ConsoleCase& c = GetParam();
+    if (!c.stored.empty()) app.seedSettings(c.stored);
+    app.setEnv("ORX_LOG_LEVEL", c.level);
+    const RunResult r = runExpecting({"movie.mp4"}, 0);
+    EXPECT_EQ(r.standardError.contains("\"arg[1]: movie.mp4\""), c.consoleLines) << r.standardError.toStdString();
+    for (const auto& [key, value] : c.after) EXPECT_EQ(app.setting(key), value) << key;
+}
+
+using Keys = std::map<std::string, std::optional<std::string>>;
+const std::optional<std::string> kAbsent;
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ConsoleSettingTest,
+    testing::Values(
+        ConsoleCase{"LevelFiveTouchesNothing", "5", {{"log.console", "1"}}, false,
+                    Keys{{"log.console", "1"}, {"log.console.trace", kAbsent}, {"log.console.utf8", kAbsent}}},
+        ConsoleCase{"LevelFiveAbsent", "5", {}, false,
+                    Keys{{"log.console", kAbsent}, {"log.console.trace", kAbsent}}},
+        ConsoleCase{"LevelNineAbsent", "9", {}, false,
+                    Keys{{"log.console", "0"}, {"log.console.trace", kAbsent}, {"log.console.utf8", kAbsent}}},
+        ConsoleCase{"LevelNineOn", "9", {{"log.console", "1"}}, true,
+                    Keys{{"log.console.trace", "1"}, {"log.console.utf8", "1"}}},
+        ConsoleCase{"LevelNineWordIsFalse", "9", {{"log.console", "true"}}, false,
+                    Keys{{"log.console.trace", kAbsent}}}),
+    [](const testing::TestParamInfo<ConsoleCase>& info) { return info.param.name; });
+
+// --uninstall: which cache directory goes, and the settings are cleared.
+struct UninstallCase {
+    const char* name;
+    enum { Absent, Empty, Set } cache;
+};
+
+class UninstallTest : public StartupTest, public testing::WithParamInterface<UninstallCase> {};
+
+TEST_P(UninstallTest, DeletesTheCacheAndClearsTheSettings) {
+    const UninstallCase& c = GetParam();
+    const QString defaultCache = app.tempDir() + "/.orxavedit";
+    const QString ownCache = app.path("thumbs 缩略图");
+    for (const QString& dir : {defaultCache, ownCache}) {
+        ASSERT_TRUE(QDir().mkpath(dir + "/sub"));
+        ASSERT_TRUE(touch(dir + "/sub/t.jpg"));
+    }
+    std::map<std::string, std::string> seeded = {{"language", "en-US.ini"}};
+    if (c.cache == UninstallCase::Empty) seeded["thumbnail.cache.dir"] = "";
+    if (c.cache == UninstallCase::Set) seeded["thumbnail.cache.dir"] = ownCache.toStdString();
+    app.seedSettings(seeded);
+
+    runExpecting({"--uninstall"}, 0);
+
+    const QString deleted = c.cache == UninstallCase::Set ? ownCache : defaultCache;
+    const QString kept = c.cache == UninstallCase::Set ? defaultCache : ownCache;
+    EXPECT_FALSE(QFileInfo::exists(deleted));
+    EXPECT_TRUE(QFileInfo::exists(kept + "/sub/t.jpg"));
+    const QString log = app.logText();
+    EXPECT_TRUE(log.contains("\"--- uninstall,清除缓存目录：" + deleted + "\"")) << log.toStdString();
+    EXPECT_GT(log.indexOf("------ uninstall: 卸载，清除配置"), log.indexOf("--- uninstall,清除缓存目录"));
+    EXPECT_EQ(app.setting("thumbnail.cache.dir"), std::nullopt);
+    EXPECT_EQ(app.setting("language"), std::nullopt);
+    EXPECT_FALSE(app.hasRecords());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cache, UninstallTest,
+                         testing::Values(UninstallCase{"Absent", UninstallCase::Absent},
+                                         UninstallCase{"Empty", UninstallCase::Empty},
+                                         UninstallCase{"Set", UninstallCase::Set}),
+                         [](const testing::TestParamInfo<UninstallCase>& info) { return info.param.name; });
+
+TEST_F(StartupTest, UninstallWithoutACacheDirectoryStillClearsTheSettings) {
+    app.seedSettings({{"language", "en-US.ini"}});
+    runExpecting({"--uninstall"}, 0);
+    EXPECT_EQ(app.setting("language"), std::nullopt);
+}
+
+// The module folder: the application's own module files, one foreign file,
+// and things the guard must leave alone.
+class ModuleFolderTest : public StartupTest {
+protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        const QString modules = app.modulesDir();
+        ASSERT_TRUE(touch(modules + "/Skinset.so"));
+        ASSERT_TRUE(touch(modules + "/readme.txt"));
+        ASSERT_TRUE(QDir().mkpath(modules + "/extra"));
+        ASSERT_TRUE(touch(modules + "/extra/Nested.so"));
+        ASSERT_TRUE(touch(app.path("outside.so")));
+        ASSERT_TRUE(QFile::link(app.path("outside.so"), modules + "/Linked.so"));
+    }
+    void expectUntouched() {
+        const QString modules = app.modulesDir();
+        for (const char* name : {"Trackdesk.so", "Skinset.so", "readme.txt", "extra/Nested.so"})
+            EXPECT_TRUE(QFileInfo::exists(modules + "/" + name)) << name;
+        EXPECT_TRUE(QFileInfo(modules + "/Linked.so").isSymLink());
+        EXPECT_TRUE(QFileInfo::exists(app.path("outside.so")));
+    }
+};
+
+TEST_F(ModuleFolderTest, InstallDeletesForeignModuleFilesOnly) {
+    ASSERT_TRUE(touch(app.modulesDir() + "/Foreign.so"));
+    runExpecting({"--install"}, 0);
+    EXPECT_FALSE(QFileInfo::exists(app.modulesDir() + "/Foreign.so"));
+    expectUntouched();
+}
+
+TEST_F(ModuleFolderTest, NormalStartEndsWhenAForeignModuleFileIsPresent) {
+    ASSERT_TRUE(touch(app.modulesDir() + "/Foreign.so"));
+    app.setEnv("ORX_TEST_QUIT_AFTER_MS", "600000");  // only the guard may end this run
+    runExpecting({}, 3);
+    EXPECT_TRUE(app.logText().contains("foreign module file, stopping: Foreign.so")) << app.logText().toStdString();
+    expectUntouched();
+    EXPECT_TRUE(QFileInfo::exists(app.modulesDir() + "/Foreign.so"));
+}
+
+TEST_F(ModuleFolderTest, NormalStartRunsWithOnlyHarmlessFiles) {
+    runExpecting({}, 0);
+    EXPECT_EQ(app.record("quit"), "timer");
+    expectUntouched();
+}
+
+TEST_F(StartupTest, ModuleListIsNotPlainTextInTheProgram) {
+    const QByteArray program = orxtest::readAll(app.appDir() + "/OrxAVEdit");
+    ASSERT_FALSE(program.isEmpty());
+    for (const char* name : {"Trackdesk.so", "Skinset.so", "Panelhub56.so", "Panelhub56d.so"})
+        EXPECT_FALSE(program.contains(name)) << name;
+}
+
+TEST_F(StartupTest, MachineIdStepDeletesTheWmicBatchFileInTheWorkingDirectory) {
+    const QString batch = app.workDir() + "/TempWmicBatchFile.bat";
+    ASSERT_TRUE(touch(batch));
+    runExpecting({}, 0);
+    EXPECT_FALSE(QFileInfo::exists(batch));
+}
+
+}  // namespace
