@@ -47,6 +47,13 @@ std::shared_ptr<ff::VFrameCtx> fetchAsync(ff::FFDecoder& dec, ff::Rational t, bo
     return got;
 }
 
+// Sanitizer builds run 5–20 times slower: fewer random probes there.
+#ifdef ORX_SANITIZED
+int const kSyncProbes = 12, kAsyncProbes = 8;
+#else
+int const kSyncProbes = 40, kAsyncProbes = 25;
+#endif
+
 class FrameAccuracy : public ::testing::TestWithParam<char const*> {
 protected:
     void SetUp() override {
@@ -112,7 +119,7 @@ protected:
 TEST_P(FrameAccuracy, RandomTimesSync) {
     Opened o;
     ASSERT_TRUE(o.open(path_));
-    for (ff::Rational t : randomTimes(7, 40)) {
+    for (ff::Rational t : randomTimes(7, kSyncProbes)) {
         auto f = o.dec.getVideoFrame({t, 1, 1, 0});
         ASSERT_TRUE(f) << secs(t);
         size_t const want = expectedIndex(t);
@@ -124,7 +131,7 @@ TEST_P(FrameAccuracy, RandomTimesSync) {
 TEST_P(FrameAccuracy, RandomTimesAsync) {
     Opened o;
     ASSERT_TRUE(o.open(path_));
-    for (ff::Rational t : randomTimes(11, 25)) {
+    for (ff::Rational t : randomTimes(11, kAsyncProbes)) {
         bool arrived = false;
         auto f = fetchAsync(o.dec, t, &arrived);
         ASSERT_TRUE(arrived) << secs(t);
