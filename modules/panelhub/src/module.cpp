@@ -1,0 +1,107 @@
+// Panelhub56: builds the main window when the host loads it and hands the
+// window to the other modules through host commands:
+//
+//   "panelhub.window"  -> the QMainWindow's address as an integer value, valid
+//                         until the application quits (0 afterwards)
+//   "panelhub.state"   -> "visible=0|1", "title=<window title>", "status=<status bar text>"
+//   "panelhub.grab"    <png path> -> true when the whole window was saved there
+//   "panelhub.quit"    -> closes the window, which ends the application
+//
+// File > Open… invokes "loadProject" with the chosen path.
+
+#include <QApplication>
+#include <QStatusBar>
+#include <QString>
+#include <memory>
+
+#include "command_console.h"
+#include "main_window.h"
+#include "mh/interface.h"
+
+MH_DECLARE_SLOT();
+
+namespace {
+
+const char* const kCommands[] = {"panelhub.window", "panelhub.state", "panelhub.grab",
+                                 "panelhub.quit"};
+
+struct Hub {
+    std::unique_ptr<panelhub::MainWindow> window;
+    std::unique_ptr<panelhub::CommandConsole> console;
+};
+Hub* g_hub = nullptr;
+
+void removeCommands() {
+    if (!mh_iface) return;
+    for (const char* name : kCommands) mh_iface->commands->remove(name);
+}
+
+// Widgets must go before the application object does; the host unloads
+// modules only at process exit, long after that.
+void shutDown() {
+    removeCommands();
+    delete g_hub;
+    g_hub = nullptr;
+}
+
+mh::ValueList text(const QString& s) { return {mh::Value(s.toUtf8().constData())}; }
+
+void registerCommands(mh::Commands* commands) {
+    commands->add("panelhub.window", [](const mh::Value&) {
+        const auto address = g_hub ? reinterpret_cast<quintptr>(g_hub->window.get()) : 0;
+        return mh::ValueList{mh::Value(static_cast<long long>(address))};
+    });
+    commands->add("panelhub.state", [](const mh::Value&) {
+        if (!g_hub) return mh::ValueList{};
+        panelhub::MainWindow* w = g_hub->window.get();
+        mh::ValueList out = text(QStringLiteral("visible=%1").arg(w->isVisible() ? 1 : 0));
+        out.push_back(text(QStringLiteral("title=") + w->windowTitle()).front());
+        out.push_back(text(QStringLiteral("status=") + w->statusBar()->currentMessage()).front());
+        return out;
+    });
+    commands->add("panelhub.grab", [](const mh::Value& path) {
+        const bool ok = g_hub && !path.text().empty() &&
+                        g_hub->window->grab().save(QString::fromStdString(path.text()), "PNG");
+        return mh::ValueList{mh::Value(ok)};
+    });
+    commands->add("panelhub.quit", [](const mh::Value&) {
+        if (g_hub) QMetaObject::invokeMethod(g_hub->window.get(), "close", Qt::QueuedConnection);
+        return mh::ValueList{mh::Value(true)};
+    });
+}
+
+}  // namespace
+
+extern "C" MH_EXPORT int mh_module_init(mh::Interface* iface) {
+    if (!iface || !iface->commands || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return 1;
+    if (g_hub) return 0;
+    mh::Commands* commands = iface->commands;
+
+    QString title = QString::fromStdString(iface->appInfo->displayName());
+    if (title.isEmpty()) title = QString::fromStdString(iface->appInfo->appId());
+
+    g_hub = new Hub;
+    g_hub->window = std::make_unique<panelhub::MainWindow>(title, [commands](const QString& path) {
+        commands->invoke("loadProject", mh::Value(path.toUtf8().constData()));
+    });
+    registerCommands(commands);
+    if (qgetenv("ORX_COMMAND_STDIN") == "1")
+        g_hub->console = std::make_unique<panelhub::CommandConsole>(commands, 0);
+
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &shutDown);
+    g_hub->window->show();
+    MH_LOG(4, "main window shown");
+    return 0;
+}
+
+extern "C" MH_EXPORT void mh_module_uninit() {
+    if (QCoreApplication::instance()) {
+        shutDown();
+        return;
+    }
+    // Without the application object the widgets cannot be destroyed safely;
+    // the process is ending, so they are left to it.
+    removeCommands();
+    g_hub = nullptr;
+}

@@ -1,0 +1,141 @@
+// Trackdesk: handles "loadProject" and fills the main window with the editor.
+//
+// The main window comes from Panelhub56 ("panelhub.window"), which the host
+// loads after this module, so the editor is built once the event loop runs;
+// a project that arrives earlier waits for it. Without Panelhub56 the editor
+// opens a window of its own.
+//
+// Commands (arguments are text values):
+//   "loadProject"       <movie path>
+//   "trackdesk.state"   -> "key=value" texts (EditorWidget::state)
+//   "trackdesk.play", "trackdesk.pause"
+//   "trackdesk.seek"    <milliseconds>
+//   "trackdesk.grab"    <png path> -> true when the preview's picture was saved
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "editor_widget.h"
+#include "mh/interface.h"
+
+MH_DECLARE_SLOT();
+
+namespace {
+
+const char* const kCommands[] = {"loadProject", "trackdesk.state", "trackdesk.play",
+                                 "trackdesk.pause", "trackdesk.seek", "trackdesk.grab"};
+
+struct Desk {
+    QPointer<trackdesk::EditorWidget> editor;
+    QString pendingProject;
+};
+Desk* g_desk = nullptr;
+
+QString textOf(const mh::Value& v) { return QString::fromUtf8(v.toText().c_str()); }
+
+void buildEditor() {
+    if (!g_desk || g_desk->editor) return;
+    QMainWindow* window = nullptr;
+    if (mh_iface && mh_iface->commands->has("panelhub.window")) {
+        const mh::ValueList found = mh_iface->commands->invoke("panelhub.window", mh::Value());
+        if (!found.empty())
+            window = reinterpret_cast<QMainWindow*>(static_cast<quintptr>(found.front().toInt()));
+    }
+    if (window) {
+        g_desk->editor = new trackdesk::EditorWidget(window->statusBar());
+        window->setCentralWidget(g_desk->editor);
+    } else {
+        MH_LOG(2, "no main window from Panelhub56; the editor opens its own");
+        g_desk->editor = new trackdesk::EditorWidget(nullptr);
+        g_desk->editor->setAttribute(Qt::WA_DeleteOnClose);
+        g_desk->editor->resize(1024, 720);
+        g_desk->editor->show();
+    }
+    if (!g_desk->pendingProject.isEmpty()) {
+        g_desk->editor->loadMovie(g_desk->pendingProject);
+        g_desk->pendingProject.clear();
+    }
+}
+
+// Runs the handler on the editor; an empty list while there is none.
+template <typename F>
+mh::Commands::Handler onEditor(F f) {
+    return [f](const mh::Value& v) -> mh::ValueList {
+        if (!g_desk || !g_desk->editor) return {};
+        return f(*g_desk->editor, v);
+    };
+}
+
+mh::ValueList done() { return {mh::Value(true)}; }
+
+void registerCommands(mh::Commands* commands) {
+    commands->add("loadProject", [](const mh::Value& path) {
+        const QString movie = textOf(path);
+        MH_LOG(4, "loadProject %s", movie.toUtf8().constData());
+        if (!g_desk) return mh::ValueList{mh::Value(false)};
+        if (g_desk->editor)
+            g_desk->editor->loadMovie(movie);
+        else
+            g_desk->pendingProject = movie;
+        return done();
+    });
+    commands->add("trackdesk.state", onEditor([](trackdesk::EditorWidget& e, const mh::Value&) {
+        mh::ValueList out;
+        for (const QString& line : e.state()) out.emplace_back(line.toUtf8().constData());
+        return out;
+    }));
+    commands->add("trackdesk.play", onEditor([](trackdesk::EditorWidget& e, const mh::Value&) {
+        e.play();
+        return done();
+    }));
+    commands->add("trackdesk.pause", onEditor([](trackdesk::EditorWidget& e, const mh::Value&) {
+        e.pause();
+        return done();
+    }));
+    commands->add("trackdesk.seek", onEditor([](trackdesk::EditorWidget& e, const mh::Value& ms) {
+        e.seek(static_cast<int>(ms.toInt()));
+        return done();
+    }));
+    commands->add("trackdesk.grab", onEditor([](trackdesk::EditorWidget& e, const mh::Value& path) {
+        return mh::ValueList{mh::Value(!path.text().empty() && e.grabPreview(textOf(path)))};
+    }));
+}
+
+void removeCommands() {
+    if (!mh_iface) return;
+    for (const char* name : kCommands) mh_iface->commands->remove(name);
+}
+
+// Playback threads and widgets end with the event loop, before the
+// application object goes.
+void shutDown() {
+    removeCommands();
+    if (g_desk) delete g_desk->editor.data();
+    delete g_desk;
+    g_desk = nullptr;
+}
+
+}  // namespace
+
+extern "C" MH_EXPORT int mh_module_init(mh::Interface* iface) {
+    if (!iface || !iface->commands || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return 1;
+    if (g_desk) return 0;
+    g_desk = new Desk;
+    registerCommands(iface->commands);
+    QTimer::singleShot(0, qApp, &buildEditor);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &shutDown);
+    return 0;
+}
+
+extern "C" MH_EXPORT void mh_module_uninit() {
+    if (QCoreApplication::instance()) {
+        shutDown();
+        return;
+    }
+    removeCommands();
+    g_desk = nullptr;  // widgets cannot outlive the application safely; the process is ending
+}

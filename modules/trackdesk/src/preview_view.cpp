@@ -1,0 +1,56 @@
+#include "preview_view.h"
+
+#include <QGraphicsScene>
+#include <QResizeEvent>
+
+#include "reelview/player_item2.h"
+
+namespace trackdesk {
+
+PreviewView::PreviewView(QWidget* parent) : QGraphicsView(parent) {
+    setScene(new QGraphicsScene(this));
+    setBackgroundBrush(Qt::black);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setRenderHint(QPainter::SmoothPixmapTransform);
+    setFocusPolicy(Qt::NoFocus);
+    setMinimumSize(320, 180);
+}
+
+void PreviewView::setItem(orxa::PlayerItem2* item) {
+    if (item_ && item_ != item) scene()->removeItem(item_);
+    item_ = item;
+    if (item_) {
+        item_->setClipMode(true);  // keep the movie's aspect ratio
+        scene()->addItem(item_);
+    }
+    fitItem();
+}
+
+void PreviewView::fitItem() {
+    const QSize size = viewport()->size();
+    // The item centres itself on the scene's origin; the scene rectangle is
+    // centred there too, so the view shows it without scrolling.
+    scene()->setSceneRect(-size.width() / 2.0, -size.height() / 2.0, size.width(), size.height());
+    if (item_) item_->scaleToSize(QSizeF(size));
+    centerOn(0, 0);
+}
+
+QRect PreviewView::itemRectInViewport() const {
+    if (!item_) return QRect();
+    const QRectF scene = item_->mapRectToScene(item_->boundingRect());
+    return mapFromScene(scene).boundingRect().intersected(viewport()->rect());
+}
+
+void PreviewView::resizeEvent(QResizeEvent* event) {
+    QGraphicsView::resizeEvent(event);
+    fitItem();
+}
+
+void PreviewView::paintEvent(QPaintEvent* event) {
+    QGraphicsView::paintEvent(event);
+    if (onPainted_) onPainted_();
+}
+
+}  // namespace trackdesk

@@ -1,0 +1,36 @@
+#pragma once
+// The preview area: a graphics view whose scene holds one movie item, fitted
+// (aspect kept, centred) to the view and fitted again whenever the view resizes.
+
+#include <QGraphicsView>
+#include <functional>
+
+namespace orxa {
+class PlayerItem2;
+}
+
+namespace trackdesk {
+
+class PreviewView : public QGraphicsView {
+    Q_OBJECT
+public:
+    explicit PreviewView(QWidget* parent = nullptr);
+
+    // Shows the item (owned by the caller; null removes it) and fits it.
+    void setItem(orxa::PlayerItem2* item);
+    void fitItem();
+    // Where the item's picture lies in the viewport.
+    QRect itemRectInViewport() const;
+    // Runs after every repaint of the viewport.
+    void setOnPainted(std::function<void()> onPainted) { onPainted_ = std::move(onPainted); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    orxa::PlayerItem2* item_ = nullptr;
+    std::function<void()> onPainted_;
+};
+
+}  // namespace trackdesk
