@@ -1,0 +1,143 @@
+#pragma once
+// Helpers shared by the pcmsink tests: the virtual device set-up, PCM
+// patterns that are never zero (so that they stand apart from silence) and
+// waits on conditions with a deadline.
+
+#include <gtest/gtest.h>
+#include <winport/virtual_wave.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pcmtest {
+
+namespace vw = winport::virtual_wave;
+using namespace std::chrono_literals;
+
+constexpr auto kDeadline = std::chrono::seconds(20);
+
+// Polls pred until it holds or the deadline passes.
+inline bool wait_until(const std::function<bool()>& pred,
+                       std::chrono::milliseconds deadline = kDeadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// len bytes of 1..255, different for each seed.
+inline std::vector<char> pattern(int len, unsigned seed) {
+    std::vector<char> bytes(len);
+    for (int i = 0; i < len; ++i) bytes[i] = char(1 + (seed * 31u + unsigned(i)) % 255u);
+    return bytes;
+}
+
+inline bool all_zero(const std::vector<uint8_t>& bytes) {
+    for (uint8_t b : bytes)
+        if (b) return false;
+    return true;
+}
+
+inline std::vector<uint8_t> as_bytes(const std::vector<char>& chars) {
+    return std::vector<uint8_t>(chars.begin(), chars.end());
+}
+
+// The blocks that carry anything but silence, in play order.
+inline std::vector<std::vector<uint8_t>> sound_blocks() {
+    std::vector<std::vector<uint8_t>> out;
+    for (auto& block : vw::blocks())
+        if (!all_zero(block.bytes)) out.push_back(block.bytes);
+    return out;
+}
+
+constexpr size_t kDeviceBlock = 4096;
+
+// The device blocks that one accepted write becomes: block-sized pieces of
+// the packet, the last one short.
+inline void append_blocks(const std::vector<char>& packet,
+                          std::vector<std::vector<uint8_t>>& blocks) {
+    for (size_t at = 0; at < packet.size(); at += kDeviceBlock) {
+        const size_t n = std::min(kDeviceBlock, packet.size() - at);
+        blocks.emplace_back(packet.begin() + at, packet.begin() + at + n);
+    }
+}
+
+struct StreamMatch {
+    bool ok = true;
+    size_t matched = 0;  // expected blocks found, in order
+    std::string error;
+};
+
+// Checks that the played bytes are the expected blocks in order, with only
+// whole silence blocks (4096 zeros) between them, up to some cut. Sound
+// blocks never contain a zero byte (see pattern()); muted blocks are all
+// zero, so each run of zeros must be the muted blocks due there plus whole
+// silence blocks. The run at the very end may be any length: whatever the
+// device appends after the last block.
+inline StreamMatch match_stream(const std::vector<uint8_t>& played,
+                                const std::vector<std::vector<uint8_t>>& expected) {
+    StreamMatch m;
+    size_t p = 0;
+    while (p < played.size()) {
+        if (played[p] != 0) {
+            const auto& block = m.matched < expected.size() ? expected[m.matched]
+                                                            : std::vector<uint8_t>();
+            if (block.empty() || all_zero(block) || p + block.size() > played.size() ||
+                !std::equal(block.begin(), block.end(), played.begin() + p)) {
+                m.ok = false;
+                m.error = "sound at byte " + std::to_string(p) + " is not expected block " +
+                          std::to_string(m.matched);
+                return m;
+            }
+            p += block.size();
+            ++m.matched;
+            continue;
+        }
+        size_t run = 0;
+        while (p + run < played.size() && played[p + run] == 0) ++run;
+        const bool last_run = p + run == played.size();
+        // The most muted blocks that, with whole silence blocks, fill the run.
+        size_t best = SIZE_MAX, muted = 0;
+        for (size_t j = 0;; ++j) {
+            if (muted <= run && (last_run || (run - muted) % kDeviceBlock == 0)) best = j;
+            if (m.matched + j >= expected.size() || !all_zero(expected[m.matched + j])) break;
+            muted += expected[m.matched + j].size();
+            if (muted > run) break;
+        }
+        if (best == SIZE_MAX) {
+            m.ok = false;
+            m.error = "zero run of " + std::to_string(run) + " bytes at byte " +
+                      std::to_string(p) + " is not muted blocks plus silence blocks";
+            return m;
+        }
+        m.matched += best;
+        p += run;
+    }
+    return m;
+}
+
+// Every test starts on a fresh virtual device that plays faster than real
+// time, so that silence does not pile up without bound.
+class VirtualDeviceTest : public testing::Test {
+protected:
+    static constexpr double kSpeed = 20.0;
+    void SetUp() override {
+        vw::enable(true);
+        vw::reset();
+        vw::setSpeed(kSpeed);
+    }
+    // Releases any hold before the objects under test close the device.
+    void TearDown() override {
+        vw::reset();
+        vw::setSpeed(kSpeed);
+    }
+};
+
+}  // namespace pcmtest
