@@ -1,0 +1,173 @@
+// The worker of a decoder: coalescing, destruction and close() while requests run.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "ff/decoder.h"
+#include "media_env.h"
+
+namespace {
+
+using fstest::mediaPath;
+using namespace std::chrono_literals;
+
+ff::StreamCtx const* videoStream(char const* name) {
+    ff::MovieCtx* m = ff::getMovieInfo(mediaPath(name).c_str(), nullptr);
+    return m && m->videoCount_ ? m->streams_[m->videoIndex_[0]] : nullptr;
+}
+
+ff::RequireVideoFrame at(int64_t ms) { return {{ms, 1000}, 1, 1, 0}; }
+
+// A one-shot gate that a callback on the worker can wait at.
+class Gate {
+public:
+    void open() {
+        std::lock_guard<std::mutex> lock(m_);
+        open_ = true;
+        cv_.notify_all();
+    }
+    bool wait(std::chrono::seconds limit = 60s) {
+        std::unique_lock<std::mutex> lock(m_);
+        return cv_.wait_for(lock, limit, [&] { return open_; });
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
+
+TEST(Async, BurstDeliversTheLastAndDecodesFew) {
+    ff::FFDecoder dec;
+    ASSERT_TRUE(dec.open(videoStream("h264_bframes.mp4")));
+    Gate started, release, last;
+    // The first request holds the worker until the whole burst is queued.
+    dec.getVideoFrameAsync(at(0), [&](std::shared_ptr<ff::VFrameCtx>) {
+        started.open();
+        release.wait();
+    });
+    ASSERT_TRUE(started.wait());
+
+    int const burst = 30;
+    std::mutex m;
+    int empty = 0, frames = 0;
+    std::shared_ptr<ff::VFrameCtx> lastFrame;
+    for (int i = 1; i <= burst; ++i) {
+        dec.getVideoFrameAsync(at(i * 100), [&, i](std::shared_ptr<ff::VFrameCtx> f) {
+            std::lock_guard<std::mutex> lock(m);
+            if (!f) { ++empty; return; }
+            ++frames;
+            if (i == burst) {
+                lastFrame = f;
+                last.open();
+            }
+        });
+    }
+    release.open();
+    ASSERT_TRUE(last.wait());
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_EQ(frames, 1);            // only the newest request was decoded
+    EXPECT_EQ(empty, burst - 1);     // every replaced one was told so
+    ASSERT_TRUE(lastFrame);
+    // 3.0 s at 30000/1001 fps: frame 89 starts at 2.9696 s.
+    EXPECT_EQ(lastFrame->time_.num * 30000, 89 * 1001 * lastFrame->time_.den);
+}
+
+TEST(Async, DestructionEndsPendingRequests) {
+    auto token = std::make_shared<int>(0);
+    std::atomic<int> calls{0};
+    Gate started, release;
+    auto dec = std::make_unique<ff::FFDecoder>();
+    ASSERT_TRUE(dec->open(videoStream("h264_bframes.mp4")));
+    dec->getVideoFrameAsync(at(0), [&, token](std::shared_ptr<ff::VFrameCtx>) {
+        ++calls;
+        started.open();
+        release.wait();
+    });
+    ASSERT_TRUE(started.wait());
+    for (int i = 1; i < 5; ++i)
+        dec->getVideoFrameAsync(at(i * 500), [&calls, token](std::shared_ptr<ff::VFrameCtx>) { ++calls; });
+
+    std::thread destroyer([&] { dec.reset(); });
+    release.open();
+    destroyer.join();
+    // Every callback object is gone with the decoder, so none can run later; the
+    // running one finished, the waiting ones were called at most once (with nothing).
+    EXPECT_EQ(token.use_count(), 1);
+    EXPECT_GE(calls.load(), 1);
+    EXPECT_LE(calls.load(), 2);
+}
+
+TEST(Async, CallbackMayDestroyItsOwnDecoder) {
+    auto dec = std::make_unique<ff::FFDecoder>();
+    ASSERT_TRUE(dec->open(videoStream("vp9.webm")));
+    Gate done;
+    ff::FFDecoder* raw = dec.release();
+    raw->getVideoFrameAsync(at(500), [raw, &done](std::shared_ptr<ff::VFrameCtx> f) {
+        delete raw;
+        done.open();
+    });
+    EXPECT_TRUE(done.wait());
+}
+
+TEST(Async, CloseAndOpenWhileOtherThreadsDecode) {
+    ff::FFDecoder dec;
+    ff::StreamCtx const* s = videoStream("h264_bframes.mp4");
+    ASSERT_TRUE(dec.open(s));
+    std::atomic<bool> stop{false};
+    std::atomic<int> delivered{0};
+    std::thread syncUser([&] {
+        for (int i = 0; !stop; ++i) {
+            auto f = dec.getVideoFrame(at((i * 733) % 5000));
+            if (f) EXPECT_EQ(f->width_, 320);
+        }
+    });
+    std::thread asyncUser([&] {
+        for (int i = 0; !stop; ++i) {
+            dec.getVideoFrameAsync(at((i * 379) % 5000), [&](std::shared_ptr<ff::VFrameCtx> f) {
+                if (f) ++delivered;
+            });
+            std::this_thread::yield();
+        }
+    });
+#ifdef ORX_SANITIZED
+    int const rounds = 6;
+#else
+    int const rounds = 20;
+#endif
+    for (int i = 0; i < rounds; ++i) {
+        dec.close();
+        EXPECT_FALSE(dec.isOpened());
+        EXPECT_EQ(dec.streamContex(), nullptr);
+        ASSERT_TRUE(dec.open(s));
+        EXPECT_EQ(dec.streamContex(), s);
+        EXPECT_TRUE(dec.getVideoFrame(at(1000)));
+    }
+    stop = true;
+    syncUser.join();
+    asyncUser.join();
+    EXPECT_TRUE(dec.isOpened());
+}
+
+TEST(Async, AudioRequestsToo) {
+    ff::MovieCtx* m = ff::getMovieInfo(mediaPath("h264_bframes.mp4").c_str(), nullptr);
+    ASSERT_TRUE(m);
+    ff::FFDecoder dec;
+    ASSERT_TRUE(dec.open(m->streams_[m->audioIndex_[0]]));
+    Gate got;
+    int samples = 0;
+    dec.getAudioFrameAsync({{1, 1}, {2, 1}, ff::SampleFormat_S16, 44100, 2, 0},
+                           [&](std::shared_ptr<ff::AFrameCtx> f) {
+                               samples = f ? f->samples_ : -1;
+                               got.open();
+                           });
+    ASSERT_TRUE(got.wait());
+    EXPECT_EQ(samples, 44100);
+}
+
+}  // namespace
