@@ -1,0 +1,115 @@
+#pragma once
+// A graphics-scene item that shows one movie frame by frame: for seeking
+// (prepareFrame), preview playback (playFrame) and writing the edited movie
+// out (outFrame), and that mixes the movie's audio into a caller's period.
+//
+// Threads: the scene, paint and slot_update belong to the GUI thread; the
+// frame entry points may run on any caller thread and never repaint directly,
+// they queue slot_update to the item's thread. Seek callbacks arrive on a
+// decoder thread. Locks per item: the image lock (guards the shown frame) and
+// decoderMutex_ (guards the decoders and the stream choice, held around every
+// close() and around each frame fetch); they are never held together.
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <memory>
+#include <mutex>
+
+#include "reelview/export.h"
+#include "reelview/frame_pts.h"
+#include "reelview/movie_info.h"
+#include "reelview/player_item_base.h"
+
+class QStyleOptionGraphicsItem;
+class QWidget;
+
+namespace ff {
+struct VFrameCtx;
+}
+
+namespace orxa {
+
+class AudioMixer;
+class PlayerItem2Private;
+
+class RV_EXPORT PlayerItem2 : public PlayerItemBase {
+    Q_OBJECT
+public:
+    enum FrameFor : int { FrameFor_Seek = 0, FrameFor_Play = 1, FrameFor_Out = 2 };
+
+    explicit PlayerItem2(QGraphicsItem* parent = nullptr);
+    ~PlayerItem2() override;
+
+    // Probes the movie and creates (closed) decoders for its first audio and
+    // video streams; false with lastPlayerError() -1 when it cannot be read.
+    // A second call releases the first movie's decoders and shown frame.
+    bool setMovie(const QString& path, bool noAudio, bool noVideo);
+    MovieInfo movieInfo() const;
+
+    int lastPlayerError();
+    void clearLastPlayerError();
+    // Translated message for an error id (-1, -12, -101, others).
+    QString errorForID(int id) const;
+
+    // Releases the shown frame and closes both decoders; they open again on
+    // the next frame request.
+    void memoryLimit(bool unused);
+    // A decoder exists and is open.
+    bool isMemoryOK();
+
+    int total_audio_channels();
+    int total_video_channels();
+    // Chooses the n-th audio (video) stream of the movie, clamped into range.
+    void cycle_audio_channel(int n);
+    void cycle_video_channel(int n);
+    // 128 is unity gain; unchecked.
+    void set_volume(int volume);
+    void set_sync_av_diff(double diff);
+
+    void playFrame(const FramePts& pts, AudioMixer* mixer);
+    void outFrame(const FramePts& pts, AudioMixer* mixer, QPainter* painter);
+    void prepareFrame(const FramePts& pts);
+
+    void playVFrame(FrameFor ffor, const FramePts& pts, QPainter* painter);
+    void playAFrame(FrameFor ffor, const FramePts& pts, AudioMixer* mixer);
+    // 0 when the record silences the item (render.mode 2 or -2), else the volume.
+    int caculate_volume(const FramePts& pts);
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+               QWidget* widget) override;
+    // Borrows the shown frame: tries the image lock for 20 ms; non-null means
+    // the lock is kept until unlockImage. Frame updates meanwhile are dropped.
+    QImage* lockCurrentImage() const;
+    void unlockImage(const QImage* image) const;
+    // (-1, -1) without a shown frame; origin: the size before reduction.
+    QSize currentImageSize(bool origin) const;
+    // (0, 0, shown image size), or QRect() without one.
+    QRect movieFrameRect() const;
+
+    // Decoding state. Public so that frame producers can hand frames to
+    // orxa::priUpdateVFrame.
+    PlayerItem2Private* m_d;
+
+public slots:
+    void slot_update();
+
+private:
+    void cycleChannel(int n, int type);
+    void drawOutFrame(const ff::VFrameCtx& frame, QPainter* painter);
+    void copyFrameToDevice(const ff::VFrameCtx& frame, QImage* device);
+    void queueRepaint();
+    FrameRender renderSnapshot() const;
+
+    mutable std::mutex decoderMutex_;
+    int lastError_ = 0;
+    FrameRender render_;
+    // Keeps render_ whole between a caller thread writing it and paint reading it.
+    mutable std::mutex renderMutex_;
+};
+
+// Puts a decoded frame into the item's shown frame (reusing its buffer when
+// the size is unchanged); drops it when the image lock is not free within 100 ms.
+RV_EXPORT void priUpdateVFrame(PlayerItem2Private* pri, std::shared_ptr<ff::VFrameCtx> frame);
+
+}  // namespace orxa

@@ -1,0 +1,83 @@
+#pragma once
+// The decoding state of a movie item (PlayerItem2::m_d).
+
+#include <QMutex>
+#include <atomic>
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
+#include "ff/decoder.h"
+#include "ff/movie.h"
+#include "reelview/orx_image.h"
+
+namespace orxa {
+
+class PlayerItem2Private {
+public:
+    // Decoders exist closed after setMovie and open on the first request
+    // that needs them. Guarded by the item's decoderMutex_.
+    ff::FFDecoder* vdec_ = nullptr;
+    ff::FFDecoder* adec_ = nullptr;
+    // Owned by the decoder library.
+    ff::MovieCtx* ctx_ = nullptr;
+    int videoIndex_ = -1;
+    int audioIndex_ = -1;
+    // The frame the item shows; guarded by mutex_ (the image lock).
+    OrxImage* img_ = nullptr;
+    QMutex mutex_;
+    std::atomic<int> volume_{128};
+
+    // The image lock. A contended QMutex waits inside Qt, where
+    // ThreadSanitizer cannot see the hand-over, so sanitized builds tell it.
+    void lockImage() {
+        mutex_.lock();
+        acquired();
+    }
+    bool tryLockImage(int timeoutMs) {
+        if (!mutex_.tryLock(timeoutMs)) return false;
+        acquired();
+        return true;
+    }
+    void unlockImage() {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_release(&mutex_);
+#endif
+        mutex_.unlock();
+    }
+
+private:
+    void acquired() {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_acquire(&mutex_);
+#endif
+    }
+};
+
+class ImageLockGuard {
+public:
+    explicit ImageLockGuard(PlayerItem2Private* pri) : pri_(pri) { pri_->lockImage(); }
+    ~ImageLockGuard() { pri_->unlockImage(); }
+    ImageLockGuard(const ImageLockGuard&) = delete;
+    ImageLockGuard& operator=(const ImageLockGuard&) = delete;
+
+private:
+    PlayerItem2Private* pri_;
+};
+
+// The stream at index of the movie, when it exists and is of that type.
+inline ff::StreamCtx const* streamOfType(ff::MovieCtx const* ctx, int index, int type) {
+    if (!ctx || index < 0 || index >= ctx->streamCount_) return nullptr;
+    ff::StreamCtx const* stream = ctx->streams_[index];
+    return stream && stream->type_ == type ? stream : nullptr;
+}
+
+// Opens a closed decoder on its chosen stream; the result of open is not
+// needed, a decoder that stays closed yields empty frames.
+inline void openIfClosed(ff::FFDecoder* dec, ff::MovieCtx const* ctx, int index, int type) {
+    if (dec->isOpened() || index < 0) return;
+    if (ff::StreamCtx const* stream = streamOfType(ctx, index, type)) dec->open(stream);
+}
+
+}  // namespace orxa

@@ -1,0 +1,451 @@
+// The video half of the movie item, checked on the pixels it shows, paints
+// and writes, against an independent FFmpeg decode of the same movie.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "reelview/player_item2.h"
+#include "support/host_capture.h"
+#include "support/reference_decoder.h"
+#include "support/synthetic_frame.h"
+#include "support/test_env.h"
+
+namespace {
+
+using orxa::PlayerItem2;
+
+// What a draw callback was given.
+struct DrawCall {
+    int calls = 0;
+    QSize imageSize;
+    QTransform transform;
+    int drawArg = 0;
+    uint32_t tag = 0;
+    double ratio = 0;
+    const QGraphicsItem* item = nullptr;
+};
+DrawCall g_draw;
+
+void recordDraw(orxa::FrameRender* render, QGraphicsItem* item, QPainter* painter, QImage* image,
+                int drawArg) {
+    ++g_draw.calls;
+    g_draw.imageSize = image ? image->size() : QSize();
+    g_draw.transform = painter->transform();
+    g_draw.drawArg = drawArg;
+    g_draw.tag = render->tag;
+    g_draw.ratio = render->ratio;
+    g_draw.item = item;
+}
+
+orxa::FrameRender drawingRender(bool withFunction = true) {
+    orxa::FrameRender render;
+    render.tag = 0xC0FFEE;
+    render.mode = 1;
+    render.ratio = 1.5;
+    render.draw = withFunction ? recordDraw : nullptr;
+    render.drawArg = 42;
+    return render;
+}
+
+// Start of frame k of the 30000/1001 fps test movie, rounded up to a whole millisecond.
+int frameTimeMs(int k) { return int(std::ceil(k * 1001.0 / 30.0)); }
+
+class VideoPathTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        refs_ = new rvtest::ReferenceFrames(rvtest::decodeAll(rvtest::media("h264_bframes.mp4")));
+    }
+    static void TearDownTestSuite() {
+        delete refs_;
+        refs_ = nullptr;
+    }
+    void SetUp() override {
+        rvtest::ensureApp();
+        ASSERT_EQ(refs_->images.size(), 150u);
+        g_draw = DrawCall();
+        item_ = new PlayerItem2;
+        scene_.addItem(item_);
+        ASSERT_TRUE(item_->setMovie(rvtest::media("h264_bframes.mp4"), false, false));
+        QObject::connect(&scene_, &QGraphicsScene::changed, [this] { ++repaints_; });
+    }
+
+    orxa::FramePts at(int ms) const {
+        orxa::FramePts pts;
+        pts.timeMs = ms;
+        pts.noAudio = true;
+        return pts;
+    }
+    // The item as the scene paints it, at its natural size.
+    QImage render() {
+        const QRectF bounds = item_->sceneBoundingRect();
+        QImage out(bounds.size().toSize(), QImage::Format_ARGB32);
+        out.fill(Qt::transparent);
+        QPainter painter(&out);
+        scene_.render(&painter, QRectF(QPointF(0, 0), bounds.size()), bounds);
+        return out;
+    }
+    QImage shown() {
+        const QImage* image = item_->lockCurrentImage();
+        if (!image) return QImage();
+        QImage copy = image->copy();
+        item_->unlockImage(image);
+        return copy;
+    }
+    // The image is the frame an in-order decode displays at ms, not a neighbour.
+    void expectFrameAt(const QImage& image, int ms) {
+        const int expected = refs_->indexAt(ms);
+        EXPECT_EQ(rvtest::closestFrame(image, refs_->images), expected) << "at " << ms << " ms";
+        EXPECT_LT(rvtest::meanDiff(image, refs_->images[expected]), 3.0);
+    }
+    bool waitForRepaint() {
+        return rvtest::processEventsUntil([this] { return repaints_ > 0; });
+    }
+
+    static rvtest::ReferenceFrames* refs_;
+    QGraphicsScene scene_;
+    PlayerItem2* item_ = nullptr;
+    int repaints_ = 0;
+};
+rvtest::ReferenceFrames* VideoPathTest::refs_ = nullptr;
+
+class FrameTimeTest : public VideoPathTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FrameTimeTest, SeekPaintsTheFrameShownAtThatTimeAfterAQueuedRepaint) {
+    const int ms = GetParam();
+    item_->prepareFrame(at(ms));
+    ASSERT_TRUE(rvtest::processEventsUntil([this] { return !shown().isNull() && repaints_ > 0; }));
+    expectFrameAt(render(), ms);
+}
+
+TEST_P(FrameTimeTest, PlayShowsTheFrameAtOnceAndQueuesTheRepaint) {
+    const int ms = GetParam();
+    item_->playFrame(at(ms), nullptr);
+    expectFrameAt(shown(), ms);
+    EXPECT_EQ(repaints_, 0) << "the repaint is queued, not drawn from the caller";
+    ASSERT_TRUE(waitForRepaint());
+    expectFrameAt(render(), ms);
+}
+
+// Frame k of the test movie starts at k × 33.3667 ms: 33/34 and 1000/1001 lie
+// on either side of a frame start, 6000 is past the end.
+INSTANTIATE_TEST_SUITE_P(Times, FrameTimeTest,
+                         ::testing::Values(0, 33, 34, 1000, 1001, 2502, 2503, 4990, 6000));
+
+TEST_F(VideoPathTest, PlayAtEveryFrameTimeShowsEachFrameInTurn) {
+    for (int k = 0; k < 40; ++k) {
+        item_->playFrame(at(frameTimeMs(k)), nullptr);
+        ASSERT_EQ(rvtest::closestFrame(shown(), refs_->images), k);
+    }
+}
+
+TEST_F(VideoPathTest, SameSizedFramesReuseTheShownImage) {
+    item_->playFrame(at(0), nullptr);
+    const QImage* first = item_->lockCurrentImage();
+    ASSERT_NE(first, nullptr);
+    const uchar* bits = first->constBits();
+    item_->unlockImage(first);
+    item_->playFrame(at(1001), nullptr);
+    const QImage* second = item_->lockCurrentImage();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->constBits(), bits);
+    item_->unlockImage(second);
+    expectFrameAt(shown(), 1001);
+}
+
+struct OutRefreshCase {
+    int frameNo;
+    bool refreshed;
+};
+
+class OutRefreshTest : public VideoPathTest, public ::testing::WithParamInterface<OutRefreshCase> {};
+
+TEST_P(OutRefreshTest, OutputPassRefreshesTheItemEvery250Frames) {
+    QImage device(64, 64, QImage::Format_RGBA8888);
+    QPainter painter(&device);
+    orxa::FramePts pts = at(1001);
+    pts.frameNo = GetParam().frameNo;
+    item_->outFrame(pts, nullptr, &painter);
+    if (GetParam().refreshed) {
+        expectFrameAt(shown(), 1001);
+        EXPECT_TRUE(waitForRepaint());
+    } else {
+        EXPECT_EQ(item_->currentImageSize(false), QSize(-1, -1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameNumbers, OutRefreshTest,
+                         ::testing::Values(OutRefreshCase{0, true}, OutRefreshCase{1, false},
+                                           OutRefreshCase{249, false}, OutRefreshCase{250, true},
+                                           OutRefreshCase{-250, true}));
+
+TEST_F(VideoPathTest, OutputWithoutPainterUpdatesTheItem) {
+    item_->outFrame(at(1001), nullptr, nullptr);
+    expectFrameAt(shown(), 1001);
+}
+
+TEST_F(VideoPathTest, ToDeviceWithEqualLineSizeCopiesWithoutPainting) {
+    QImage device(320, 240, QImage::Format_RGBA8888);
+    device.fill(Qt::magenta);
+    QPainter painter(&device);
+    // Painting at half opacity would mix in the magenta; a copy does not.
+    painter.setOpacity(0.5);
+    orxa::FramePts pts = at(1001);
+    pts.toDevice = true;
+    pts.frameNo = 1;
+    item_->outFrame(pts, nullptr, &painter);
+    painter.end();
+    expectFrameAt(device, 1001);
+}
+
+TEST_F(VideoPathTest, ToDeviceWithWiderLinesCopiesRowsAndStaysInside) {
+    const int line = 320 * 4 + 64;
+    const int guard = 4096;
+    std::vector<uchar> buffer(size_t(line) * 240 + guard, 0xAB);
+    {
+        QImage device(buffer.data(), 320, 240, line, QImage::Format_RGBA8888);
+        QPainter painter(&device);
+        painter.setOpacity(0.5);
+        orxa::FramePts pts = at(2002);
+        pts.toDevice = true;
+        pts.frameNo = 1;
+        item_->outFrame(pts, nullptr, &painter);
+        painter.end();
+        expectFrameAt(device.copy(), 2002);
+    }
+    for (int y = 0; y < 240; ++y)
+        for (int i = 320 * 4; i < line; ++i)
+            ASSERT_EQ(buffer[size_t(y) * line + i], 0xAB) << "row padding " << y;
+    for (size_t i = size_t(line) * 240; i < buffer.size(); ++i)
+        ASSERT_EQ(buffer[i], 0xAB) << "past the device image";
+}
+
+TEST_F(VideoPathTest, ToDeviceOfAnotherSizePaintsAtTheOrigin) {
+    QImage device(400, 300, QImage::Format_RGBA8888);
+    device.fill(Qt::magenta);
+    QPainter painter(&device);
+    orxa::FramePts pts = at(1001);
+    pts.toDevice = true;
+    pts.frameNo = 1;
+    item_->outFrame(pts, nullptr, &painter);
+    painter.end();
+    expectFrameAt(device.copy(0, 0, 320, 240), 1001);
+    EXPECT_EQ(device.pixelColor(399, 299), QColor(Qt::magenta));
+    EXPECT_EQ(device.pixelColor(320, 0), QColor(Qt::magenta));
+}
+
+struct OutPaintCase {
+    const char* name;
+    bool transformed;  // the painter is moved to (320, 240)
+    QRect clip;
+    QRect drawnAt;  // where the frame (or its clip part) lands in the 640x480 device
+};
+
+class OutPaintTest : public VideoPathTest, public ::testing::WithParamInterface<OutPaintCase> {};
+
+TEST_P(OutPaintTest, ItemDrawsTheFrameOrItsClipPart) {
+    const OutPaintCase& c = GetParam();
+    item_->setClipRect(c.clip);
+    QImage device(640, 480, QImage::Format_ARGB32);
+    device.fill(Qt::magenta);
+    QPainter painter(&device);
+    if (c.transformed) painter.translate(320, 240);
+    item_->outFrame(at(1001), nullptr, &painter);
+    painter.end();
+    const QImage expected =
+        c.clip.isValid() && c.transformed ? refs_->images[30].copy(c.clip) : refs_->images[30];
+    EXPECT_LT(rvtest::meanDiff(device.copy(c.drawnAt), expected), 3.0);
+    EXPECT_EQ(device.pixelColor(639, 479), QColor(Qt::magenta));
+}
+
+TEST_P(OutPaintTest, DrawFunctionGetsTheFrameAndTheTranslation) {
+    const OutPaintCase& c = GetParam();
+    item_->setClipRect(c.clip);
+    QImage device(640, 480, QImage::Format_ARGB32);
+    device.fill(Qt::magenta);
+    QPainter painter(&device);
+    if (c.transformed) painter.translate(320, 240);
+    orxa::FramePts pts = at(1001);
+    pts.render = drawingRender();
+    item_->outFrame(pts, nullptr, &painter);
+    painter.end();
+    ASSERT_EQ(g_draw.calls, 1);
+    EXPECT_EQ(g_draw.imageSize, c.drawnAt.size());
+    EXPECT_EQ(g_draw.transform.dx(), c.drawnAt.left());
+    EXPECT_EQ(g_draw.transform.dy(), c.drawnAt.top());
+    EXPECT_EQ(g_draw.drawArg, 42);
+    EXPECT_EQ(g_draw.tag, 0xC0FFEEu);
+    EXPECT_EQ(g_draw.ratio, 1.5);
+    EXPECT_EQ(g_draw.item, item_);
+    EXPECT_EQ(device.pixelColor(320, 240), QColor(Qt::magenta)) << "the item drew nothing itself";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Painter, OutPaintTest,
+    ::testing::Values(
+        OutPaintCase{"identity", false, QRect(), QRect(0, 0, 320, 240)},
+        OutPaintCase{"identity_ignores_clip", false, QRect(100, 50, 200, 100), QRect(0, 0, 320, 240)},
+        OutPaintCase{"moved_whole", true, QRect(), QRect(160, 120, 320, 240)},
+        OutPaintCase{"moved_clip", true, QRect(100, 50, 200, 100), QRect(220, 190, 200, 100)},
+        OutPaintCase{"moved_odd_clip", true, QRect(11, 7, 101, 51), QRect(270, 215, 101, 51)}),
+    [](const ::testing::TestParamInfo<OutPaintCase>& info) { return std::string(info.param.name); });
+
+TEST_F(VideoPathTest, NonZeroModeWithoutDrawFunctionDrawsNothing) {
+    QImage device(320, 240, QImage::Format_ARGB32);
+    device.fill(Qt::magenta);
+    QPainter painter(&device);
+    orxa::FramePts pts = at(1001);
+    pts.render = drawingRender(false);
+    item_->outFrame(pts, nullptr, &painter);
+    painter.end();
+    EXPECT_EQ(device.pixelColor(160, 120), QColor(Qt::magenta));
+}
+
+TEST_F(VideoPathTest, EmptyOutputFrameIsLoggedAndNothingDrawn) {
+    rvtest::HostCapture host;
+    // An item whose movie file has gone: its decoder cannot open, frames are empty.
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("gone.mp4");
+    ASSERT_TRUE(QFile::copy(rvtest::media("h264_bframes.mp4"), copy));
+    PlayerItem2 item;
+    ASSERT_TRUE(item.setMovie(copy, true, false));
+    ASSERT_TRUE(QFile::remove(copy));
+    orxa::memCollection(0);
+    QImage device(320, 240, QImage::Format_ARGB32);
+    device.fill(Qt::magenta);
+    QPainter painter(&device);
+    item.outFrame(at(1001), nullptr, &painter);
+    painter.end();
+    EXPECT_EQ(device.pixelColor(160, 120), QColor(Qt::magenta));
+    const auto logs = host.logs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].level, 2);
+    EXPECT_EQ(logs[0].file, "player_item2");
+    EXPECT_EQ(logs[0].line, 447);
+    EXPECT_EQ(logs[0].text, "\"---> 帧为空\"\n");
+}
+
+// Painting, with frames put in by hand: R and G of pixel (x, y) are x and y.
+class PaintTest : public VideoPathTest {
+protected:
+    // A reduced frame: 160x120 shown for a 320x240 movie (divider 2).
+    void showReduced() {
+        orxa::priUpdateVFrame(item_->m_d, rvtest::patternFrame(160, 120, 320, 240));
+    }
+    static void expectPixel(const QImage& image, int x, int y, int sx, int sy) {
+        EXPECT_EQ(image.pixelColor(x, y), rvtest::patternColor(sx, sy)) << x << "," << y;
+    }
+};
+
+TEST_F(PaintTest, NoFrameFillsBlack) {
+    const QImage image = render();
+    ASSERT_EQ(image.size(), QSize(320, 240));
+    for (QPoint p : {QPoint(0, 0), QPoint(319, 239), QPoint(160, 120)})
+        EXPECT_EQ(image.pixelColor(p), QColor(Qt::black));
+}
+
+TEST_F(PaintTest, WholeFrameIsScaledToTheNaturalSize) {
+    showReduced();
+    const QImage image = render();
+    ASSERT_EQ(image.size(), QSize(320, 240));
+    expectPixel(image, 0, 0, 0, 0);
+    expectPixel(image, 101, 51, 50, 25);
+    expectPixel(image, 319, 239, 159, 119);
+}
+
+TEST_F(PaintTest, ClipRectangleIsReducedByTheDivider) {
+    showReduced();
+    item_->setClipRect(QRect(QPoint(100, 50), QPoint(299, 149)));
+    const QImage image = render();
+    ASSERT_EQ(image.size(), QSize(200, 100));
+    // Source (50, 25, 100, 50) of the reduced frame, scaled twice.
+    expectPixel(image, 0, 0, 50, 25);
+    expectPixel(image, 199, 99, 149, 74);
+    expectPixel(image, 61, 31, 80, 40);
+}
+
+TEST_F(PaintTest, ClipRectangleWithoutReductionIsTakenAsIs) {
+    orxa::priUpdateVFrame(item_->m_d, rvtest::patternFrame(320, 240, 320, 240));
+    item_->setClipRect(QRect(100, 50, 200, 100));
+    const QImage image = render();
+    expectPixel(image, 0, 0, 100, 50);
+    expectPixel(image, 199, 99, 299, 149);
+}
+
+TEST_F(PaintTest, DrawFunctionGetsTheShownImageOrItsClipPart) {
+    orxa::FramePts pts = at(0);
+    pts.render = drawingRender();
+    item_->playVFrame(PlayerItem2::FrameFor_Play, pts, nullptr);
+    showReduced();
+    render();
+    EXPECT_EQ(g_draw.calls, 1);
+    EXPECT_EQ(g_draw.imageSize, QSize(160, 120));
+    EXPECT_EQ(g_draw.drawArg, 42);
+    item_->setClipRect(QRect(QPoint(100, 50), QPoint(299, 149)));
+    render();
+    EXPECT_EQ(g_draw.calls, 2);
+    EXPECT_EQ(g_draw.imageSize, QSize(100, 50));
+}
+
+// orxa::priUpdateVFrame and the borrowed image.
+TEST_F(PaintTest, FrameUpdateReusesSameSizeAndLogsAReplacement) {
+    rvtest::HostCapture host;
+    showReduced();
+    EXPECT_EQ(item_->currentImageSize(true), QSize(320, 240));
+    EXPECT_EQ(item_->currentImageSize(false), QSize(160, 120));
+    EXPECT_EQ(item_->movieFrameRect(), QRect(0, 0, 160, 120));
+    const QImage* first = item_->lockCurrentImage();
+    ASSERT_NE(first, nullptr);
+    const uchar* bits = first->constBits();
+    item_->unlockImage(first);
+
+    orxa::priUpdateVFrame(item_->m_d, rvtest::patternFrame(160, 120, 320, 240, 9));
+    const QImage* same = item_->lockCurrentImage();
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(same->constBits(), bits);
+    EXPECT_EQ(same->pixelColor(5, 6), rvtest::patternColor(5, 6, 9));
+    item_->unlockImage(same);
+    EXPECT_TRUE(host.logs().empty());
+
+    orxa::priUpdateVFrame(item_->m_d, rvtest::patternFrame(320, 240, 640, 480));
+    EXPECT_EQ(item_->currentImageSize(true), QSize(640, 480));
+    const auto logs = host.logs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].level, 5);
+    EXPECT_EQ(logs[0].file, "player_item2");
+    EXPECT_EQ(logs[0].line, 407);
+    EXPECT_EQ(logs[0].text, "\"----> del orximage: origin(320x240), img(160x120)\"\n");
+}
+
+TEST_F(PaintTest, EmptyFramesAndNullRecordsAreIgnored) {
+    orxa::priUpdateVFrame(item_->m_d, nullptr);
+    orxa::priUpdateVFrame(nullptr, rvtest::patternFrame(16, 16, 16, 16));
+    EXPECT_EQ(item_->currentImageSize(false), QSize(-1, -1));
+    EXPECT_EQ(item_->lockCurrentImage(), nullptr);
+}
+
+TEST_F(PaintTest, BorrowedImageMakesAnUpdateDropItsFrame) {
+    static QStringList messages;
+    messages.clear();
+    showReduced();
+    const QImage* borrowed = item_->lockCurrentImage();
+    ASSERT_NE(borrowed, nullptr);
+    QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { messages << text; });
+    std::thread producer(
+        [this] { orxa::priUpdateVFrame(item_->m_d, rvtest::patternFrame(160, 120, 320, 240, 77)); });
+    producer.join();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(borrowed->pixelColor(3, 4), rvtest::patternColor(3, 4));
+    item_->unlockImage(borrowed);
+    EXPECT_TRUE(messages.contains("---- refresh tryLock()  failed.")) << messages.join("|").toStdString();
+    EXPECT_EQ(shown().pixelColor(3, 4), rvtest::patternColor(3, 4)) << "the frame was dropped";
+}
+
+}  // namespace
