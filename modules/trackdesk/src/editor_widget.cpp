@@ -22,7 +22,7 @@ namespace trackdesk {
 namespace {
 
 constexpr int kThumbnails = 10;
-const QSize kThumbnailSize(128, 72);
+const QSize kThumbnailSize(112, 63);
 constexpr int kTickMs = 40;
 constexpr int kUnityVolume = 128;
 

@@ -1,0 +1,108 @@
+#include "app_session.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+
+namespace {
+
+constexpr int kAnswerDeadlineMs = 30000;
+constexpr int kStartDeadlineMs = 30000;
+
+}  // namespace
+
+QString binDir() { return qEnvironmentVariable("ORX_BIN_DIR"); }
+QString mediaFile(const QString& name) { return qEnvironmentVariable("ORX_MEDIA_DIR") + '/' + name; }
+
+AppSession::AppSession(const QString& device) {
+    QDir(dir_.path()).mkpath(QStringLiteral("config"));
+    QDir(dir_.path()).mkpath(QStringLiteral("log"));
+    QFile settings(path(QStringLiteral("config/settings.ini")));
+    if (settings.open(QIODevice::WriteOnly)) settings.write("[General]\nlanguage=en-US.ini\n");
+    settings.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORX_COMMAND_STDIN"), QStringLiteral("1"));
+    env.insert(QStringLiteral("ORX_CONFIG_DIR"), path(QStringLiteral("config")));
+    env.insert(QStringLiteral("ORX_LOG_DIR"), path(QStringLiteral("log")));
+    env.insert(QStringLiteral("ORX_LOG_LEVEL"), QStringLiteral("5"));
+    env.insert(QStringLiteral("ORX_WAVEOUT_DEVICE"),
+               device.isEmpty() ? QStringLiteral("file:'%1',raw").arg(path(kRecording)) : device);
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(binDir() + QStringLiteral("/OrxAVEdit"), QStringList());
+    if (!process_.waitForStarted(kStartDeadlineMs)) return;
+    // The console answers once the event loop runs and the window exists.
+    started_ = waitForState(QStringLiteral("panelhub.state"),
+                            [](const QMap<QString, QString>& s) { return s.value("visible") == "1"; },
+                            kStartDeadlineMs);
+}
+
+AppSession::~AppSession() {
+    if (process_.state() != QProcess::NotRunning) quit();
+}
+
+QStringList AppSession::command(const QString& line, bool* ok) {
+    if (ok) *ok = false;
+    if (process_.state() != QProcess::Running) return {};
+    process_.write((line + '\n').toUtf8());
+    process_.waitForBytesWritten(kAnswerDeadlineMs);
+    QDeadlineTimer deadline(kAnswerDeadlineMs);
+    while (!deadline.hasExpired()) {
+        while (process_.canReadLine()) {
+            const QString reply = QString::fromUtf8(process_.readLine()).chopped(1);
+            if (reply.startsWith(QLatin1String("mh! "))) return {};
+            if (!reply.startsWith(QLatin1String("mh>"))) continue;  // other output of the program
+            if (ok) *ok = true;
+            const QString values = reply.mid(4);
+            return reply.size() <= 3 ? QStringList() : values.split('\t');
+        }
+        if (process_.state() != QProcess::Running) return {};
+        process_.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+    }
+    return {};
+}
+
+QMap<QString, QString> AppSession::state(const QString& commandName) {
+    QMap<QString, QString> out;
+    for (const QString& item : command(commandName)) {
+        const int eq = item.indexOf('=');
+        if (eq > 0) out.insert(item.left(eq), item.mid(eq + 1));
+    }
+    return out;
+}
+
+bool AppSession::waitForState(const QString& commandName,
+                              const std::function<bool(const QMap<QString, QString>&)>& done,
+                              int deadlineMs, QMap<QString, QString>* last) {
+    QDeadlineTimer deadline(deadlineMs);
+    do {
+        const QMap<QString, QString> s = state(commandName);
+        if (last) *last = s;
+        if (done(s)) return true;
+        if (process_.state() != QProcess::Running) return false;
+        // Give the program time to move on before asking again.
+        process_.waitForReadyRead(50);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+int AppSession::quit() {
+    if (process_.state() == QProcess::NotRunning) return process_.exitCode();
+    command(QStringLiteral("panelhub.quit"));
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(kAnswerDeadlineMs)) {
+        process_.kill();
+        process_.waitForFinished(kAnswerDeadlineMs);
+        return -1;
+    }
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+QString AppSession::log() const {
+    QFile f(path(QStringLiteral("log/OrxAVEdit.log")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}

@@ -1,0 +1,46 @@
+#pragma once
+// One running OrxAVEdit, driven through its command console (ORX_COMMAND_STDIN=1):
+// private settings and log folders, English texts, the sound device recording
+// to a raw file unless told otherwise.
+
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+
+class AppSession {
+public:
+    // The raw PCM file the session's sound device records to.
+    static constexpr const char* kRecording = "audio.raw";
+
+    // device: the ORX_WAVEOUT_DEVICE value; empty records into kRecording.
+    explicit AppSession(const QString& device = QString());
+    ~AppSession();
+
+    bool started() const { return started_; }
+    // Runs one console line: the command's results; an empty list and ok=false
+    // when the command is unknown or the program gave no answer in time.
+    QStringList command(const QString& line, bool* ok = nullptr);
+    // "key=value" results of a state command as a map.
+    QMap<QString, QString> state(const QString& commandName);
+    // Polls the state command until the predicate holds or the deadline passes.
+    bool waitForState(const QString& commandName,
+                      const std::function<bool(const QMap<QString, QString>&)>& done,
+                      int deadlineMs, QMap<QString, QString>* last = nullptr);
+    // Asks the program to quit; its exit code (-1 when it had to be killed).
+    int quit();
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString log() const;
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    bool started_ = false;
+};
+
+// Environment the tests read: the program and the generated media.
+QString binDir();
+QString mediaFile(const QString& name);

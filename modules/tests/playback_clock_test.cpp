@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "playback_clock.h"
+#include "playback_engine.h"
+
+using trackdesk::FrameGrid;
+using trackdesk::PlaybackClock;
+using ms = std::chrono::milliseconds;
+
+class PlaybackClockTest : public ::testing::Test {
+protected:
+    PlaybackClock clock;
+    const PlaybackClock::Steady::time_point t0 = PlaybackClock::Steady::now();
+};
+
+TEST_F(PlaybackClockTest, WithoutAudioRunsOnTheSteadyClockFromTheStart) {
+    clock.start(2000, false, t0);
+    EXPECT_EQ(clock.read(t0), 2000);
+    EXPECT_EQ(clock.read(t0 + ms(250)), 2250);
+    EXPECT_FALSE(clock.audioDriven());
+}
+
+TEST_F(PlaybackClockTest, WithAudioWaitsAtTheStartUntilTheAudioIsHeard) {
+    clock.start(1000, true, t0);
+    EXPECT_EQ(clock.read(t0 + ms(500)), 1000);
+    // The device still plays what it held before: heard time below the start.
+    clock.audioHeard(900, t0 + ms(500));
+    EXPECT_EQ(clock.read(t0 + ms(500)), 1000);
+    clock.audioHeard(1100, t0 + ms(700));
+    EXPECT_EQ(clock.read(t0 + ms(700)), 1100);
+}
+
+TEST_F(PlaybackClockTest, RunsOnBetweenReportsButNotPastTheExtrapolationLimit) {
+    clock.start(0, true, t0);
+    clock.audioHeard(500, t0);
+    EXPECT_EQ(clock.read(t0 + ms(30)), 530);
+    // A stalled device stops the clock.
+    EXPECT_EQ(clock.read(t0 + ms(5000)), 500 + PlaybackClock::kMaxExtrapolationMs);
+}
+
+TEST_F(PlaybackClockTest, NeverGoesBack) {
+    clock.start(0, true, t0);
+    clock.audioHeard(500, t0);
+    EXPECT_EQ(clock.read(t0 + ms(60)), 560);
+    clock.audioHeard(540, t0 + ms(60));  // the device ran a little slower
+    EXPECT_EQ(clock.read(t0 + ms(60)), 560);
+    EXPECT_EQ(clock.read(t0 + ms(90)), 570);
+}
+
+TEST_F(PlaybackClockTest, RestartForgetsTheEarlierRun) {
+    clock.start(0, true, t0);
+    clock.audioHeard(5000, t0);
+    EXPECT_EQ(clock.read(t0), 5000);
+    clock.start(1000, false, t0 + ms(10));
+    EXPECT_EQ(clock.read(t0 + ms(10)), 1000);
+}
+
+struct GridCase {
+    double fps;
+    int ms;
+    int index;
+    int frameStart;
+};
+
+class FrameGridTest : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(FrameGridTest, MapsTimesToFramesAndBack) {
+    const FrameGrid grid{GetParam().fps};
+    EXPECT_EQ(grid.frameIndex(GetParam().ms), GetParam().index);
+    EXPECT_EQ(grid.frameTime(GetParam().index), GetParam().frameStart);
+    // The start of a frame lies inside it.
+    EXPECT_EQ(grid.frameIndex(grid.frameTime(GetParam().index)), GetParam().index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, FrameGridTest,
+                         ::testing::Values(GridCase{25.0, 0, 0, 0}, GridCase{25.0, 39, 0, 0},
+                                           GridCase{25.0, 40, 1, 40}, GridCase{25.0, 6250, 156, 6240},
+                                           GridCase{30000.0 / 1001, 1001, 30, 1001},
+                                           GridCase{30000.0 / 1001, 1034, 30, 1001},
+                                           GridCase{30000.0 / 1001, 1035, 31, 1035},
+                                           GridCase{30.0, 100, 3, 100}));
+
+TEST(FrameGridTest, IntervalRoundsUp) {
+    EXPECT_EQ(FrameGrid{25.0}.intervalMs(), 40);
+    EXPECT_EQ(FrameGrid{30000.0 / 1001}.intervalMs(), 34);
+}
