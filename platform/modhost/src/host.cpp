@@ -1,6 +1,7 @@
 // The host's life cycle: InitModhost builds the services and publishes them to
 // every slot, UninitModhost stops the modules and withdraws them again.
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -70,7 +71,11 @@ struct Host {
         });
         if (!haveConfigDir)
             log->log(2, "mh", __FILE__, __LINE__, "cannot create the settings folder %s", configDir.c_str());
-        if (!logProblem.empty()) log->log(2, "mh", __FILE__, __LINE__, "%s", logProblem.c_str());
+        if (!logProblem.empty()) {
+            // Without a log file the line would reach nobody until a console starts.
+            std::fprintf(stderr, "OrxAVEdit: %s\n", logProblem.c_str());
+            log->log(2, "mh", __FILE__, __LINE__, "%s", logProblem.c_str());
+        }
 
         tracer = std::make_unique<TraceLog>(*log);
         commands = std::make_unique<CommandTable>(*log);

@@ -135,14 +135,16 @@ struct MH_EXPORT Interface {
     Commands* commands = nullptr;
     System* system = nullptr;
     Strings* strings = nullptr;
-    // True for a debug build of the host (or with ORX_DEBUG_BUILD=1).
+    // True only when the environment has ORX_DEBUG_BUILD=1 ("0" or unset:
+    // false), whatever the host's own build type, so behaviour is predictable.
     bool (*isDebugBuild)() = nullptr;
 };
 
 // Starts the host: settings, logger, services; fills every registered slot.
 MH_EXPORT void InitModhost(int argc, char** argv);
-// Stops the host: unloads the modules, flushes the log, empties the slots.
-// Safe to call more than once.
+// Stops the host: runs each started module's optional mh_module_uninit (the
+// modules stay mapped), flushes the log, empties the slots. Safe to call more
+// than once; InitModhost may start the host again afterwards.
 MH_EXPORT void UninitModhost();
 // Loads count modules from the modules folder beside the program. A ".dll"
 // name is mapped to the platform's module file ("Name.dll" -> "Name.so").
@@ -152,8 +154,9 @@ MH_EXPORT void UninitModhost();
 // A missing or broken module is logged and skipped. Returns how many loaded.
 // With `required` false, nothing is logged above level 4 for missing ones.
 MH_EXPORT int LoadModules(const char** names, int count, bool required);
-// Sends log lines to standard error as well (utf8: write UTF-8 unchanged;
-// colour: colour by level; trace: level-9 lines too).
+// Sends log lines to standard error as well (utf8: write UTF-8 unchanged, as
+// this platform always does; colour: colour by level; trace: level-9 lines
+// too). Called before InitModhost, it takes effect when the host starts.
 MH_EXPORT void StartMultiConsole(bool utf8, bool colour, bool trace);
 // The host's interface, or null before InitModhost / after UninitModhost.
 MH_EXPORT Interface* GetInterface();
@@ -161,6 +164,7 @@ MH_EXPORT Interface* GetInterface();
 }  // namespace mh
 
 // Registers a slot; the host fills it now if it is running, else at InitModhost.
+// The host keeps the slot's address for good: slots have static storage.
 extern "C" MH_EXPORT int __Init_CD_Later__(mh::Interface** slot);
 
 // Entry point every module exports (and an optional one run at unload).
