@@ -150,33 +150,9 @@ TEST(FLQueueThreaded, BlockingGetWaitsForPut) {
     EXPECT_EQ(consumer.get(), std::make_pair(int(FLQ_OK), 42));
 }
 
-TEST(FLQueueThreaded, AbortWakesProducerAndConsumer) {
-    FLQueue full;
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(full.put(make_packet(10)), FLQ_OK);
-    FLQueue empty;
-
-    FLPacket waiting = make_packet(10);
-    auto producer = std::async(std::launch::async, [&] { return full.put_bounded(waiting, 3, true); });
-    auto consumer = std::async(std::launch::async, [&] {
-        FLPacket out{};
-        return empty.get(&out, true);
-    });
-    EXPECT_EQ(producer.wait_for(20ms), std::future_status::timeout);
-    EXPECT_EQ(consumer.wait_for(20ms), std::future_status::timeout);
-
-    full.abort();
-    empty.abort();
-    ASSERT_EQ(producer.wait_for(kDeadline), std::future_status::ready);
-    ASSERT_EQ(consumer.wait_for(kDeadline), std::future_status::ready);
-    EXPECT_EQ(producer.get(), FLQ_ABORTED);
-    EXPECT_EQ(consumer.get(), FLQ_ABORTED);
-    EXPECT_EQ(full.count(), 3);  // the producer's packet was not queued
-    fl_release_packet(&waiting);
-}
-
 TEST(FLQueueThreaded, AbortWakesBothSidesOfOneQueue) {
-    // One queue, bound 0: the producer can never append, the consumer never
-    // finds a packet; abort must release both.
+    // With bound 0 the producer can never append while the consumer finds
+    // no packet: both wait on the same queue, and abort must release both.
     FLQueue queue;
     FLPacket waiting = make_packet(10);
     auto producer = std::async(std::launch::async, [&] { return queue.put_bounded(waiting, 0, true); });
@@ -190,7 +166,7 @@ TEST(FLQueueThreaded, AbortWakesBothSidesOfOneQueue) {
     ASSERT_EQ(consumer.wait_for(kDeadline), std::future_status::ready);
     EXPECT_EQ(producer.get(), FLQ_ABORTED);
     EXPECT_EQ(consumer.get(), FLQ_ABORTED);
-    EXPECT_EQ(queue.count(), 0);
+    EXPECT_EQ(queue.count(), 0);  // the producer's packet was not queued
     fl_release_packet(&waiting);
 }
 
