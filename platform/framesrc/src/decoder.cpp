@@ -20,6 +20,7 @@ namespace {
 struct Job {
     std::function<void()> run;
     std::function<void()> drop;
+    bool video = false;
 };
 
 int const kPreviewWidth = 1920, kPreviewHeight = 1080;
@@ -39,6 +40,10 @@ struct FFDecoder::Impl : std::enable_shared_from_this<FFDecoder::Impl> {
     std::condition_variable cv;
     Job pending;
     std::vector<std::function<void()>> replaced;
+    // Set when a newer video request arrives while one runs: the running one is
+    // stale and stops early (its callback gets nothing).
+    std::atomic<bool> superseded{false};
+    bool runningVideo = false;
     bool stop = false;
     std::thread worker;
 
@@ -48,11 +53,11 @@ struct FFDecoder::Impl : std::enable_shared_from_this<FFDecoder::Impl> {
         stream = nullptr;
     }
 
-    std::shared_ptr<VFrameCtx> videoFrame(Rational time, Fit const& fit) {
+    std::shared_ptr<VFrameCtx> videoFrame(Rational time, Fit const& fit, std::atomic<bool> const* stop = nullptr) {
         std::lock_guard<std::mutex> lock(op);
         if (!video) return nullptr;
         try {
-            return video->frameAt(time, fit);
+            return video->frameAt(time, fit, stop);
         } catch (...) {  // out of memory deep inside: an empty frame, the decoder stays usable
             return nullptr;
         }
@@ -78,10 +83,11 @@ struct FFDecoder::Impl : std::enable_shared_from_this<FFDecoder::Impl> {
         return drops;
     }
 
-    void post(Job job) {
+    void post(Job job, bool video) {
         {
             std::lock_guard<std::mutex> lock(qm);
             if (stop) return;
+            if (video && runningVideo) superseded = true;
             if (pending.drop) replaced.push_back(std::move(pending.drop));
             pending = std::move(job);
             if (!worker.joinable()) {
@@ -104,9 +110,13 @@ struct FFDecoder::Impl : std::enable_shared_from_this<FFDecoder::Impl> {
                 pending = Job{};
                 drops = std::move(replaced);
                 replaced.clear();
+                runningVideo = job.video;
+                superseded = false;
             }
             for (auto& d : drops) runGuarded(d);
             if (job.run) runGuarded(job.run);
+            std::lock_guard<std::mutex> lock(qm);
+            runningVideo = false;
         }
     }
 
@@ -207,11 +217,12 @@ void FFDecoder::getVideoFrameAsync(RequireVideoFrame const& req, VideoCallback c
     auto impl = d_.get();
     Job job;
     job.run = [impl, req, cb] {
-        auto frame = impl->videoFrame(req.time_, Fit{std::max(req.divider_, 1), 0, 0});
+        auto frame = impl->videoFrame(req.time_, Fit{std::max(req.divider_, 1), 0, 0}, &impl->superseded);
         if (cb) cb(std::move(frame));
     };
     job.drop = [cb] { if (cb) cb(nullptr); };
-    d_->post(std::move(job));
+    job.video = true;
+    d_->post(std::move(job), true);
 }
 
 std::shared_ptr<AFrameCtx> FFDecoder::getAudioFrame(RequireAudioFrame const& req) {
@@ -226,11 +237,16 @@ void FFDecoder::getAudioFrameAsync(RequireAudioFrame const& req, AudioCallback c
         if (cb) cb(std::move(frame));
     };
     job.drop = [cb] { if (cb) cb(nullptr); };
-    d_->post(std::move(job));
+    d_->post(std::move(job), false);
 }
 
 std::shared_ptr<VFrameCtx> DecoderAccess::videoFrame(FFDecoder& d, Rational time, Fit const& fit) {
     return d.d_->videoFrame(time, fit);
+}
+
+VideoSource::Stats DecoderAccess::videoStats(FFDecoder& d) {
+    std::lock_guard<std::mutex> lock(d.d_->op);
+    return d.d_->video ? d.d_->video->stats() : VideoSource::Stats{};
 }
 
 }  // namespace ff

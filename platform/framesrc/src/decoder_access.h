@@ -5,12 +5,15 @@
 
 #include "ff/decoder.h"
 #include "rgba_converter.h"
+#include "video_source.h"
 
 namespace ff {
 
 struct DecoderAccess {
     // getVideoFrame with any fitting of the size, not only a divider.
     static std::shared_ptr<VFrameCtx> videoFrame(FFDecoder& d, Rational time, Fit const& fit);
+    // Work counters of an open video decoder (zeros otherwise), for benchmarks.
+    static VideoSource::Stats videoStats(FFDecoder& d);
 };
 
 }  // namespace ff

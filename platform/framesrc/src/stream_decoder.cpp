@@ -38,7 +38,7 @@ StreamDecoder::StreamDecoder(FormatPtr fmt, int index, std::atomic<bool> const* 
 int StreamDecoder::feed() {
     if (eof_) return AVERROR_EOF;
     for (;;) {
-        if (cancel_ && cancel_->load(std::memory_order_relaxed)) return AVERROR_EXIT;
+        if (stopped()) return AVERROR_EXIT;
         int rc = av_read_frame(fmt_.get(), pkt_.get());
         if (rc < 0) {
             // End of file or an unreadable rest: let the decoder give out what it holds.

@@ -36,6 +36,13 @@ public:
     // INT64_MIN turns this off.
     void skipNonRefBefore(int64_t limit) { skipLimit_ = limit; }
 
+    // A second stop flag for the current call only (null: none).
+    void setInterrupt(std::atomic<bool> const* flag) { interrupt_ = flag; }
+    bool stopped() const {
+        return (cancel_ && cancel_->load(std::memory_order_relaxed)) ||
+               (interrupt_ && interrupt_->load(std::memory_order_relaxed));
+    }
+
     // Decode time of the last packet given to the decoder (AV_NOPTS_VALUE before any).
     int64_t lastDts() const { return lastDts_; }
     bool atEnd() const { return eof_ && drained_; }
@@ -49,6 +56,7 @@ private:
     CodecPtr codec_;
     PacketPtr pkt_;
     std::atomic<bool> const* cancel_;
+    std::atomic<bool> const* interrupt_ = nullptr;
     int64_t skipLimit_ = INT64_MIN;
     int64_t maxPacketPts_ = INT64_MIN;
     int64_t lastDts_ = AV_NOPTS_VALUE;

@@ -114,6 +114,7 @@ void VideoSource::seekAndDecode(int64_t target) {
         atStart_ = toStart;
         afterSeek_ = !toStart;
         bool const any = decodeForward(target);
+        if (dec_.stopped()) return;
         if (cur_ && (toStart || cur_.pts <= target)) return;
         if (toStart) return;  // the stream has no frame at all
         // Landed too late (a keyframe after the target) or on nothing: go further back.
@@ -123,14 +124,25 @@ void VideoSource::seekAndDecode(int64_t target) {
     }
 }
 
-std::shared_ptr<VFrameCtx> VideoSource::frameAt(Rational time, Fit const& fit) {
+std::shared_ptr<VFrameCtx> VideoSource::frameAt(Rational time, Fit const& fit, std::atomic<bool> const* stop) {
     if (!dec_.ok() || !time.valid()) return nullptr;
     int64_t const target = floorTicks(time, tb_) + startPts_;
+    dec_.setInterrupt(stop);
     if (shouldDecodeForward(target)) {
         decodeForward(target);
-        if (!cur_ && !atStart_) seekAndDecode(target);
+        if (!cur_ && !atStart_ && !dec_.stopped()) seekAndDecode(target);
     } else {
         seekAndDecode(target);
+    }
+    bool const stopped = dec_.stopped();
+    dec_.setInterrupt(nullptr);
+    if (stopped) {
+        // Cut short: the frame held may not be the one asked for, and what comes
+        // after it is unknown. The next request starts from a clean position.
+        cur_ = Held{};
+        ahead_ = Held{};
+        atStart_ = false;
+        return nullptr;
     }
     return output(fit);
 }

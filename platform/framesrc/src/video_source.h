@@ -19,7 +19,8 @@ public:
     // The frame displayed at `time` (seconds from the movie's start): the last one
     // whose start is at or before it; the first frame for earlier times, the last
     // one for times past the end. Null when the stream yields no frame at all.
-    std::shared_ptr<VFrameCtx> frameAt(Rational time, Fit const& fit);
+    // `stop` (may be null) abandons the request when it becomes true: null then.
+    std::shared_ptr<VFrameCtx> frameAt(Rational time, Fit const& fit, std::atomic<bool> const* stop = nullptr);
 
     // Counters for tests and benchmarks.
     struct Stats { int seeks = 0; int decoded = 0; int converted = 0; };
