@@ -157,10 +157,19 @@ int random(char const* path) {
     }
     auto after = ff::DecoderAccess::videoStats(scrub);
     double const latency = std::chrono::duration<double, std::milli>(lastGot - lastSent).count();
+    // The same frame fetched synchronously by an open decoder standing elsewhere.
+    ff::FFDecoder single;
+    single.open(v.stream);
+    single.getVideoFrame({v.frameTime(0), 1, 1, 0});
+    auto t1 = Clock::now();
+    single.getVideoFrame({timeOf(lastIndex), 1, 1, 0});
+    double const sameFrame = msSince(t1);
     std::printf("scrub: 100 requests 1 ms apart; %d delivered, %d frames decoded, %d seeks, last frame %s\n",
                 delivered.load(), after.decoded - before.decoded, after.seeks - before.seeks,
                 lastArrived && lastSum == ref[size_t(lastIndex)] ? "correct" : "WRONG");
-    verdict("scrub: last frame after last request", latency, syncFetch, 1.5);
+    std::printf("scrub: one sync fetch of the last requested frame %.1f ms, median sync fetch %.1f ms\n", sameFrame,
+                syncFetch);
+    verdict("scrub: last frame after last request", latency, sameFrame, 1.5);
     return wrong == 0 && lastSum == ref[size_t(lastIndex)] ? 0 : 1;
 }
 
