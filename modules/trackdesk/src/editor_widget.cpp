@@ -178,6 +178,7 @@ void EditorWidget::onInfo(int scan, int width, int height, int durationMs, doubl
     positionSlider_->setRange(0, durationMs);
     showStatus(translated("Opened %1", "opened").arg(path_));
     seek(0);
+    updateTransport();
 }
 
 void EditorWidget::onThumbnail(int scan, int index, int timeMs, const QImage& image) {
@@ -283,6 +284,7 @@ void EditorWidget::updateTransport() {
                        static_cast<QWidget*>(nextButton_), static_cast<QWidget*>(positionSlider_)})
         w->setEnabled(loaded);
     playButton_->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    view_->setSmooth(!playing);
 }
 
 void EditorWidget::onPainted() {

@@ -37,6 +37,11 @@ void PreviewView::fitItem() {
     centerOn(0, 0);
 }
 
+void PreviewView::setSmooth(bool smooth) {
+    setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    viewport()->update();
+}
+
 QRect PreviewView::itemRectInViewport() const {
     if (!item_) return QRect();
     const QRectF scene = item_->mapRectToScene(item_->boundingRect());

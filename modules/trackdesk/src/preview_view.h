@@ -21,6 +21,9 @@ public:
     void fitItem();
     // Where the item's picture lies in the viewport.
     QRect itemRectInViewport() const;
+    // Smooth scaling looks best on a still picture; during playback the
+    // cheaper scaling keeps the GUI thread's share of each frame small.
+    void setSmooth(bool smooth);
     // Runs after every repaint of the viewport.
     void setOnPainted(std::function<void()> onPainted) { onPainted_ = std::move(onPainted); }
 

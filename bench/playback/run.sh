@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Playback in the running program: a 1080p30 H.264 clip of 10 s played for its
+# whole length on the null sound device (paced in real time like a sound card).
+# Prints the frames the preview painted against the movie's frames (target at
+# least 95 %) and the program's average CPU use while playing (target below one
+# core). Usage: run.sh <release build dir>
+set -euo pipefail
+
+build=$(cd "${1:?usage: run.sh <release build dir>}" && pwd)
+bin="$build/bin/OrxAVEdit"
+[ -x "$bin" ] || { echo "no $bin: build the release tree first" >&2; exit 1; }
+
+media="$build/bench-media"
+clip="$media/playback_1080p30.mp4"
+mkdir -p "$media"
+if [ ! -s "$clip" ]; then
+  ffmpeg -hide_banner -loglevel error -nostdin -y \
+    -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=10" \
+    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=10" \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 60 \
+    -c:a aac -b:a 128k -ac 2 -movflags +faststart "$clip.tmp.mp4"
+  mv -f "$clip.tmp.mp4" "$clip"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/config" "$work/log"
+
+# The program's command console: one reply line per command line.
+coproc APP {
+  ORX_COMMAND_STDIN=1 ORX_CONFIG_DIR="$work/config" ORX_LOG_DIR="$work/log" \
+  ORX_WAVEOUT_DEVICE=null QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
+    exec "$bin" 2>"$work/stderr.txt"
+}
+pid=$APP_PID
+
+ask() {  # ask <command line> -> the reply (without the "mh> " prefix)
+  local line
+  printf '%s\n' "$1" >&"${APP[1]}"
+  while IFS= read -r -t 30 line <&"${APP[0]}"; do
+    case "$line" in "mh> "*|"mh>") echo "${line#mh>}"; return 0 ;; "mh! "*) return 1 ;; esac
+  done
+  echo "no answer to '$1'" >&2
+  return 1
+}
+value() { tr '\t' '\n' <<<"$1" | sed -n "s/^ *$2=//p"; }
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+
+until [ "$(value "$(ask panelhub.state)" visible)" = 1 ]; do sleep 0.1; done
+ask "loadProject $clip" >/dev/null
+for _ in $(seq 300); do
+  state=$(ask trackdesk.state)
+  [ "$(value "$state" loaded)" = 1 ] && break
+  [ -n "$(value "$state" error)" ] && { echo "cannot open: $(value "$state" error)" >&2; exit 1; }
+  sleep 0.1
+done
+# Let the thumbnails finish so that they do not count as playback work.
+for _ in $(seq 300); do
+  [ "$(value "$(ask trackdesk.state)" thumbnails)" = 10 ] && break
+  sleep 0.1
+done
+
+hz=$(getconf CLK_TCK)
+t0=$(date +%s.%N); c0=$(cpu_ticks)
+ask trackdesk.play >/dev/null
+for _ in $(seq 300); do
+  sleep 0.2
+  state=$(ask trackdesk.state)
+  [ "$(value "$state" playing)" = 0 ] && break
+done
+t1=$(date +%s.%N); c1=$(cpu_ticks)
+ask panelhub.quit >/dev/null || true
+wait "$pid" || true
+
+duration=$(value "$state" duration)
+fps=$(value "$state" fps)
+presented=$(value "$state" presented)
+delivered=$(value "$state" delivered)
+awk -v n="$presented" -v d="$delivered" -v dur="$duration" -v fps="$fps" \
+    -v c="$((c1 - c0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
+    -v p90="$(value "$state" syncP90)" -v mx="$(value "$state" syncMax)" '
+BEGIN {
+  frames = int(dur * fps / 1000 + 0.5)
+  wall = t1 - t0
+  cpu = c / hz / wall
+  printf "playback 1080p30 H.264, %.1f s played in %.1f s wall time\n", dur / 1000, wall
+  printf "frames shown: %d / %d movie frames (%.1f %%; %d decoded), target >= 95 %%\n", n, frames, 100 * n / frames, d
+  printf "average CPU: %.2f cores (%.0f %% of one core), target < 1 core\n", cpu, 100 * cpu
+  printf "A/V sync: shown frame behind the audio clock by %d ms (90th percentile), %d ms at most\n", p90, mx
+  exit !(n >= 0.95 * frames && cpu < 1.0)
+}'
