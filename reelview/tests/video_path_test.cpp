@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "reelview/player_item2.h"
@@ -104,6 +105,26 @@ protected:
         EXPECT_EQ(rvtest::closestFrame(image, refs_->images), expected) << "at " << ms << " ms";
         EXPECT_LT(rvtest::meanDiff(image, refs_->images[expected]), 3.0);
     }
+    // One output frame into device; setup prepares the painter first.
+    void outInto(QImage* device, const orxa::FramePts& pts,
+                 const std::function<void(QPainter&)>& setup = nullptr) {
+        QPainter painter(device);
+        if (setup) setup(painter);
+        item_->outFrame(pts, nullptr, &painter);
+    }
+    orxa::FramePts toDeviceAt(int ms) const {
+        orxa::FramePts pts = at(ms);
+        pts.toDevice = true;
+        pts.frameNo = 1;
+        return pts;
+    }
+    static QImage magenta(int w, int h, QImage::Format format = QImage::Format_RGBA8888) {
+        QImage image(w, h, format);
+        image.fill(Qt::magenta);
+        return image;
+    }
+    // Painting at half opacity would mix in the background; a copy does not.
+    static void halfOpacity(QPainter& painter) { painter.setOpacity(0.5); }
     bool waitForRepaint() {
         return rvtest::processEventsUntil([this] { return repaints_ > 0; });
     }
@@ -191,16 +212,8 @@ TEST_F(VideoPathTest, OutputWithoutPainterUpdatesTheItem) {
 }
 
 TEST_F(VideoPathTest, ToDeviceWithEqualLineSizeCopiesWithoutPainting) {
-    QImage device(320, 240, QImage::Format_RGBA8888);
-    device.fill(Qt::magenta);
-    QPainter painter(&device);
-    // Painting at half opacity would mix in the magenta; a copy does not.
-    painter.setOpacity(0.5);
-    orxa::FramePts pts = at(1001);
-    pts.toDevice = true;
-    pts.frameNo = 1;
-    item_->outFrame(pts, nullptr, &painter);
-    painter.end();
+    QImage device = magenta(320, 240);
+    outInto(&device, toDeviceAt(1001), halfOpacity);
     expectFrameAt(device, 1001);
 }
 
@@ -210,13 +223,7 @@ TEST_F(VideoPathTest, ToDeviceWithWiderLinesCopiesRowsAndStaysInside) {
     std::vector<uchar> buffer(size_t(line) * 240 + guard, 0xAB);
     {
         QImage device(buffer.data(), 320, 240, line, QImage::Format_RGBA8888);
-        QPainter painter(&device);
-        painter.setOpacity(0.5);
-        orxa::FramePts pts = at(2002);
-        pts.toDevice = true;
-        pts.frameNo = 1;
-        item_->outFrame(pts, nullptr, &painter);
-        painter.end();
+        outInto(&device, toDeviceAt(2002), halfOpacity);
         expectFrameAt(device.copy(), 2002);
     }
     for (int y = 0; y < 240; ++y)
@@ -227,14 +234,8 @@ TEST_F(VideoPathTest, ToDeviceWithWiderLinesCopiesRowsAndStaysInside) {
 }
 
 TEST_F(VideoPathTest, ToDeviceOfAnotherSizePaintsAtTheOrigin) {
-    QImage device(400, 300, QImage::Format_RGBA8888);
-    device.fill(Qt::magenta);
-    QPainter painter(&device);
-    orxa::FramePts pts = at(1001);
-    pts.toDevice = true;
-    pts.frameNo = 1;
-    item_->outFrame(pts, nullptr, &painter);
-    painter.end();
+    QImage device = magenta(400, 300);
+    outInto(&device, toDeviceAt(1001));
     expectFrameAt(device.copy(0, 0, 320, 240), 1001);
     EXPECT_EQ(device.pixelColor(399, 299), QColor(Qt::magenta));
     EXPECT_EQ(device.pixelColor(320, 0), QColor(Qt::magenta));
@@ -252,12 +253,8 @@ class OutPaintTest : public VideoPathTest, public ::testing::WithParamInterface<
 TEST_P(OutPaintTest, ItemDrawsTheFrameOrItsClipPart) {
     const OutPaintCase& c = GetParam();
     item_->setClipRect(c.clip);
-    QImage device(640, 480, QImage::Format_ARGB32);
-    device.fill(Qt::magenta);
-    QPainter painter(&device);
-    if (c.transformed) painter.translate(320, 240);
-    item_->outFrame(at(1001), nullptr, &painter);
-    painter.end();
+    QImage device = magenta(640, 480, QImage::Format_ARGB32);
+    outInto(&device, at(1001), [&](QPainter& p) { if (c.transformed) p.translate(320, 240); });
     const QImage expected =
         c.clip.isValid() && c.transformed ? refs_->images[30].copy(c.clip) : refs_->images[30];
     EXPECT_LT(rvtest::meanDiff(device.copy(c.drawnAt), expected), 3.0);
@@ -267,14 +264,10 @@ TEST_P(OutPaintTest, ItemDrawsTheFrameOrItsClipPart) {
 TEST_P(OutPaintTest, DrawFunctionGetsTheFrameAndTheTranslation) {
     const OutPaintCase& c = GetParam();
     item_->setClipRect(c.clip);
-    QImage device(640, 480, QImage::Format_ARGB32);
-    device.fill(Qt::magenta);
-    QPainter painter(&device);
-    if (c.transformed) painter.translate(320, 240);
+    QImage device = magenta(640, 480, QImage::Format_ARGB32);
     orxa::FramePts pts = at(1001);
     pts.render = drawingRender();
-    item_->outFrame(pts, nullptr, &painter);
-    painter.end();
+    outInto(&device, pts, [&](QPainter& p) { if (c.transformed) p.translate(320, 240); });
     ASSERT_EQ(g_draw.calls, 1);
     EXPECT_EQ(g_draw.imageSize, c.drawnAt.size());
     EXPECT_EQ(g_draw.transform.dx(), c.drawnAt.left());
@@ -297,13 +290,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OutPaintCase>& info) { return std::string(info.param.name); });
 
 TEST_F(VideoPathTest, NonZeroModeWithoutDrawFunctionDrawsNothing) {
-    QImage device(320, 240, QImage::Format_ARGB32);
-    device.fill(Qt::magenta);
-    QPainter painter(&device);
+    QImage device = magenta(320, 240);
     orxa::FramePts pts = at(1001);
     pts.render = drawingRender(false);
-    item_->outFrame(pts, nullptr, &painter);
-    painter.end();
+    outInto(&device, pts);
     EXPECT_EQ(device.pixelColor(160, 120), QColor(Qt::magenta));
 }
 

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# reelview benchmarks against a release build tree: bash run.sh <build dir>
+# Generates a 1080p H.264 clip on first use (into <build>/bench-media) and
+# prints each measurement beside its framesrc or memcpy baseline with the ratio.
+set -uo pipefail
+build=$(cd "${1:?usage: run.sh <release build dir>}" && pwd)
+bin="$build/bin/reelview_bench"
+if [ ! -x "$bin" ]; then
+  cmake --build "$build" --target reelview_bench >/dev/null || { echo "reelview_bench does not build"; exit 1; }
+fi
+media="$build/bench-media"
+mkdir -p "$media"
+clip="$media/reelview_1080p.mp4"
+if [ ! -s "$clip" ]; then
+  echo "generating $(basename "$clip")"
+  # 8 s of 1080p H.264 with B-frames, one keyframe every 4 s.
+  ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=8" \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 100 -sc_threshold 0 -f mp4 "$clip.tmp" \
+    && mv -f "$clip.tmp" "$clip" || exit 1
+fi
+QT_QPA_PLATFORM=offscreen "$bin" "$clip" 100
