@@ -153,6 +153,22 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"NoArgument", {}, nullptr, std::nullopt}),
     [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
 
+// The last module's name depends on the host's build; the host logs each
+// listed module that the application directory does not have.
+class ModuleListTest : public StartupTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ModuleListTest, LastModuleFollowsTheHostBuild) {
+    const bool debugBuild = GetParam();
+    if (debugBuild) app.setEnv("ORX_DEBUG_BUILD", "1");
+    runExpecting({}, 0);
+    const QString log = app.logText();
+    EXPECT_TRUE(log.contains("/Skinset.so not found")) << log.toStdString();
+    EXPECT_EQ(log.contains("/Panelhub56d.so not found"), debugBuild) << log.toStdString();
+    EXPECT_EQ(log.contains("/Panelhub56.so not found"), !debugBuild) << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(HostBuild, ModuleListTest, testing::Bool());
+
 struct TimerCase {
     const char* name;
     std::optional<std::string> stored;
