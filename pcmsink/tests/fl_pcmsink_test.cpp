@@ -34,8 +34,8 @@ protected:
         ASSERT_TRUE(wait_until([&] { return sink_.cached_bytes() == 0; }));
         sink_.stop();
     }
-    // Block lengths after the initial silence blocks, up to the first
-    // silence block that follows them.
+    // The blocks played after the initial silence, without the silence that
+    // follows the last of them.
     std::vector<std::vector<uint8_t>> blocks_after_stall() {
         std::vector<std::vector<uint8_t>> out;
         auto blocks = vw::blocks();
@@ -309,6 +309,18 @@ TEST_F(FLPcmsinkTest, WriteErrorBreaksPlaybackAndWakesTheWriter) {
     EXPECT_NE(stopped, std::string::npos) << err;
     EXPECT_LT(failed, stopped);
     EXPECT_TRUE(sink_.play(2, 44100, 2));
+}
+
+TEST_F(FLPcmsinkTest, DisappearingDeviceBreaksPlaybackWithoutHanging) {
+    ASSERT_TRUE(sink_.play(2, 44100, 2));
+    testing::internal::CaptureStderr();
+    vw::disconnectAfter(3);
+    ASSERT_TRUE(wait_until([&] { return sink_.wave_io()->queue.is_aborted(); }));
+    EXPECT_FALSE(write(pattern(100, 1), true));
+    sink_.stop();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[audio wav] write failed"), std::string::npos) << err;
+    EXPECT_NE(err.find("[audio wav] filldata thread stopped\n"), std::string::npos) << err;
 }
 
 TEST_F(FLPcmsinkTest, StopFromAnotherThreadReleasesAWaitingWriter) {
