@@ -88,13 +88,13 @@ TEST_F(StartupTest, ModulesSeeTheFinishedStartAndReceiveTheProjectInTheLoop) {
 
     const QString log = app.logText();
     const QStringList steps = {
-        "module host started",                 // step 4
-        "machineid:",                          // step 10, the machine id's debug line
-        "recorder: init",                      // step 15
-        "\"arg[0]: " + app.appDir() + "/OrxAVEdit\"",  // deferred open
+        "module host started",
+        "machineid:",  // the machine id's debug line, among the global values
+        "recorder: init",
+        "\"arg[0]: " + app.appDir() + "/OrxAVEdit\"",  // the deferred project open
         "\"arg[1]: " + project + "\"",
         "recorder: loadProject",
-        "module host stopped",                 // at exit
+        "module host stopped",  // at exit, after the loop
     };
     int previous = -1;
     for (const QString& step : steps) {
