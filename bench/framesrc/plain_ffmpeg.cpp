@@ -8,6 +8,25 @@ extern "C" {
 
 namespace fsbench {
 
+namespace {
+
+// Sends every packet of one stream to the decoder, then the end; `drain` takes
+// the frames out after each packet.
+template <class Drain>
+void decodeStream(AVFormatContext* fmt, int index, AVCodecContext* ctx, AVPacket* pkt, Drain drain) {
+    while (av_read_frame(fmt, pkt) >= 0) {
+        if (pkt->stream_index == index) {
+            avcodec_send_packet(ctx, pkt);
+            drain();
+        }
+        av_packet_unref(pkt);
+    }
+    avcodec_send_packet(ctx, nullptr);
+    drain();
+}
+
+}  // namespace
+
 uint64_t checksum(uint8_t const* data, size_t bytes) {
     uint64_t h = 1469598103934665603ull;
     for (size_t i = 0; i < bytes; ++i) h = (h ^ data[i]) * 1099511628211ull;
@@ -73,15 +92,7 @@ std::vector<uint64_t> PlainVideo::decodeAll() {
             av_frame_unref(frame_);
         }
     };
-    while (av_read_frame(fmt_, pkt_) >= 0) {
-        if (pkt_->stream_index == index_) {
-            avcodec_send_packet(ctx_, pkt_);
-            drain();
-        }
-        av_packet_unref(pkt_);
-    }
-    avcodec_send_packet(ctx_, nullptr);
-    drain();
+    decodeStream(fmt_, index_, ctx_, pkt_, drain);
     avcodec_flush_buffers(ctx_);
     return sums;
 }
@@ -157,15 +168,7 @@ int64_t plainAudio(std::string const& path, int rate, int channels, int chunkSam
             take(false);
         }
     };
-    while (av_read_frame(fmt, pkt) >= 0) {
-        if (pkt->stream_index == index) {
-            avcodec_send_packet(ctx, pkt);
-            drain();
-        }
-        av_packet_unref(pkt);
-    }
-    avcodec_send_packet(ctx, nullptr);
-    drain();
+    decodeStream(fmt, index, ctx, pkt, drain);
     take(true);
     av_frame_free(&frame);
     av_packet_free(&pkt);

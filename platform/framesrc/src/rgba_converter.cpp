@@ -12,6 +12,9 @@ namespace ff {
 
 namespace {
 
+// 8192 × 8192: beyond this a "picture" is a damaged header, not a movie.
+int64_t const kMaxPixels = int64_t(8192) * 8192;
+
 // The full-range formats that swscale wants spelled as their plain form.
 AVPixelFormat plainFormat(AVPixelFormat f, bool* fullRange) {
     switch (f) {
@@ -78,7 +81,7 @@ std::shared_ptr<VFrameCtx> RgbaConverter::convert(AVFrame const* f, Fit const& f
     int outW, outH;
     outputSize(dispW, dispH, fit, &outW, &outH);
     int const scaledW = turned ? outH : outW, scaledH = turned ? outW : outH;
-    if (int64_t(outW) * outH * 4 > INT32_MAX / 2) return nullptr;
+    if (int64_t(outW) * outH > kMaxPixels) return nullptr;
 
     sws_ = sws_getCachedContext(sws_, f->width, f->height, src, scaledW, scaledH, AV_PIX_FMT_RGBA,
                                 SWS_BILINEAR, nullptr, nullptr, nullptr);

@@ -51,12 +51,17 @@ public:
     std::shared_ptr<VFrameCtx> getVideoFrame(RequireVideoFrame const& req);
     // Returns at once; the callback runs later on the decoder's worker thread.
     // A request that has not started yet is replaced by a newer one (its callback
-    // is called with an empty frame), so scrubbing never decodes stale positions.
+    // is called with an empty frame), and one that is running stops early and
+    // gets an empty frame too, so scrubbing never decodes stale positions.
+    // Frames are shared: a repeated request for the frame already returned may
+    // give the same object. Treat them as read-only.
     void getVideoFrameAsync(RequireVideoFrame const& req, VideoCallback cb);
 
-    // Exactly round((end - start) × rate) samples in the requested layout, silence
+    // Exactly round(end × rate) − round(start × rate) samples (so that contiguous
+    // ranges tile without a gap or overlap) in the requested layout, silence
     // where the stream has none. Empty on a bad request or a closed decoder.
     std::shared_ptr<AFrameCtx> getAudioFrame(RequireAudioFrame const& req);
+    // As getVideoFrameAsync, except that a running audio request always completes.
     void getAudioFrameAsync(RequireAudioFrame const& req, AudioCallback cb);
 
     struct Impl;

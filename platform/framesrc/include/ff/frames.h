@@ -12,7 +12,7 @@ namespace ff {
 // One video frame.
 struct RequireVideoFrame {
     Rational time_;      // the frame displayed at this time (seconds) is returned
-    int exact_ = 1;      // 1: that exact frame; 0: the nearest earlier keyframe is good enough (faster)
+    int exact_ = 1;      // 1: that exact frame. Other values are accepted and treated as 1.
     int divider_ = 1;    // width and height are divided by this (values below 1 count as 1)
     int reserved_ = 0;   // must be 0
 };
@@ -20,10 +20,11 @@ struct RequireVideoFrame {
 // A range of audio, converted to the given layout.
 struct RequireAudioFrame {
     Rational start_;                           // seconds
-    Rational end_;                             // seconds; exactly round((end - start) × rate) samples come back
+    Rational end_;                             // seconds; round(end × rate) − round(start × rate) samples come back
+                                               // (at most 600 s of them)
     SampleFormat format_ = SampleFormat_S16;
     int sampleRate_ = 44100;                   // 1 … 768000
-    int channels_ = 2;                         // 1 … 8; mono, stereo and the usual layouts
+    int channels_ = 2;                         // 1 … 8, in FFmpeg's default layout for the count
     int reserved_ = 0;                         // must be 0
 };
 
@@ -33,11 +34,13 @@ struct RequireMvImage {
     Rational time_{0, 0};    // seconds; 0/0 selects position_
     int maxWidth_ = 0;       // the picture is scaled down, keeping its aspect, to fit
     int maxHeight_ = 0;      //   maxWidth_ × maxHeight_; 0 means no limit on that side
-    int exact_ = 1;          // as in RequireVideoFrame
+    int exact_ = 1;          // as in RequireVideoFrame: the exact frame always
     int reserved_ = 0;       // must be 0
 };
 
-// A decoded picture, upright, 8-bit RGBA (bytes R, G, B, A; A is 255).
+// A decoded picture, upright (rotation metadata applied as FFmpeg's player shows
+// it), 8-bit RGBA (bytes R, G, B, A; A is 255), rows of exactly 4 × width_ bytes.
+// At most 8192 × 8192 pixels come out; larger pictures give no frame.
 struct VFrameCtx {
     int width_ = 0;
     int height_ = 0;
