@@ -147,31 +147,42 @@ TEST_P(ScrubTest, SeekingShowsThatPositionsFrame) {
 INSTANTIATE_TEST_SUITE_P(Positions, ScrubTest, ::testing::Values(3000, 6250, 9950));
 
 struct ToneCheck {
-    double seconds = 0;       // length of the audible part
+    double seconds = 0;       // length of the audible parts
     double rms = 0;
-    double frequencyHz = 0;   // from zero crossings of the left channel
+    double frequencyHz = 0;   // from zero crossings of the left channel within them
 };
 
+// Looks at the left channel in windows of 20 ms; silent windows (the device is
+// fed silence before playback starts, after it stops and whenever the feeding
+// thread falls behind) are left out.
 ToneCheck analyseRecording(const QString& file) {
+    constexpr int kWindow = kRecordRate / 50;
+    constexpr double kSilentRms = 64.0;
     QFile f(file);
     ToneCheck t;
     if (!f.open(QIODevice::ReadOnly)) return t;
     const QByteArray bytes = f.readAll();
     const auto* s = reinterpret_cast<const int16_t*>(bytes.constData());
     const size_t frames = static_cast<size_t>(bytes.size()) / (2 * kRecordChannels);
-    std::vector<int> left;
-    for (size_t i = 0; i < frames; ++i)
-        if (left.size() || std::abs(s[i * kRecordChannels]) > 64) left.push_back(s[i * kRecordChannels]);
-    while (!left.empty() && std::abs(left.back()) <= 64) left.pop_back();
-    if (left.size() < 2) return t;
     double energy = 0;
-    int crossings = 0;
-    for (size_t i = 0; i < left.size(); ++i) {
-        energy += double(left[i]) * left[i];
-        if (i && (left[i - 1] < 0) != (left[i] < 0)) ++crossings;
+    long long crossings = 0;
+    size_t audible = 0;
+    for (size_t w = 0; w + kWindow <= frames; w += kWindow) {
+        double e = 0;
+        int c = 0;
+        for (size_t i = w; i < w + kWindow; ++i) {
+            const int v = s[i * kRecordChannels];
+            e += double(v) * v;
+            if (i > 0 && (s[(i - 1) * kRecordChannels] < 0) != (v < 0)) ++c;
+        }
+        if (std::sqrt(e / kWindow) < kSilentRms) continue;
+        energy += e;
+        crossings += c;
+        audible += kWindow;
     }
-    t.seconds = double(left.size()) / kRecordRate;
-    t.rms = std::sqrt(energy / left.size());
+    if (audible == 0) return t;
+    t.seconds = double(audible) / kRecordRate;
+    t.rms = std::sqrt(energy / audible);
     t.frequencyHz = crossings / 2.0 / t.seconds;
     return t;
 }
@@ -182,7 +193,9 @@ TEST_F(EditorTest, PlaybackRunsOnTheAudioClockAndTheToneReachesTheDevice) {
     app.command(QStringLiteral("trackdesk.play"));
     State s;
     ASSERT_TRUE(app.waitForState(QStringLiteral("trackdesk.state"),
-                                 [](const State& st) { return num(st, "position") >= 2500; },
+                                 [](const State& st) {
+                                     return num(st, "position") >= 2500 && num(st, "presented") > 0;
+                                 },
                                  kDeadlineMs, &s));
     EXPECT_EQ(s.value("playing"), "1");
     EXPECT_EQ(s.value("silent"), "0");
@@ -221,9 +234,10 @@ TEST_F(EditorTest, WithoutASoundDeviceThePreviewPlaysSilently) {
     openSample(app);
     app.command(QStringLiteral("trackdesk.play"));
     State s;
-    EXPECT_TRUE(app.waitForState(QStringLiteral("trackdesk.state"),
-                                 [](const State& st) { return num(st, "position") >= 500; },
-                                 kDeadlineMs, &s));
+    EXPECT_TRUE(app.waitForState(
+        QStringLiteral("trackdesk.state"),
+        [](const State& st) { return num(st, "position") >= 500 && num(st, "delivered") > 0; },
+        kDeadlineMs, &s));
     EXPECT_EQ(s.value("silent"), "1");
     EXPECT_GT(num(s, "delivered"), 0);
     EXPECT_EQ(app.state(QStringLiteral("panelhub.state")).value("status"),

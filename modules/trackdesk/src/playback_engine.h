@@ -34,7 +34,7 @@ struct AudioFormat {
     static constexpr int kChannels = 2;
     static constexpr int kBytesPerSample = 2;
     static constexpr int kPeriodMs = 64;
-    static constexpr int kAheadMs = 160;
+    static constexpr int kAheadMs = 3 * kPeriodMs;
     // What the sink keeps on the device: 5 blocks of 4096 bytes.
     static constexpr int kDeviceLatencyMs = 5 * 4096 * 1000 / (kRate * kChannels * kBytesPerSample);
 };
