@@ -7,6 +7,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include "ff/image.h"
 
 #include "ff/decoder.h"
 #include "media_env.h"
@@ -152,6 +155,26 @@ TEST(Async, CloseAndOpenWhileOtherThreadsDecode) {
     syncUser.join();
     asyncUser.join();
     EXPECT_TRUE(dec.isOpened());
+}
+
+TEST(Async, PicturesAndCollectionFromSeveralThreads) {
+    std::string const path = mediaPath("vp9.webm");
+    std::atomic<int> pictures{0};
+    std::vector<std::thread> users;
+    for (int t = 0; t < 3; ++t) {
+        users.emplace_back([&, t] {
+            for (int i = 0; i < 4; ++i) {
+                ff::Rational actual;
+                if (ff::getMovieImage(path.c_str(), {0.1 + 0.2 * i + 0.05 * t, {0, 0}, 64, 64, 1, 0}, &actual))
+                    ++pictures;
+            }
+        });
+    }
+    users.emplace_back([] {
+        for (int i = 0; i < 6; ++i) ff::mem_collection(0);
+    });
+    for (auto& u : users) u.join();
+    EXPECT_EQ(pictures.load(), 12);
 }
 
 TEST(Async, AudioRequestsToo) {
