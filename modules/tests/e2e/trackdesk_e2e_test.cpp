@@ -147,26 +147,29 @@ TEST_P(ScrubTest, SeekingShowsThatPositionsFrame) {
 INSTANTIATE_TEST_SUITE_P(Positions, ScrubTest, ::testing::Values(3000, 6250, 9950));
 
 struct ToneCheck {
-    double seconds = 0;       // length of the audible parts
+    double seconds = 0;       // length of the parts that carry the tone
     double rms = 0;
     double frequencyHz = 0;   // from zero crossings of the left channel within them
 };
 
-// Looks at the left channel in windows of 20 ms; silent windows (the device is
-// fed silence before playback starts, after it stops and whenever the feeding
-// thread falls behind) are left out.
+// Looks at the left channel in windows of 20 ms and keeps those that carry the
+// full tone: the device is fed silence before playback starts, after it stops
+// and whenever the feeding thread falls behind, and windows across such an edge
+// would bias the frequency.
 ToneCheck analyseRecording(const QString& file) {
     constexpr int kWindow = kRecordRate / 50;
-    constexpr double kSilentRms = 64.0;
     QFile f(file);
     ToneCheck t;
     if (!f.open(QIODevice::ReadOnly)) return t;
     const QByteArray bytes = f.readAll();
     const auto* s = reinterpret_cast<const int16_t*>(bytes.constData());
     const size_t frames = static_cast<size_t>(bytes.size()) / (2 * kRecordChannels);
-    double energy = 0;
-    long long crossings = 0;
-    size_t audible = 0;
+    struct Window {
+        double rms;
+        int crossings;
+    };
+    std::vector<Window> windows;
+    double loudest = 0;
     for (size_t w = 0; w + kWindow <= frames; w += kWindow) {
         double e = 0;
         int c = 0;
@@ -175,14 +178,21 @@ ToneCheck analyseRecording(const QString& file) {
             e += double(v) * v;
             if (i > 0 && (s[(i - 1) * kRecordChannels] < 0) != (v < 0)) ++c;
         }
-        if (std::sqrt(e / kWindow) < kSilentRms) continue;
-        energy += e;
-        crossings += c;
-        audible += kWindow;
+        windows.push_back({std::sqrt(e / kWindow), c});
+        loudest = std::max(loudest, windows.back().rms);
     }
-    if (audible == 0) return t;
-    t.seconds = double(audible) / kRecordRate;
-    t.rms = std::sqrt(energy / audible);
+    double energy = 0;
+    long long crossings = 0;
+    int kept = 0;
+    for (const Window& w : windows) {
+        if (w.rms < 0.9 * loudest || loudest < 1.0) continue;
+        energy += w.rms * w.rms;
+        crossings += w.crossings;
+        ++kept;
+    }
+    if (kept == 0) return t;
+    t.seconds = double(kept) * kWindow / kRecordRate;
+    t.rms = std::sqrt(energy / kept);
     t.frequencyHz = crossings / 2.0 / t.seconds;
     return t;
 }
