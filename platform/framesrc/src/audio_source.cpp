@@ -40,15 +40,11 @@ AudioSource::AudioSource(FormatPtr fmt, int index, std::atomic<bool> const* canc
     startPts_ = av_rescale_q(movieStart(dec_.format()), AV_TIME_BASE_Q, tb_);
 }
 
-AudioSource::~AudioSource() {
-    if (fifo_) av_audio_fifo_free(fifo_);
-    av_channel_layout_uninit(&swrInLayout_);
-}
+AudioSource::~AudioSource() { av_channel_layout_uninit(&swrInLayout_); }
 
 bool AudioSource::configure(int rate, int channels, SampleFormat format) {
     if (fifo_ && rate == rate_ && channels == channels_ && format == format_) return true;
-    if (fifo_) av_audio_fifo_free(fifo_);
-    fifo_ = av_audio_fifo_alloc(toAv(format), channels, rate / 10 + 1);
+    fifo_.reset(av_audio_fifo_alloc(toAv(format), channels, rate / 10 + 1));
     if (!fifo_) return false;
     rate_ = rate;
     channels_ = channels;
@@ -59,11 +55,11 @@ bool AudioSource::configure(int rate, int channels, SampleFormat format) {
     return true;
 }
 
-int64_t AudioSource::writePos() const { return fifoStart_ + av_audio_fifo_size(fifo_); }
+int64_t AudioSource::writePos() const { return fifoStart_ + av_audio_fifo_size(fifo_.get()); }
 
 void AudioSource::push(uint8_t const* const* data, int samples) {
     if (samples <= 0) return;
-    if (av_audio_fifo_write(fifo_, reinterpret_cast<void**>(const_cast<uint8_t**>(data)), samples) < samples) {
+    if (av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(const_cast<uint8_t**>(data)), samples) < samples) {
         // Out of memory: the samples are lost, the timeline stays in place.
         ended_ = true;
     }
@@ -84,14 +80,14 @@ void AudioSource::pushSilence(int64_t samples) {
 
 void AudioSource::dropUntil(int64_t sample) {
     if (sample <= fifoStart_) return;
-    int const n = int(std::min<int64_t>(sample - fifoStart_, av_audio_fifo_size(fifo_)));
-    av_audio_fifo_drain(fifo_, n);
+    int const n = int(std::min<int64_t>(sample - fifoStart_, av_audio_fifo_size(fifo_.get())));
+    av_audio_fifo_drain(fifo_.get(), n);
     fifoStart_ += n;
 }
 
 void AudioSource::seekTo(int64_t sample) {
     ++stats_.seeks;
-    av_audio_fifo_reset(fifo_);
+    av_audio_fifo_reset(fifo_.get());
     swr_.reset();
     ended_ = false;
     // Start a little early: the codec needs a frame or two to settle (overlap, bit reservoir).
@@ -201,14 +197,14 @@ std::shared_ptr<AFrameCtx> AudioSource::range(RequireAudioFrame const& req) {
     if (positioned_) {
         // Silence before the stream's first sample, then what the fifo holds, then silence.
         int64_t const lead = std::clamp<int64_t>(fifoStart_ - s0, 0, n);
-        int const take = int(std::min<int64_t>(n - lead, av_audio_fifo_size(fifo_)));
+        int const take = int(std::min<int64_t>(n - lead, av_audio_fifo_size(fifo_.get())));
         if (take > 0) {
             uint8_t* dst[1] = {bytes->data() + lead * bps};
-            av_audio_fifo_read(fifo_, reinterpret_cast<void**>(dst), take);
+            av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(dst), take);
             fifoStart_ += take;
         }
         // The next contiguous request starts at s1 whatever was missing.
-        if (fifoStart_ < s1 && av_audio_fifo_size(fifo_) == 0) fifoStart_ = s1;
+        if (fifoStart_ < s1 && av_audio_fifo_size(fifo_.get()) == 0) fifoStart_ = s1;
     }
     lastEnd_ = s1;
     auto out = std::make_shared<AFrameCtx>();

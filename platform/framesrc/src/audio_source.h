@@ -9,16 +9,14 @@
 #include "ff/frames.h"
 #include "stream_decoder.h"
 
-extern "C" {
-#include <libavutil/audio_fifo.h>
-}
-
 namespace ff {
 
 class AudioSource {
 public:
     AudioSource(FormatPtr fmt, int index, std::atomic<bool> const* cancel);
     ~AudioSource();
+    AudioSource(AudioSource const&) = delete;
+    AudioSource& operator=(AudioSource const&) = delete;
     bool ok() const { return dec_.ok(); }
 
     // Exactly round(end × rate) − round(start × rate) samples; silence where the
@@ -41,7 +39,7 @@ private:
     AVRational tb_{1, 1};
     int64_t startPts_ = 0;
     SwrPtr swr_;
-    AVAudioFifo* fifo_ = nullptr;
+    FifoPtr fifo_;
     FramePtr frame_;
     std::vector<uint8_t> conv_;
     int rate_ = 0, channels_ = 0;

@@ -55,19 +55,13 @@ void rotate(uint32_t const* src, int w, int h, int rotation, uint32_t* dst) {
 
 }  // namespace
 
-RgbaConverter::~RgbaConverter() {
-    sws_freeContext(sws_);
-    av_buffer_pool_uninit(&pool_);  // buffers still held by frames are freed when those go
-}
-
 AVBufferRef* RgbaConverter::allocate(int bytes) {
     if (!pool_ || poolSize_ != bytes) {
-        av_buffer_pool_uninit(&pool_);
-        pool_ = av_buffer_pool_init(size_t(bytes), av_buffer_alloc);
+        pool_.reset(av_buffer_pool_init(size_t(bytes), av_buffer_alloc));
         poolSize_ = bytes;
         if (!pool_) return nullptr;
     }
-    return av_buffer_pool_get(pool_);
+    return av_buffer_pool_get(pool_.get());
 }
 
 std::shared_ptr<VFrameCtx> RgbaConverter::convert(AVFrame const* f, Fit const& fit) {
@@ -83,15 +77,19 @@ std::shared_ptr<VFrameCtx> RgbaConverter::convert(AVFrame const* f, Fit const& f
     int const scaledW = turned ? outH : outW, scaledH = turned ? outW : outH;
     if (int64_t(outW) * outH > kMaxPixels) return nullptr;
 
-    sws_ = sws_getCachedContext(sws_, f->width, f->height, src, scaledW, scaledH, AV_PIX_FMT_RGBA,
-                                SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!sws_) return nullptr;
+    // Reuses the context while the sizes and formats stay, frees it otherwise.
+    sws_.reset(sws_getCachedContext(sws_.release(), f->width, f->height, src, scaledW, scaledH, AV_PIX_FMT_RGBA,
+                                SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!sws_) {
+        colorspace_ = srcRange_ = -1;
+        return nullptr;
+    }
     int cs = f->colorspace;
     if (cs == AVCOL_SPC_UNSPECIFIED || cs == AVCOL_SPC_RESERVED || cs > AVCOL_SPC_BT2020_CL)
         cs = f->height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;  // what HD and SD material use
     if (cs != colorspace_ || int(full) != srcRange_) {
         int const* coeffs = sws_getCoefficients(cs);
-        sws_setColorspaceDetails(sws_, coeffs, full ? 1 : 0, coeffs, 1, 0, 1 << 16, 1 << 16);
+        sws_setColorspaceDetails(sws_.get(), coeffs, full ? 1 : 0, coeffs, 1, 0, 1 << 16, 1 << 16);
         colorspace_ = cs;
         srcRange_ = int(full);
     }
@@ -108,7 +106,7 @@ std::shared_ptr<VFrameCtx> RgbaConverter::convert(AVFrame const* f, Fit const& f
     if (rotation_ == 0) {
         uint8_t* dst[4] = {buf->data, nullptr, nullptr, nullptr};
         int stride[4] = {linesize, 0, 0, 0};
-        if (sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, stride) != scaledH) return nullptr;
+        if (sws_scale(sws_.get(), f->data, f->linesize, 0, f->height, dst, stride) != scaledH) return nullptr;
     } else {
         size_t const need = size_t(nbytes);
         if (turnSize_ < need) {
@@ -118,7 +116,7 @@ std::shared_ptr<VFrameCtx> RgbaConverter::convert(AVFrame const* f, Fit const& f
         }
         uint8_t* dst[4] = {turn_.get(), nullptr, nullptr, nullptr};
         int stride[4] = {scaledW * 4, 0, 0, 0};
-        if (sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, stride) != scaledH) return nullptr;
+        if (sws_scale(sws_.get(), f->data, f->linesize, 0, f->height, dst, stride) != scaledH) return nullptr;
         rotate(reinterpret_cast<uint32_t const*>(turn_.get()), scaledW, scaledH, rotation_,
                reinterpret_cast<uint32_t*>(buf->data));
     }

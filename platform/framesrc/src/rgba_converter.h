@@ -6,10 +6,6 @@
 #include "av_ptr.h"
 #include "ff/frames.h"
 
-extern "C" {
-#include <libavutil/buffer.h>
-}
-
 namespace ff {
 
 // How large the picture comes out. The size before reduction is the displayed
@@ -23,9 +19,6 @@ struct Fit {
 class RgbaConverter {
 public:
     explicit RgbaConverter(int rotation) : rotation_(rotation) {}
-    ~RgbaConverter();
-    RgbaConverter(RgbaConverter const&) = delete;
-    RgbaConverter& operator=(RgbaConverter const&) = delete;
 
     // Null when the frame cannot be converted (no size, unknown format, no memory).
     std::shared_ptr<VFrameCtx> convert(AVFrame const* frame, Fit const& fit);
@@ -34,10 +27,10 @@ private:
     AVBufferRef* allocate(int bytes);
 
     int rotation_;
-    SwsContext* sws_ = nullptr;  // sws_getCachedContext manages it in place
+    SwsPtr sws_;
     int colorspace_ = -1;
     int srcRange_ = -1;
-    AVBufferPool* pool_ = nullptr;
+    PoolPtr pool_;
     int poolSize_ = 0;
     std::unique_ptr<uint8_t[]> turn_;  // scaled picture before rotation
     size_t turnSize_ = 0;
