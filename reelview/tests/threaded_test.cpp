@@ -63,7 +63,7 @@ TEST_F(ThreadedTest, DestroyingTheItemWhileSeeksArePending) {
         for (int ms = 0; ms < 5000; ms += 700) item->prepareFrame(at(ms));
         if (round % 2) {
             // Let a callback start before the item goes.
-            rvtest::processEventsUntil([item] { return item->currentImageSize(false).isValid(); },
+            rvtest::processEventsUntil([item] { return item->movieFrameRect().isValid(); },
                                        std::chrono::milliseconds(200));
         }
         delete item;
