@@ -45,6 +45,12 @@ struct Cache {
     uint64_t clock = 0;
 };
 
+// Idle resources kept without a call to mem_collection: enough for a movie that
+// is being opened or thumbnailed, bounded so that listing many files holds
+// neither their file handles nor decoder threads.
+size_t const kIdleDemuxers = 8;
+size_t const kIdleImageMovies = 4;
+
 Cache& cache() {
     static Cache* c = new Cache;  // never destroyed: contexts stay valid until the process ends
     return *c;
@@ -97,6 +103,28 @@ std::shared_ptr<Entry> describe(std::string const& path, FormatPtr fmt, FileStam
     return e;
 }
 
+// Moves the idle resources of all but the most recently used entries into `out`
+// (so that they are freed after the lock is released).
+struct Released {
+    std::vector<FormatPtr> demuxers;
+    std::vector<std::unique_ptr<FFDecoder>> decoders;
+    unsigned count() const { return unsigned(demuxers.size() + decoders.size()); }
+};
+
+void releaseIdle(Cache& c, size_t keepDemuxers, size_t keepImageMovies, Released* out) {
+    std::vector<Entry*> entries;
+    for (auto& kv : c.byMovie) entries.push_back(kv.second.get());
+    std::sort(entries.begin(), entries.end(), [](Entry const* a, Entry const* b) { return a->lastUse > b->lastUse; });
+    size_t demuxers = 0, imageMovies = 0;
+    for (Entry* e : entries) {
+        if (e->demuxer && ++demuxers > keepDemuxers) out->demuxers.push_back(std::move(e->demuxer));
+        if (!e->imageDecoders.empty() && ++imageMovies > keepImageMovies) {
+            for (auto& d : e->imageDecoders) out->decoders.push_back(std::move(d));
+            e->imageDecoders.clear();
+        }
+    }
+}
+
 std::shared_ptr<Entry> entryOf(MovieCtx const* movie) {
     Cache& c = cache();
     std::lock_guard<std::mutex> lock(c.mutex);
@@ -126,6 +154,7 @@ MovieCtx* getMovieInfo(char const* path, std::atomic<bool>* abort) {
     if (!fmt) return nullptr;
     auto entry = describe(key, std::move(fmt), stamp);
     if (!entry) return nullptr;
+    Released released;  // declared before the lock: freed after it is released
     std::lock_guard<std::mutex> lock(c.mutex);
     auto it = c.byPath.find(key);
     if (it != c.byPath.end() && it->second->stamp == stamp) {
@@ -136,6 +165,7 @@ MovieCtx* getMovieInfo(char const* path, std::atomic<bool>* abort) {
     entry->lastUse = ++c.clock;
     c.byPath[key] = entry;
     c.byMovie[entry->movie.get()] = entry;
+    releaseIdle(c, kIdleDemuxers, kIdleImageMovies, &released);
     return entry->movie.get();
 }
 
@@ -168,35 +198,19 @@ std::unique_ptr<FFDecoder> takeImageDecoder(MovieCtx const* movie) {
 void returnImageDecoder(MovieCtx const* movie, std::unique_ptr<FFDecoder> decoder) {
     auto e = entryOf(movie);
     if (!e || !decoder) return;
-    {
-        std::lock_guard<std::mutex> lock(cache().mutex);
-        // A couple per movie serve concurrent callers; more would only hold memory.
-        if (e->imageDecoders.size() < 2) {
-            e->imageDecoders.push_back(std::move(decoder));
-            return;
-        }
-    }
-    // Destroyed outside the lock: a decoder's destructor joins its worker.
+    Released released;  // destroyed outside the lock: a decoder's destructor joins its worker
+    std::lock_guard<std::mutex> lock(cache().mutex);
+    // A couple per movie serve concurrent callers; more would only hold memory.
+    if (e->imageDecoders.size() < 2) e->imageDecoders.push_back(std::move(decoder));
+    else released.decoders.push_back(std::move(decoder));
+    releaseIdle(cache(), kIdleDemuxers, kIdleImageMovies, &released);
 }
 
 unsigned mem_collection(unsigned keep) {
-    Cache& c = cache();
-    std::vector<FormatPtr> demuxers;
-    std::vector<std::unique_ptr<FFDecoder>> decoders;
-    {
-        std::lock_guard<std::mutex> lock(c.mutex);
-        std::vector<Entry*> entries;
-        for (auto& kv : c.byMovie) entries.push_back(kv.second.get());
-        std::sort(entries.begin(), entries.end(),
-                  [](Entry const* a, Entry const* b) { return a->lastUse > b->lastUse; });
-        for (size_t i = keep; i < entries.size(); ++i) {
-            if (entries[i]->demuxer) demuxers.push_back(std::move(entries[i]->demuxer));
-            for (auto& d : entries[i]->imageDecoders) decoders.push_back(std::move(d));
-            entries[i]->imageDecoders.clear();
-        }
-    }
-    // Freed outside the lock: closing decoders and files takes time.
-    return unsigned(demuxers.size() + decoders.size());
+    Released released;  // freed after the lock: closing decoders and files takes time
+    std::lock_guard<std::mutex> lock(cache().mutex);
+    releaseIdle(cache(), keep, keep, &released);
+    return released.count();
 }
 
 }  // namespace ff

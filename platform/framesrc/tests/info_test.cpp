@@ -93,7 +93,8 @@ TEST(MovieInfo, ContextsAreCachedAndOutliveCollection) {
     ff::MovieCtx* b = ff::getMovieInfo(path.c_str(), nullptr);
     ASSERT_TRUE(a);
     EXPECT_EQ(a, b);
-    ff::mem_collection(0);
+    EXPECT_GE(ff::mem_collection(0), 1u);  // at least the demuxer probing left open
+    EXPECT_EQ(ff::mem_collection(0), 0u);
     // Still readable and usable after the collection released what hung off it.
     EXPECT_EQ(a->path_, path);
     ff::FFDecoder dec;
