@@ -83,27 +83,33 @@ TEST(Async, BurstDeliversTheLastAndDecodesFew) {
 
 TEST(Async, DestructionEndsPendingRequests) {
     auto token = std::make_shared<int>(0);
-    std::atomic<int> calls{0};
+    std::atomic<int> calls[5] = {};
+    std::atomic<int> frames{0};
     Gate started, release;
     auto dec = std::make_unique<ff::FFDecoder>();
     ASSERT_TRUE(dec->open(videoStream("h264_bframes.mp4")));
-    dec->getVideoFrameAsync(at(0), [&, token](std::shared_ptr<ff::VFrameCtx>) {
-        ++calls;
+    dec->getVideoFrameAsync(at(0), [&, token](std::shared_ptr<ff::VFrameCtx> f) {
+        ++calls[0];
+        if (f) ++frames;
         started.open();
         release.wait();
     });
     ASSERT_TRUE(started.wait());
     for (int i = 1; i < 5; ++i)
-        dec->getVideoFrameAsync(at(i * 500), [&calls, token](std::shared_ptr<ff::VFrameCtx>) { ++calls; });
+        dec->getVideoFrameAsync(at(i * 500), [&, i, token](std::shared_ptr<ff::VFrameCtx> f) {
+            ++calls[i];
+            if (f) ++frames;
+        });
 
+    // The running request may finish before or after the destructor ends the
+    // waiting ones: either way nothing runs twice and nothing runs afterwards.
     std::thread destroyer([&] { dec.reset(); });
     release.open();
     destroyer.join();
-    // Every callback object is gone with the decoder, so none can run later; the
-    // running one finished, the waiting ones were called at most once (with nothing).
-    EXPECT_EQ(token.use_count(), 1);
-    EXPECT_GE(calls.load(), 1);
-    EXPECT_LE(calls.load(), 2);
+    EXPECT_EQ(token.use_count(), 1);  // every callback object is gone with the decoder
+    EXPECT_EQ(calls[0].load(), 1);
+    for (int i = 1; i < 5; ++i) EXPECT_LE(calls[i].load(), 1) << i;
+    EXPECT_LE(frames.load(), 2);      // the running one and at most the newest waiting one
 }
 
 TEST(Async, CallbackMayDestroyItsOwnDecoder) {
