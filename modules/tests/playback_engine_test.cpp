@@ -10,7 +10,10 @@
 #include <mutex>
 
 #include "playback_engine.h"
+#include "qt_app_environment.h"
 #include "reelview/player_item2.h"
+
+ORX_QT_APP_ENVIRONMENT();
 
 namespace {
 
@@ -41,10 +44,6 @@ protected:
 
     bool expectSilent() const { return std::string(GetParam()) != "null"; }
 
-    int argc = 1;
-    char name[8] = "engine";
-    char* argv[2] = {name, nullptr};
-    QApplication app{argc, argv};
     orxa::PlayerItem2 item;
     std::mutex mutex;
     std::condition_variable endedCv;

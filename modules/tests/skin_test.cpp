@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QStyle>
 
+#include "qt_app_environment.h"
 #include "skin.h"
+
+ORX_QT_APP_ENVIRONMENT();
 
 using skinset::Skin;
 
@@ -38,10 +41,7 @@ TEST(SkinNameTest, NamesRoundTrip) {
 
 class SkinApplyTest : public ::testing::Test {
 protected:
-    int argc = 1;
-    char name[8] = "skin";
-    char* argv[2] = {name, nullptr};
-    QApplication app{argc, argv};
+    QApplication& app = QtAppEnvironment::app();
 };
 
 TEST_F(SkinApplyTest, DarkSkinUsesFusionAndDarkReadablePalette) {
