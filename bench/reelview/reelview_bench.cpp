@@ -2,7 +2,7 @@
 //   preview playback  PlayerItem2::playFrame per frame  vs  FFDecoder::getVideoFrame (preview)
 //   frame update      orxa::priUpdateVFrame of a 1080p frame  vs  memcpy of its bytes
 //   output pass       PlayerItem2::outFrame into a QImage painter (toDevice)  vs  FFDecoder (output)
-// Each pair runs interleaved several times; the best pass of each side counts.
+// Each pair runs interleaved several times; the best time of each side counts.
 //
 // usage: reelview_bench <1080p clip> [frames]
 
@@ -27,6 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 5;
+constexpr int kPassRounds = 9;
 
 double seconds(const std::function<void()>& pass) {
     const auto start = Clock::now();
@@ -40,6 +41,32 @@ std::pair<double, double> bestOf(const std::function<void()>& base, const std::f
     for (int round = 0; round < kRounds; ++round) {
         b = std::min(b, seconds(base));
         o = std::min(o, seconds(ours));
+    }
+    return {b, o};
+}
+
+// Whole passes over the frames, side by side; a pass is short so that the
+// best of many rounds finds quiet moments on a shared machine. Frames are not
+// timed one by one: the decoder's frame threads pipeline their work.
+std::pair<double, double> bestPass(int frames, const std::function<void(int)>& base,
+                                   const std::function<void(int)>& ours) {
+    auto pass = [frames](const std::function<void(int)>& frame) {
+        return [frames, &frame] {
+            for (int k = 0; k < frames; ++k) frame(k);
+        };
+    };
+    double b = 1e30, o = 1e30;
+    for (int round = 0; round < kPassRounds; ++round) {
+        // Alternating who goes first cancels any drift within a round.
+        if (round % 2) {
+            o = std::min(o, seconds(pass(ours)));
+            b = std::min(b, seconds(pass(base)));
+        } else {
+            b = std::min(b, seconds(pass(base)));
+            o = std::min(o, seconds(pass(ours)));
+        }
+        // The queued repaints are the GUI thread's work, not the caller's.
+        QCoreApplication::processEvents();
     }
     return {b, o};
 }
@@ -68,14 +95,12 @@ Clip openClip(const char* path) {
 
 int frameMs(const Clip& clip, int k) { return int(k * 1000.0 / clip.fps + 0.5); }
 
-// framesrc alone: the frames of one pass, in order.
-void decodePass(ff::FFDecoder& dec, const Clip& clip, int frames, ff::MemoryMode mode) {
-    for (int k = 0; k < frames; ++k) {
-        ff::RequireVideoFrame req;
-        req.time_ = ff::Rational{frameMs(clip, k), 1000};
-        req.divider_ = dec.getImageDivider(mode);
-        if (!dec.getVideoFrame(req)) std::fprintf(stderr, "no frame %d\n", k);
-    }
+// framesrc alone: frame k of a pass in order.
+void decodeFrame(ff::FFDecoder& dec, const Clip& clip, int k, ff::MemoryMode mode) {
+    ff::RequireVideoFrame req;
+    req.time_ = ff::Rational{frameMs(clip, k), 1000};
+    req.divider_ = dec.getImageDivider(mode);
+    if (!dec.getVideoFrame(req)) std::fprintf(stderr, "no frame %d\n", k);
 }
 
 orxa::FramePts ptsAt(const Clip& clip, int k) {
@@ -91,13 +116,9 @@ bool preview(const char* path, const Clip& clip, int frames) {
     dec.open(clip.video);
     orxa::PlayerItem2 item;
     item.setMovie(QString::fromUtf8(path), true, false);
-    auto base = [&] { decodePass(dec, clip, frames, ff::MemoryMode_Preview); };
-    auto ours = [&] {
-        for (int k = 0; k < frames; ++k) item.playFrame(ptsAt(clip, k), nullptr);
-    };
-    auto [b, o] = bestOf(base, ours);
-    // The queued repaints are the GUI thread's work, not the caller's.
-    QCoreApplication::processEvents();
+    auto baseFrame = [&](int k) { decodeFrame(dec, clip, k, ff::MemoryMode_Preview); };
+    auto oursFrame = [&](int k) { item.playFrame(ptsAt(clip, k), nullptr); };
+    auto [b, o] = bestPass(frames, baseFrame, oursFrame);
     const double ratio = o / b;
     report("preview playFrame per frame", "ms", b * 1000 / frames, o * 1000 / frames, ratio,
            "framesrc", "<= 1.15", ratio <= 1.15);
@@ -118,12 +139,12 @@ bool preview(const char* path, const Clip& clip, int frames) {
     size_t baseAllocs = 0, oursAllocs = 0;
     {
         rvbench::AllocCounter counter;
-        base();
+        for (int k = 0; k < frames; ++k) baseFrame(k);
         baseAllocs = counter.count();
     }
     {
         rvbench::AllocCounter counter;
-        ours();
+        for (int k = 0; k < frames; ++k) oursFrame(k);
         oursAllocs = counter.count();
     }
     QCoreApplication::processEvents();
@@ -171,16 +192,13 @@ bool output(const char* path, const Clip& clip, int frames) {
     item.setMovie(QString::fromUtf8(path), true, false);
     QImage device(clip.video->width_, clip.video->height_, QImage::Format_RGBA8888);
     QPainter painter(&device);
-    auto base = [&] { decodePass(dec, clip, frames, ff::MemoryMode_Output); };
-    auto ours = [&] {
-        for (int k = 0; k < frames; ++k) {
-            orxa::FramePts pts = ptsAt(clip, k);
-            pts.toDevice = true;
-            item.outFrame(pts, nullptr, &painter);
-        }
+    auto baseFrame = [&](int k) { decodeFrame(dec, clip, k, ff::MemoryMode_Output); };
+    auto oursFrame = [&](int k) {
+        orxa::FramePts pts = ptsAt(clip, k);
+        pts.toDevice = true;
+        item.outFrame(pts, nullptr, &painter);
     };
-    auto [b, o] = bestOf(base, ours);
-    QCoreApplication::processEvents();
+    auto [b, o] = bestPass(frames, baseFrame, oursFrame);
     const double ratio = o / b;
     report("output outFrame per frame", "ms", b * 1000 / frames, o * 1000 / frames, ratio,
            "framesrc", "<= 1.15", ratio <= 1.15);
@@ -197,14 +215,14 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const char* path = argv[1];
-    const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100;
+    const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
     const Clip clip = openClip(path);
     if (!clip.video) {
         std::fprintf(stderr, "%s: no video\n", path);
         return 2;
     }
-    std::printf("clip %s: %dx%d at %.2f fps, %d frames per pass, best of %d\n", path,
-                clip.video->width_, clip.video->height_, clip.fps, frames, kRounds);
+    std::printf("clip %s: %dx%d at %.2f fps, %d frames per pass, best of %d passes\n", path,
+                clip.video->width_, clip.video->height_, clip.fps, frames, kPassRounds);
     bool ok = preview(path, clip, frames);
     ok = updateCopy(clip) && ok;
     ok = output(path, clip, frames) && ok;

@@ -18,4 +18,4 @@ if [ ! -s "$clip" ]; then
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 100 -sc_threshold 0 -f mp4 "$clip.tmp" \
     && mv -f "$clip.tmp" "$clip" || exit 1
 fi
-QT_QPA_PLATFORM=offscreen "$bin" "$clip" 100
+QT_QPA_PLATFORM=offscreen "$bin" "$clip" 50
