@@ -340,33 +340,39 @@ TEST_F(PaintTest, NoFrameFillsBlack) {
         EXPECT_EQ(image.pixelColor(p), QColor(Qt::black));
 }
 
-TEST_F(PaintTest, WholeFrameIsScaledToTheNaturalSize) {
-    showReduced();
+struct PaintCase {
+    const char* name;
+    QSize frame;  // shown frame of the 320x240 movie: 160x120 is reduced by 2
+    QRect clip;
+    QSize rendered;
+    std::vector<std::pair<QPoint, QPoint>> samples;  // rendered pixel -> frame pixel
+};
+
+class PaintPixelsTest : public PaintTest, public ::testing::WithParamInterface<PaintCase> {};
+
+TEST_P(PaintPixelsTest, PaintsTheFrameOrTheClipPartInOriginPixels) {
+    const PaintCase& c = GetParam();
+    orxa::priUpdateVFrame(item_->m_d,
+                          rvtest::patternFrame(c.frame.width(), c.frame.height(), 320, 240));
+    item_->setClipRect(c.clip);
     const QImage image = render();
-    ASSERT_EQ(image.size(), QSize(320, 240));
-    expectPixel(image, 0, 0, 0, 0);
-    expectPixel(image, 101, 51, 50, 25);
-    expectPixel(image, 319, 239, 159, 119);
+    ASSERT_EQ(image.size(), c.rendered);
+    for (const auto& [at, from] : c.samples) expectPixel(image, at.x(), at.y(), from.x(), from.y());
 }
 
-TEST_F(PaintTest, ClipRectangleIsReducedByTheDivider) {
-    showReduced();
-    item_->setClipRect(QRect(QPoint(100, 50), QPoint(299, 149)));
-    const QImage image = render();
-    ASSERT_EQ(image.size(), QSize(200, 100));
-    // Source (50, 25, 100, 50) of the reduced frame, scaled twice.
-    expectPixel(image, 0, 0, 50, 25);
-    expectPixel(image, 199, 99, 149, 74);
-    expectPixel(image, 61, 31, 80, 40);
-}
-
-TEST_F(PaintTest, ClipRectangleWithoutReductionIsTakenAsIs) {
-    orxa::priUpdateVFrame(item_->m_d, rvtest::patternFrame(320, 240, 320, 240));
-    item_->setClipRect(QRect(100, 50, 200, 100));
-    const QImage image = render();
-    expectPixel(image, 0, 0, 100, 50);
-    expectPixel(image, 199, 99, 299, 149);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PaintPixelsTest,
+    ::testing::Values(
+        PaintCase{"whole_reduced", {160, 120}, QRect(), {320, 240},
+                  {{{0, 0}, {0, 0}}, {{101, 51}, {50, 25}}, {{319, 239}, {159, 119}}}},
+        PaintCase{"whole_full", {320, 240}, QRect(), {320, 240},
+                  {{{5, 7}, {5, 7}}, {{319, 239}, {319, 239}}}},
+        // (100, 50)-(299, 149) becomes (50, 25, 100, 50) of the reduced frame, scaled twice.
+        PaintCase{"clip_reduced", {160, 120}, QRect(QPoint(100, 50), QPoint(299, 149)), {200, 100},
+                  {{{0, 0}, {50, 25}}, {{199, 99}, {149, 74}}, {{61, 31}, {80, 40}}}},
+        PaintCase{"clip_full", {320, 240}, QRect(100, 50, 200, 100), {200, 100},
+                  {{{0, 0}, {100, 50}}, {{199, 99}, {299, 149}}}}),
+    [](const ::testing::TestParamInfo<PaintCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PaintTest, DrawFunctionGetsTheShownImageOrItsClipPart) {
     orxa::FramePts pts = at(0);
