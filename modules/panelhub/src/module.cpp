@@ -17,13 +17,11 @@
 #include "command_console.h"
 #include "main_window.h"
 #include "mh/interface.h"
+#include "module_lifetime.h"
 
 MH_DECLARE_SLOT();
 
 namespace {
-
-const char* const kCommands[] = {"panelhub.window", "panelhub.state", "panelhub.grab",
-                                 "panelhub.quit"};
 
 struct Hub {
     std::unique_ptr<panelhub::MainWindow> window;
@@ -32,15 +30,17 @@ struct Hub {
 Hub* g_hub = nullptr;
 
 void removeCommands() {
-    if (!mh_iface) return;
-    for (const char* name : kCommands) mh_iface->commands->remove(name);
+    orxmod::removeCommands(mh_iface, {"panelhub.window", "panelhub.state", "panelhub.grab", "panelhub.quit"});
 }
 
-// Widgets must go before the application object does; the host unloads
-// modules only at process exit, long after that.
-void shutDown() {
+void tearDown() {
     removeCommands();
     delete g_hub;
+    g_hub = nullptr;
+}
+
+void forget() {
+    removeCommands();
     g_hub = nullptr;
 }
 
@@ -89,19 +89,10 @@ extern "C" MH_EXPORT int mh_module_init(mh::Interface* iface) {
     if (qgetenv("ORX_COMMAND_STDIN") == "1")
         g_hub->console = std::make_unique<panelhub::CommandConsole>(commands, 0);
 
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &shutDown);
+    orxmod::tearDownAtQuit(&tearDown);
     g_hub->window->show();
     MH_LOG(4, "main window shown");
     return 0;
 }
 
-extern "C" MH_EXPORT void mh_module_uninit() {
-    if (QCoreApplication::instance()) {
-        shutDown();
-        return;
-    }
-    // Without the application object the widgets cannot be destroyed safely;
-    // the process is ending, so they are left to it.
-    removeCommands();
-    g_hub = nullptr;
-}
+extern "C" MH_EXPORT void mh_module_uninit() { orxmod::uninit(&tearDown, &forget); }

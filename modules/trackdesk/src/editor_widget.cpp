@@ -1,5 +1,6 @@
 #include "editor_widget.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QShortcut>
@@ -148,7 +149,7 @@ void EditorWidget::loadMovie(const QString& path) {
     path_ = path;
     error_.clear();
     message_->hide();
-    infoLabel_->setText(translated("Opening %1…", "opening").arg(path));
+    infoLabel_->setText(translated("Opening %1…", "opening").arg(QFileInfo(path).fileName()));
     thumbnails_->reset(0, kThumbnailSize);
     updateTransport();
     scan_ = scanner_->scan(path, kThumbnails, kThumbnailSize);
@@ -176,7 +177,7 @@ void EditorWidget::onInfo(int scan, int width, int height, int durationMs, doubl
                             .arg(fps, 0, 'f', 2));
     thumbnails_->reset(width > 0 ? kThumbnails : 0, kThumbnailSize);
     positionSlider_->setRange(0, durationMs);
-    showStatus(translated("Opened %1", "opened").arg(path_));
+    showStatus(translated("Opened %1", "opened").arg(QFileInfo(path_).fileName()));
     seek(0);
     updateTransport();
 }

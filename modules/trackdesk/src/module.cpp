@@ -20,13 +20,11 @@
 
 #include "editor_widget.h"
 #include "mh/interface.h"
+#include "module_lifetime.h"
 
 MH_DECLARE_SLOT();
 
 namespace {
-
-const char* const kCommands[] = {"loadProject", "trackdesk.state", "trackdesk.play",
-                                 "trackdesk.pause", "trackdesk.seek", "trackdesk.grab"};
 
 struct Desk {
     QPointer<trackdesk::EditorWidget> editor;
@@ -105,16 +103,20 @@ void registerCommands(mh::Commands* commands) {
 }
 
 void removeCommands() {
-    if (!mh_iface) return;
-    for (const char* name : kCommands) mh_iface->commands->remove(name);
+    orxmod::removeCommands(mh_iface, {"loadProject", "trackdesk.state", "trackdesk.play", "trackdesk.pause",
+                                      "trackdesk.seek", "trackdesk.grab"});
 }
 
-// Playback threads and widgets end with the event loop, before the
-// application object goes.
-void shutDown() {
+// The editor's destructor stops the playback threads.
+void tearDown() {
     removeCommands();
     if (g_desk) delete g_desk->editor.data();
     delete g_desk;
+    g_desk = nullptr;
+}
+
+void forget() {
+    removeCommands();
     g_desk = nullptr;
 }
 
@@ -127,15 +129,8 @@ extern "C" MH_EXPORT int mh_module_init(mh::Interface* iface) {
     g_desk = new Desk;
     registerCommands(iface->commands);
     QTimer::singleShot(0, qApp, &buildEditor);
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &shutDown);
+    orxmod::tearDownAtQuit(&tearDown);
     return 0;
 }
 
-extern "C" MH_EXPORT void mh_module_uninit() {
-    if (QCoreApplication::instance()) {
-        shutDown();
-        return;
-    }
-    removeCommands();
-    g_desk = nullptr;  // widgets cannot outlive the application safely; the process is ending
-}
+extern "C" MH_EXPORT void mh_module_uninit() { orxmod::uninit(&tearDown, &forget); }
