@@ -25,6 +25,6 @@ if [ -d "$build/media" ]; then
 fi
 
 cd "$out"
-ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 \
+ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
   ./framesrc_fuzz corpus -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=3072 \
   -artifact_prefix=crashes/ -print_final_stats=1
