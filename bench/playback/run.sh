@@ -25,6 +25,8 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/config" "$work/log"
+# Playback starts when asked, after the thumbnails are done.
+printf '[General]\ntrackdesk.autoplay=0\n' >"$work/config/settings.ini"
 
 # The program's command console: one reply line per command line.
 coproc APP {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 namespace {
 
@@ -46,12 +47,18 @@ QString leakOptions(const QString& inherited, const QString& file) {
 QString binDir() { return qEnvironmentVariable("ORX_BIN_DIR"); }
 QString mediaFile(const QString& name) { return qEnvironmentVariable("ORX_MEDIA_DIR") + '/' + name; }
 
-AppSession::AppSession(const QString& device) {
+AppSession::AppSession(const QString& device, const QStringList& settings) {
     QDir(dir_.path()).mkpath(QStringLiteral("config"));
     QDir(dir_.path()).mkpath(QStringLiteral("log"));
-    QFile settings(path(QStringLiteral("config/settings.ini")));
-    if (settings.open(QIODevice::WriteOnly)) settings.write("[General]\nlanguage=en-US.ini\n");
-    settings.close();
+    QFile settingsFile(path(QStringLiteral("config/settings.ini")));
+    if (settingsFile.open(QIODevice::WriteOnly)) {
+        QStringList lines{QStringLiteral("language=en-US.ini")};
+        if (settings.filter(QRegularExpression(QStringLiteral("^trackdesk\\.autoplay="))).isEmpty())
+            lines << QStringLiteral("trackdesk.autoplay=0");
+        lines << settings;
+        settingsFile.write("[General]\n" + lines.join('\n').toUtf8() + '\n');
+    }
+    settingsFile.close();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORX_COMMAND_STDIN"), QStringLiteral("1"));

@@ -16,7 +16,9 @@ public:
     static constexpr const char* kRecording = "audio.raw";
 
     // device: the ORX_WAVEOUT_DEVICE value; empty records into kRecording.
-    explicit AppSession(const QString& device = QString());
+    // settings: extra "key=value" lines for settings.ini (a movie only plays
+    // when asked unless they turn trackdesk.autoplay on).
+    explicit AppSession(const QString& device = QString(), const QStringList& settings = {});
     ~AppSession();
 
     bool started() const { return started_; }

@@ -254,6 +254,16 @@ TEST_F(EditorTest, WithoutASoundDeviceThePreviewPlaysSilently) {
               QStringLiteral("No sound device: the preview plays without sound"));
 }
 
+TEST_F(EditorTest, WithAutoplayOnTheMovieStartsPlayingOnceOpen) {
+    AppSession app(QString(), {QStringLiteral("trackdesk.autoplay=1")});
+    openSample(app);
+    State s;
+    EXPECT_TRUE(app.waitForState(QStringLiteral("trackdesk.state"),
+                                 [](const State& st) { return num(st, "position") >= 300; },
+                                 kDeadlineMs, &s));
+    EXPECT_EQ(s.value("playing"), "1");
+}
+
 class UnreadableMovieTest : public EditorTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(UnreadableMovieTest, ShowsTheMessageAndKeepsRunning) {

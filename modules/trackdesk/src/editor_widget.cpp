@@ -180,6 +180,7 @@ void EditorWidget::onInfo(int scan, int width, int height, int durationMs, doubl
     showStatus(translated("Opened %1", "opened").arg(QFileInfo(path_).fileName()));
     seek(0);
     updateTransport();
+    if (autoPlay_) play();
 }
 
 void EditorWidget::onThumbnail(int scan, int index, int timeMs, const QImage& image) {

@@ -37,6 +37,8 @@ public:
 
     // Opens the movie; the outcome shows in the window (preview or message).
     void loadMovie(const QString& path);
+    // Whether a movie starts playing as soon as it is open.
+    void setAutoPlay(bool on) { autoPlay_ = on; }
     void play();
     void pause();
     void togglePlay();
@@ -89,6 +91,7 @@ private:
     int positionMs_ = 0;
     int shownMs_ = -1;
     bool sliderByCode_ = false;
+    bool autoPlay_ = false;
     // Frames the viewport actually painted during the current playback.
     int presented_ = 0;
     int lastPresentedIndex_ = -1;

@@ -11,6 +11,8 @@
 //   "trackdesk.play", "trackdesk.pause"
 //   "trackdesk.seek"    <milliseconds>
 //   "trackdesk.grab"    <png path> -> true when the preview's picture was saved
+//
+// Setting "trackdesk.autoplay" ("1" by default): a movie plays as soon as it is open.
 
 #include <QApplication>
 #include <QMainWindow>
@@ -29,6 +31,7 @@ namespace {
 struct Desk {
     QPointer<trackdesk::EditorWidget> editor;
     QString pendingProject;
+    bool autoPlay = true;
 };
 Desk* g_desk = nullptr;
 
@@ -52,6 +55,7 @@ void buildEditor() {
         g_desk->editor->resize(1024, 720);
         g_desk->editor->show();
     }
+    g_desk->editor->setAutoPlay(g_desk->autoPlay);
     if (!g_desk->pendingProject.isEmpty()) {
         g_desk->editor->loadMovie(g_desk->pendingProject);
         g_desk->pendingProject.clear();
@@ -123,10 +127,14 @@ void forget() {
 }  // namespace
 
 extern "C" MH_EXPORT int mh_module_init(mh::Interface* iface) {
-    if (!iface || !iface->commands || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (!iface || !iface->commands || !iface->settings || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return 1;
     if (g_desk) return 0;
     g_desk = new Desk;
+    bool found = false;
+    const std::string autoPlay = iface->settings->get("trackdesk.autoplay", &found);
+    if (!found) iface->settings->set("trackdesk.autoplay", "1");
+    g_desk->autoPlay = !found || mh::Value(autoPlay.c_str()).toBool() || autoPlay.empty();
     registerCommands(iface->commands);
     QTimer::singleShot(0, qApp, &buildEditor);
     orxmod::tearDownAtQuit(&tearDown);
