@@ -80,7 +80,7 @@ presented=$(value "$state" presented)
 delivered=$(value "$state" delivered)
 awk -v n="$presented" -v d="$delivered" -v dur="$duration" -v fps="$fps" \
     -v c="$((c1 - c0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
-    -v p90="$(value "$state" syncP90)" -v mx="$(value "$state" syncMax)" '
+    -v paint="$(value "$state" paintUs)" -v p90="$(value "$state" syncP90)" -v mx="$(value "$state" syncMax)" '
 BEGIN {
   frames = int(dur * fps / 1000 + 0.5)
   wall = t1 - t0
@@ -88,6 +88,6 @@ BEGIN {
   printf "playback 1080p30 H.264, %.1f s played in %.1f s wall time\n", dur / 1000, wall
   printf "frames shown: %d / %d movie frames (%.1f %%; %d decoded), target >= 95 %%\n", n, frames, 100 * n / frames, d
   printf "average CPU: %.2f cores (%.0f %% of one core), target < 1 core\n", cpu, 100 * cpu
-  printf "A/V sync: shown frame behind the audio clock by %d ms (90th percentile), %d ms at most\n", p90, mx
+  printf "A/V sync: shown frame behind the audio clock by %d ms (90th percentile), %d ms at most; preview repaint %.1f ms on average\n", p90, mx, paint / 1000
   exit !(n >= 0.95 * frames && cpu < 1.0)
 }'

@@ -205,6 +205,7 @@ void EditorWidget::play() {
     const int session = ++session_;
     presented_ = 0;
     lastPresentedIndex_ = -1;
+    view_->resetPaintTime();
     engine_->start(from, [this, session] {
         QMetaObject::invokeMethod(this, [this, session] { onPlaybackEnded(session); }, Qt::QueuedConnection);
     });
@@ -319,6 +320,7 @@ QStringList EditorWidget::state() const {
             kv("latency", num(silent || !engine_ ? 0 : AudioFormat::kDeviceLatencyMs)),
             kv("delivered", num(engine_ ? engine_->framesDelivered() : 0)),
             kv("presented", num(presented_)),
+            kv("paintUs", num(view_->averagePaintUs())),
             kv("syncFrames", num(sync.frames)),
             kv("syncMean", num(sync.meanLagMs)),
             kv("syncP90", num(sync.p90LagMs)),

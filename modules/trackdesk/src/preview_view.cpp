@@ -1,5 +1,6 @@
 #include "preview_view.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QResizeEvent>
 
@@ -54,7 +55,11 @@ void PreviewView::resizeEvent(QResizeEvent* event) {
 }
 
 void PreviewView::paintEvent(QPaintEvent* event) {
+    QElapsedTimer timer;
+    timer.start();
     QGraphicsView::paintEvent(event);
+    paintNs_ += timer.nsecsElapsed();
+    ++paints_;
     if (onPainted_) onPainted_();
 }
 

@@ -26,6 +26,9 @@ public:
     void setSmooth(bool smooth);
     // Runs after every repaint of the viewport.
     void setOnPainted(std::function<void()> onPainted) { onPainted_ = std::move(onPainted); }
+    // Average time of a viewport repaint, in microseconds, since the last reset.
+    int averagePaintUs() const { return paints_ ? static_cast<int>(paintNs_ / paints_ / 1000) : 0; }
+    void resetPaintTime() { paintNs_ = paints_ = 0; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -34,6 +37,8 @@ protected:
 private:
     orxa::PlayerItem2* item_ = nullptr;
     std::function<void()> onPainted_;
+    long long paintNs_ = 0;
+    long long paints_ = 0;
 };
 
 }  // namespace trackdesk
