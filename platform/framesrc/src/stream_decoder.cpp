@@ -72,6 +72,7 @@ int StreamDecoder::next(AVFrame* out) {
     if (!codec_) return AVERROR(EINVAL);
     for (;;) {
         if (drained_) return AVERROR_EOF;
+        if (stopped()) return AVERROR_EXIT;
         int rc = avcodec_receive_frame(codec_.get(), out);
         if (rc == 0) {
             errorsInRow_ = 0;
