@@ -3,6 +3,7 @@
 //   frame update      orxa::priUpdateVFrame of a 1080p frame  vs  memcpy of its bytes
 //   output pass       PlayerItem2::outFrame into a QImage painter (toDevice)  vs  FFDecoder (output)
 // Each pair runs interleaved several times; the best time of each side counts.
+// Times are CPU time of the process, so other load on the machine counts little.
 //
 // usage: reelview_bench <1080p clip> [frames]
 
@@ -10,7 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,14 +26,21 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 5;
 constexpr int kPassRounds = 9;
 
+// CPU time of the whole process (the caller and the decoder's threads): on a
+// shared machine it follows the work done, where wall time follows the load.
+double cpuNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 double seconds(const std::function<void()>& pass) {
-    const auto start = Clock::now();
+    const double start = cpuNow();
     pass();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return cpuNow() - start;
 }
 
 // Best time of each side over interleaved rounds.
@@ -120,7 +128,7 @@ bool preview(const char* path, const Clip& clip, int frames) {
     auto oursFrame = [&](int k) { item.playFrame(ptsAt(clip, k), nullptr); };
     auto [b, o] = bestPass(frames, baseFrame, oursFrame);
     const double ratio = o / b;
-    report("preview playFrame per frame", "ms", b * 1000 / frames, o * 1000 / frames, ratio,
+    report("preview playFrame per frame", "cpu ms", b * 1000 / frames, o * 1000 / frames, ratio,
            "framesrc", "<= 1.15", ratio <= 1.15);
 
     // Allocations: the frame update of a same-size frame, and everything a
@@ -200,7 +208,7 @@ bool output(const char* path, const Clip& clip, int frames) {
     };
     auto [b, o] = bestPass(frames, baseFrame, oursFrame);
     const double ratio = o / b;
-    report("output outFrame per frame", "ms", b * 1000 / frames, o * 1000 / frames, ratio,
+    report("output outFrame per frame", "cpu ms", b * 1000 / frames, o * 1000 / frames, ratio,
            "framesrc", "<= 1.15", ratio <= 1.15);
     return ratio <= 1.15;
 }
