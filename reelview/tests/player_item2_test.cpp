@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGraphicsScene>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include "reelview/audio_mixer.h"
 #include "reelview/player_item2.h"
@@ -118,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadableTest,
 struct ErrorCase {
     int id;
     const char* text;
+    const char* disambiguation;
 };
 
 class ErrorTextTest : public PlayerItem2Test, public ::testing::WithParamInterface<ErrorCase> {};
@@ -127,11 +130,31 @@ TEST_P(ErrorTextTest, FillsInTheId) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, ErrorTextTest,
-                         ::testing::Values(ErrorCase{-1, "打开文件失败(-1)"},
-                                           ErrorCase{-12, "内存申请失败(-12)"},
-                                           ErrorCase{-101, "视频时长获取出错(-101)"},
-                                           ErrorCase{7, "未知错误(7)"},
-                                           ErrorCase{0, "未知错误(0)"}));
+                         ::testing::Values(ErrorCase{-1, "打开文件失败(-1)", "err_open"},
+                                           ErrorCase{-12, "内存申请失败(-12)", "err_memory"},
+                                           ErrorCase{-101, "视频时长获取出错(-101)", "err_duration"},
+                                           ErrorCase{7, "未知错误(7)", "err_unknown"},
+                                           ErrorCase{0, "未知错误(0)", "err_unknown"}));
+
+// The catalogues key each text by context and disambiguation.
+class KeyEchoTranslator : public QTranslator {
+public:
+    QString translate(const char* context, const char* source, const char* disambiguation,
+                      int) const override {
+        return QString("%1.%2=%3").arg(context, disambiguation, QString::fromUtf8(source));
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST_P(ErrorTextTest, GoesThroughTheTranslatorUnderItsOwnKey) {
+    KeyEchoTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    const QString text = item_->errorForID(GetParam().id);
+    QCoreApplication::removeTranslator(&translator);
+    const QString key = QString("orxa::PlayerItem2.%1=").arg(GetParam().disambiguation);
+    EXPECT_TRUE(text.startsWith(key)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QString("(%1)").arg(GetParam().id))) << text.toStdString();
+}
 
 TEST_F(PlayerItem2Test, LeavingAudioOutStillCountsTheAudioStreams) {
     ASSERT_TRUE(item_->setMovie(rvtest::media("two_audio.mkv"), true, false));
