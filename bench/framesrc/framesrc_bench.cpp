@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -63,12 +64,26 @@ struct Video {
 
 uint64_t sumOf(ff::VFrameCtx const& f) { return fsbench::checksum(f.pixels_, size_t(f.nbytes_)); }
 
-int sequential(char const* path) {
+// A clip open in the library and in the plain loop, with the checksum of every
+// frame as the plain loop decodes it in order (this also warms the page cache).
+struct Clip {
     Video v;
-    if (!v.open(path)) return 2;
-    fsbench::PlainVideo plain(path, threads());
-    // Warm both (page cache, decoder start-up) and learn the frame count.
-    std::vector<uint64_t> ref = plain.decodeAll();
+    std::unique_ptr<fsbench::PlainVideo> plain;
+    std::vector<uint64_t> ref;
+    bool open(char const* path) {
+        if (!v.open(path)) return false;
+        plain = std::make_unique<fsbench::PlainVideo>(path, threads());
+        ref = plain->decodeAll();
+        return !ref.empty();
+    }
+};
+
+int sequential(char const* path) {
+    Clip clip;
+    if (!clip.open(path)) return 2;
+    Video& v = clip.v;
+    fsbench::PlainVideo& plain = *clip.plain;
+    std::vector<uint64_t> const& ref = clip.ref;
     int64_t const frames = int64_t(ref.size());
     double best = 1e18, bestBase = 1e18;
     int mismatches = 0;
@@ -93,10 +108,11 @@ int sequential(char const* path) {
 }
 
 int random(char const* path) {
-    Video v;
-    if (!v.open(path)) return 2;
-    fsbench::PlainVideo plain(path, threads());
-    std::vector<uint64_t> ref = plain.decodeAll();
+    Clip clip;
+    if (!clip.open(path)) return 2;
+    Video& v = clip.v;
+    fsbench::PlainVideo& plain = *clip.plain;
+    std::vector<uint64_t> const& ref = clip.ref;
     int64_t const frames = int64_t(ref.size());
     // 20 fixed times, inside frames (not on their starts), spread over the clip.
     std::mt19937 rng(20240601);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # framesrc benchmarks against a release build tree: bash run.sh <build dir>
 # Generates the 1080p clips on first use (into <build>/bench-media), then runs
-# each benchmark beside its baseline and prints the ratios.
+# each benchmark beside its baseline and prints the ratios. The fuzz target is
+# built and run by fuzz.sh beside this script.
 set -uo pipefail
 build=$(cd "${1:?usage: run.sh <release build dir>}" && pwd)
 bin="$build/bin/framesrc_bench"
