@@ -1,7 +1,8 @@
 // reelview's frame paths against framesrc decoding the same frames:
 //   preview playback  PlayerItem2::playFrame per frame  vs  FFDecoder::getVideoFrame (preview)
 //   frame update      orxa::priUpdateVFrame of a 1080p frame  vs  memcpy of its bytes
-//   output pass       PlayerItem2::outFrame into a QImage painter (toDevice)  vs  FFDecoder (output)
+//   output pass       PlayerItem2::outFrame into a QImage painter (toDevice)  vs  FFDecoder
+//   (output)
 // Each pair runs interleaved several times; the best time of each side counts.
 // Times are CPU time of the process, so other load on the machine counts little.
 //
@@ -11,10 +12,10 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -44,7 +45,8 @@ double seconds(const std::function<void()>& pass) {
 }
 
 // Best time of each side over interleaved rounds.
-std::pair<double, double> bestOf(const std::function<void()>& base, const std::function<void()>& ours) {
+std::pair<double, double> bestOf(const std::function<void()>& base,
+                                 const std::function<void()>& ours) {
     double b = 1e30, o = 1e30;
     for (int round = 0; round < kRounds; ++round) {
         b = std::min(b, seconds(base));
@@ -156,9 +158,10 @@ bool preview(const char* path, const Clip& clip, int frames) {
         oursAllocs = counter.count();
     }
     QCoreApplication::processEvents();
-    std::printf("%-30s %zu in 100 same-size updates (target 0) %s; per playFrame %.1f vs framesrc %.1f\n",
-                "frame update allocations", updateAllocs, updateAllocs == 0 ? "PASS" : "MISS",
-                double(oursAllocs) / frames, double(baseAllocs) / frames);
+    std::printf(
+        "%-30s %zu in 100 same-size updates (target 0) %s; per playFrame %.1f vs framesrc %.1f\n",
+        "frame update allocations", updateAllocs, updateAllocs == 0 ? "PASS" : "MISS",
+        double(oursAllocs) / frames, double(baseAllocs) / frames);
     return ratio <= 1.15 && updateAllocs == 0;
 }
 
@@ -187,9 +190,11 @@ bool updateCopy(const Clip& clip) {
     auto [b, o] = bestOf(base, ours);
     const double gb = double(bytes) * kCopies / 1e9;
     const double ratio = b / o;  // bandwidth ratio
-    std::printf("%-30s ours %9.2f GB/s | memcpy         %9.2f GB/s | ratio %.2f (target >= 0.80) %s  [%dx%d]\n",
-                "frame update copy", gb / o, gb / b, ratio, ratio >= 0.8 ? "PASS" : "MISS",
-                frame->width_, frame->height_);
+    std::printf(
+        "%-30s ours %9.2f GB/s | memcpy         %9.2f GB/s | ratio %.2f (target >= 0.80) %s  "
+        "[%dx%d]\n",
+        "frame update copy", gb / o, gb / b, ratio, ratio >= 0.8 ? "PASS" : "MISS", frame->width_,
+        frame->height_);
     return ratio >= 0.8;
 }
 

@@ -112,7 +112,8 @@ MovieInfo PlayerItem2::movieInfo() const {
         std::lock_guard<std::mutex> lock(decoderMutex_);
         if (!m_d->ctx_) return info;
         auto durationMs = [](ff::StreamCtx const* s) {
-            return static_cast<int>(ff::rescale_q(s->duration_, s->timeBase_, ff::Rational{1, 1000}));
+            return static_cast<int>(
+                ff::rescale_q(s->duration_, s->timeBase_, ff::Rational{1, 1000}));
         };
         if (m_d->videoIndex_ >= 0 && m_d->vdec_ && m_d->vdec_->isOpened()) {
             if (ff::StreamCtx const* s = m_d->vdec_->streamContex()) {
@@ -124,7 +125,8 @@ MovieInfo PlayerItem2::movieInfo() const {
             return info;
         }
         if (m_d->audioIndex_ >= 0 && m_d->adec_ && m_d->adec_->isOpened()) {
-            if (ff::StreamCtx const* s = m_d->adec_->streamContex()) info.durationMs = durationMs(s);
+            if (ff::StreamCtx const* s = m_d->adec_->streamContex())
+                info.durationMs = durationMs(s);
             return info;
         }
         path = QByteArray::fromStdString(m_d->ctx_->path_);

@@ -217,7 +217,8 @@ void PlayerItem2::drawOutFrame(const ff::VFrameCtx& frame, QPainter* painter) {
             QImage part = wrapped.copy(clip);
             callDraw(&part);
         } else {
-            painter->drawImage(QPoint(-(w / 2), -(h / 2)), wrapped, QRect(clip.left(), clip.top(), w, h));
+            painter->drawImage(QPoint(-(w / 2), -(h / 2)), wrapped,
+                               QRect(clip.left(), clip.top(), w, h));
         }
         return;
     }
@@ -243,7 +244,8 @@ void PlayerItem2::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
         if (render.mode != 0) {
             if (render.draw) render.draw(&render, this, painter, image, render.drawArg);
         } else {
-            painter->drawImage(boundingRect(), *image, QRectF(0, 0, image->width(), image->height()));
+            painter->drawImage(boundingRect(), *image,
+                               QRectF(0, 0, image->width(), image->height()));
         }
         return;
     }
@@ -251,7 +253,8 @@ void PlayerItem2::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
     QRect source = clipRect_;
     const int d = m_d->img_->divider();
     if (d > 1)
-        source = QRect(source.left() / d, source.top() / d, source.width() / d, source.height() / d);
+        source =
+            QRect(source.left() / d, source.top() / d, source.width() / d, source.height() / d);
     if (render.mode != 0) {
         QImage part = image->copy(source);
         if (render.draw) render.draw(&render, this, painter, &part, render.drawArg);

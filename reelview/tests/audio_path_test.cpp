@@ -46,7 +46,8 @@ protected:
     }
     // The same range decoded by a decoder of its own.
     std::string decoded(int ms) {
-        ff::MovieCtx* ctx = ff::getMovieInfo(rvtest::media("h264_bframes.mp4").toUtf8().constData(), nullptr);
+        ff::MovieCtx* ctx =
+            ff::getMovieInfo(rvtest::media("h264_bframes.mp4").toUtf8().constData(), nullptr);
         ff::FFDecoder dec;
         dec.open(ctx->streams_[ctx->audioIndex_[0]]);
         ff::RequireAudioFrame req;
@@ -56,7 +57,8 @@ protected:
         req.sampleRate_ = kRate;
         req.channels_ = 2;
         auto frame = dec.getAudioFrame(req);
-        return frame ? std::string(reinterpret_cast<const char*>(frame->data_), size_t(frame->nbytes_))
+        return frame ? std::string(reinterpret_cast<const char*>(frame->data_),
+                                   size_t(frame->nbytes_))
                      : std::string();
     }
     // Decoding the same range twice may differ by a rounding step of the
@@ -112,14 +114,11 @@ TEST_P(SilenceTest, ModeAndVolumeDecideWhetherTheItemIsHeard) {
         EXPECT_EQ(period(pts).size(), kPeriodBytes) << "the period still has its length";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SilenceTest,
-                         ::testing::Values(SilenceCase{"mode2", 2, 128, true},
-                                           SilenceCase{"mode_minus2", -2, 128, true},
-                                           SilenceCase{"mode1", 1, 128, false},
-                                           SilenceCase{"volume0", 0, 0, true}),
-                         [](const ::testing::TestParamInfo<SilenceCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SilenceTest,
+    ::testing::Values(SilenceCase{"mode2", 2, 128, true}, SilenceCase{"mode_minus2", -2, 128, true},
+                      SilenceCase{"mode1", 1, 128, false}, SilenceCase{"volume0", 0, 0, true}),
+    [](const ::testing::TestParamInfo<SilenceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AudioPathTest, NullMixerOrNegativeTimeFetchesNothing) {
     item_->playFrame(at(1000), nullptr);

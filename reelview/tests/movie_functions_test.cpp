@@ -109,10 +109,11 @@ TEST(SwitchesTest, LeaveTheirTraceScopes) {
     orxa::clearGlobalFFDecoders();
     EXPECT_FALSE(orxa::deleteMVFaceInfoCache("x"));
     orxa::getMovieImage(rvtest::media("missing.mp4"), 0, 0, 0);
-    const std::vector<std::pair<std::string, int>> expected = {
-        {"setHWDecoderEnable", 26}, {"setHWDefaultDecoder", 34},
-        {"setGlobalMemoryMode_preview", 40}, {"setGlobalMemoryMode_outmv", 46},
-        {"getMovieImage", 81}};
+    const std::vector<std::pair<std::string, int>> expected = {{"setHWDecoderEnable", 26},
+                                                               {"setHWDefaultDecoder", 34},
+                                                               {"setGlobalMemoryMode_preview", 40},
+                                                               {"setGlobalMemoryMode_outmv", 46},
+                                                               {"getMovieImage", 81}};
     const auto traces = host.traces();
     ASSERT_EQ(traces.size(), 2 * expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {

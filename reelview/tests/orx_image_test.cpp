@@ -1,8 +1,8 @@
+#include "reelview/orx_image.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-#include "reelview/orx_image.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The movie item's life cycle: opening, errors, streams, memory release.
 
+#include "reelview/player_item2.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,7 +11,6 @@
 #include <QTranslator>
 
 #include "reelview/audio_mixer.h"
-#include "reelview/player_item2.h"
 #include "support/audio_probe.h"
 #include "support/host_capture.h"
 #include "support/reference_decoder.h"
@@ -132,7 +133,8 @@ TEST_P(ErrorTextTest, FillsInTheId) {
 INSTANTIATE_TEST_SUITE_P(Ids, ErrorTextTest,
                          ::testing::Values(ErrorCase{-1, "打开文件失败(-1)", "err_open"},
                                            ErrorCase{-12, "内存申请失败(-12)", "err_memory"},
-                                           ErrorCase{-101, "视频时长获取出错(-101)", "err_duration"},
+                                           ErrorCase{-101, "视频时长获取出错(-101)",
+                                                     "err_duration"},
                                            ErrorCase{7, "未知错误(7)", "err_unknown"},
                                            ErrorCase{0, "未知错误(0)", "err_unknown"}));
 

@@ -1,11 +1,12 @@
 // Geometry of the movie item: bounding and clip rectangles, fitting and centring.
 
+#include "reelview/player_item_base.h"
+
 #include <gtest/gtest.h>
 
 #include <QGraphicsScene>
 #include <QPainter>
 
-#include "reelview/player_item_base.h"
 #include "support/test_env.h"
 
 namespace {
@@ -65,9 +66,24 @@ TEST_P(FitTest, ScalesAndCentresOnTheParentOrigin) {
 INSTANTIATE_TEST_SUITE_P(
     Geometry, FitTest,
     ::testing::Values(
-        FitCase{"clip_uniform", QRect(0, 0, 50, 20), true, {200, 200}, {200, 80}, {-100, -40}, 4, 4},
-        FitCase{"clip_stretch", QRect(0, 0, 50, 20), false, {200, 200}, {200, 200}, {-100, -100}, 4, 10},
-        FitCase{"clip_offset_uniform", QRect(10, 30, 50, 20), true, {100, 400}, {100, 40}, {-50, -20}, 2, 2},
+        FitCase{
+            "clip_uniform", QRect(0, 0, 50, 20), true, {200, 200}, {200, 80}, {-100, -40}, 4, 4},
+        FitCase{"clip_stretch",
+                QRect(0, 0, 50, 20),
+                false,
+                {200, 200},
+                {200, 200},
+                {-100, -100},
+                4,
+                10},
+        FitCase{"clip_offset_uniform",
+                QRect(10, 30, 50, 20),
+                true,
+                {100, 400},
+                {100, 40},
+                {-50, -20},
+                2,
+                2},
         FitCase{"whole_uniform", QRect(), true, {300, 200}, {200, 200}, {-100, -100}, 2, 2},
         FitCase{"whole_stretch", QRect(), false, {300, 200}, {300, 200}, {-150, -100}, 3, 2}),
     [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });

@@ -76,17 +76,26 @@ TEST_F(ThreadedTest, MemoryLimitAndStreamChoiceDuringPlayback) {
     auto* item = new PlayerItem2;
     scene.addItem(item);
     ASSERT_TRUE(item->setMovie(rvtest::media("two_audio.mkv"), false, false));
-    whilePlaying(item, [item](int round) {
-        switch (round % 4) {
-            case 0: item->memoryLimit(round % 8 == 0); break;
-            case 1: item->cycle_audio_channel(round % 3); break;
-            case 2: item->cycle_video_channel(0); break;
-            default:
-                item->isMemoryOK();
-                item->movieInfo();
-                item->set_volume(round % 2 ? 128 : 0);
-        }
-    }, 24);
+    whilePlaying(
+        item,
+        [item](int round) {
+            switch (round % 4) {
+                case 0:
+                    item->memoryLimit(round % 8 == 0);
+                    break;
+                case 1:
+                    item->cycle_audio_channel(round % 3);
+                    break;
+                case 2:
+                    item->cycle_video_channel(0);
+                    break;
+                default:
+                    item->isMemoryOK();
+                    item->movieInfo();
+                    item->set_volume(round % 2 ? 128 : 0);
+            }
+        },
+        24);
     item->playFrame(at(1000), nullptr);
     EXPECT_EQ(item->currentImageSize(false), QSize(320, 240));
     delete item;
@@ -98,15 +107,18 @@ TEST_F(ThreadedTest, PaintingAgainstFrameUpdates) {
     scene.addItem(item);
     ASSERT_TRUE(item->setMovie(rvtest::media("h264_bframes.mp4"), true, false));
     QImage canvas(320, 240, QImage::Format_ARGB32);
-    whilePlaying(item, [&](int round) {
-        QPainter painter(&canvas);
-        scene.render(&painter);
-        if (round % 5 == 4) item->prepareFrame(at(round * 100));
-        if (const QImage* image = item->lockCurrentImage()) {
-            EXPECT_EQ(image->size(), QSize(320, 240));
-            item->unlockImage(image);
-        }
-    }, 30);
+    whilePlaying(
+        item,
+        [&](int round) {
+            QPainter painter(&canvas);
+            scene.render(&painter);
+            if (round % 5 == 4) item->prepareFrame(at(round * 100));
+            if (const QImage* image = item->lockCurrentImage()) {
+                EXPECT_EQ(image->size(), QSize(320, 240));
+                item->unlockImage(image);
+            }
+        },
+        30);
     delete item;
 }
 

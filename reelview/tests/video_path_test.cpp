@@ -185,7 +185,8 @@ struct OutRefreshCase {
     bool refreshed;
 };
 
-class OutRefreshTest : public VideoPathTest, public ::testing::WithParamInterface<OutRefreshCase> {};
+class OutRefreshTest : public VideoPathTest,
+                       public ::testing::WithParamInterface<OutRefreshCase> {};
 
 TEST_P(OutRefreshTest, OutputPassRefreshesTheItemEvery250Frames) {
     QImage device(64, 64, QImage::Format_RGBA8888);
@@ -254,7 +255,9 @@ TEST_P(OutPaintTest, ItemDrawsTheFrameOrItsClipPart) {
     const OutPaintCase& c = GetParam();
     item_->setClipRect(c.clip);
     QImage device = magenta(640, 480, QImage::Format_ARGB32);
-    outInto(&device, at(1001), [&](QPainter& p) { if (c.transformed) p.translate(320, 240); });
+    outInto(&device, at(1001), [&](QPainter& p) {
+        if (c.transformed) p.translate(320, 240);
+    });
     const QImage expected =
         c.clip.isValid() && c.transformed ? refs_->images[30].copy(c.clip) : refs_->images[30];
     EXPECT_LT(rvtest::meanDiff(device.copy(c.drawnAt), expected), 3.0);
@@ -267,7 +270,9 @@ TEST_P(OutPaintTest, DrawFunctionGetsTheFrameAndTheTranslation) {
     QImage device = magenta(640, 480, QImage::Format_ARGB32);
     orxa::FramePts pts = at(1001);
     pts.render = drawingRender();
-    outInto(&device, pts, [&](QPainter& p) { if (c.transformed) p.translate(320, 240); });
+    outInto(&device, pts, [&](QPainter& p) {
+        if (c.transformed) p.translate(320, 240);
+    });
     ASSERT_EQ(g_draw.calls, 1);
     EXPECT_EQ(g_draw.imageSize, c.drawnAt.size());
     EXPECT_EQ(g_draw.transform.dx(), c.drawnAt.left());
@@ -283,11 +288,14 @@ INSTANTIATE_TEST_SUITE_P(
     Painter, OutPaintTest,
     ::testing::Values(
         OutPaintCase{"identity", false, QRect(), QRect(0, 0, 320, 240)},
-        OutPaintCase{"identity_ignores_clip", false, QRect(100, 50, 200, 100), QRect(0, 0, 320, 240)},
+        OutPaintCase{"identity_ignores_clip", false, QRect(100, 50, 200, 100),
+                     QRect(0, 0, 320, 240)},
         OutPaintCase{"moved_whole", true, QRect(), QRect(160, 120, 320, 240)},
         OutPaintCase{"moved_clip", true, QRect(100, 50, 200, 100), QRect(220, 190, 200, 100)},
         OutPaintCase{"moved_odd_clip", true, QRect(11, 7, 101, 51), QRect(270, 215, 101, 51)}),
-    [](const ::testing::TestParamInfo<OutPaintCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OutPaintCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(VideoPathTest, NonZeroModeWithoutDrawFunctionDrawsNothing) {
     QImage device = magenta(320, 240);
@@ -363,14 +371,26 @@ TEST_P(PaintPixelsTest, PaintsTheFrameOrTheClipPartInOriginPixels) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PaintPixelsTest,
     ::testing::Values(
-        PaintCase{"whole_reduced", {160, 120}, QRect(), {320, 240},
+        PaintCase{"whole_reduced",
+                  {160, 120},
+                  QRect(),
+                  {320, 240},
                   {{{0, 0}, {0, 0}}, {{101, 51}, {50, 25}}, {{319, 239}, {159, 119}}}},
-        PaintCase{"whole_full", {320, 240}, QRect(), {320, 240},
+        PaintCase{"whole_full",
+                  {320, 240},
+                  QRect(),
+                  {320, 240},
                   {{{5, 7}, {5, 7}}, {{319, 239}, {319, 239}}}},
         // (100, 50)-(299, 149) becomes (50, 25, 100, 50) of the reduced frame, scaled twice.
-        PaintCase{"clip_reduced", {160, 120}, QRect(QPoint(100, 50), QPoint(299, 149)), {200, 100},
+        PaintCase{"clip_reduced",
+                  {160, 120},
+                  QRect(QPoint(100, 50), QPoint(299, 149)),
+                  {200, 100},
                   {{{0, 0}, {50, 25}}, {{199, 99}, {149, 74}}, {{61, 31}, {80, 40}}}},
-        PaintCase{"clip_full", {320, 240}, QRect(100, 50, 200, 100), {200, 100},
+        PaintCase{"clip_full",
+                  {320, 240},
+                  QRect(100, 50, 200, 100),
+                  {200, 100},
                   {{{0, 0}, {100, 50}}, {{199, 99}, {299, 149}}}}),
     [](const ::testing::TestParamInfo<PaintCase>& info) { return std::string(info.param.name); });
 
@@ -434,13 +454,15 @@ TEST_F(PaintTest, BorrowedImageMakesAnUpdateDropItsFrame) {
     ASSERT_NE(borrowed, nullptr);
     QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext&, const QString& text) { messages << text; });
-    std::thread producer(
-        [this] { orxa::priUpdateVFrame(item_->m_d, rvtest::patternFrame(160, 120, 320, 240, 77)); });
+    std::thread producer([this] {
+        orxa::priUpdateVFrame(item_->m_d, rvtest::patternFrame(160, 120, 320, 240, 77));
+    });
     producer.join();
     qInstallMessageHandler(previous);
     EXPECT_EQ(borrowed->pixelColor(3, 4), rvtest::patternColor(3, 4));
     item_->unlockImage(borrowed);
-    EXPECT_TRUE(messages.contains("---- refresh tryLock()  failed.")) << messages.join("|").toStdString();
+    EXPECT_TRUE(messages.contains("---- refresh tryLock()  failed."))
+        << messages.join("|").toStdString();
     EXPECT_EQ(shown().pixelColor(3, 4), rvtest::patternColor(3, 4)) << "the frame was dropped";
 }
 

@@ -76,8 +76,7 @@ public:
     // 0 when the record silences the item (render.mode 2 or -2), else the volume.
     int caculate_volume(const FramePts& pts);
 
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     // Borrows the shown frame: tries the image lock for 20 ms; non-null means
     // the lock is kept until unlockImage. Frame updates meanwhile are dropped.
     QImage* lockCurrentImage() const;

@@ -59,10 +59,9 @@ ReferenceFrames decodeAll(const QString& path) {
     auto drain = [&]() {
         while (avcodec_receive_frame(dec.get(), frame.get()) == 0) {
             QImage img(frame->width, frame->height, QImage::Format_RGBA8888);
-            SwsContext* sws = sws_getContext(frame->width, frame->height,
-                                             AVPixelFormat(frame->format), frame->width,
-                                             frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR,
-                                             nullptr, nullptr, nullptr);
+            SwsContext* sws = sws_getContext(
+                frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
             uint8_t* dst[1] = {img.bits()};
             int dstLine[1] = {int(img.bytesPerLine())};
             sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstLine);

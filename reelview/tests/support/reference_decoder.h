@@ -9,8 +9,8 @@
 namespace rvtest {
 
 struct ReferenceFrames {
-    std::vector<QImage> images;    // RGBA8888, in display order
-    std::vector<double> startMs;   // each frame's start time, from the stream's start
+    std::vector<QImage> images;   // RGBA8888, in display order
+    std::vector<double> startMs;  // each frame's start time, from the stream's start
 
     // The frame displayed at a time: the last one starting at or before it.
     int indexAt(double ms) const;

@@ -46,8 +46,9 @@ bool processEventsUntil(const std::function<bool()>& done, std::chrono::millisec
 
 namespace {
 QImage asRgba(const QImage& image) {
-    return image.format() == QImage::Format_RGBA8888 ? image
-                                                     : image.convertToFormat(QImage::Format_RGBA8888);
+    return image.format() == QImage::Format_RGBA8888
+               ? image
+               : image.convertToFormat(QImage::Format_RGBA8888);
 }
 
 // Sum of absolute R, G, B differences; stops early once above limit.
@@ -58,7 +59,8 @@ double diffSum(const QImage& x, const QImage& y, double limit) {
         const uchar* q = y.constScanLine(row);
         int rowSum = 0;
         for (int col = 0; col < x.width(); ++col)
-            for (int c = 0; c < 3; ++c) rowSum += std::abs(int(p[4 * col + c]) - int(q[4 * col + c]));
+            for (int c = 0; c < 3; ++c)
+                rowSum += std::abs(int(p[4 * col + c]) - int(q[4 * col + c]));
         sum += rowSum;
     }
     return sum;
