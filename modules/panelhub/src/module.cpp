@@ -17,7 +17,7 @@
 #include "command_console.h"
 #include "main_window.h"
 #include "mh/interface.h"
-#include "module_lifetime.h"
+#include "module_support.h"
 
 MH_DECLARE_SLOT();
 
@@ -44,28 +44,32 @@ void forget() {
     g_hub = nullptr;
 }
 
-mh::ValueList text(const QString& s) { return {mh::Value(s.toUtf8().constData())}; }
+mh::Value textValue(const QString& s) { return mh::Value(s.toUtf8().constData()); }
+
+// The window belongs to the GUI thread; other threads get no answer.
+bool windowReachable() { return g_hub && orxmod::onGuiThread(); }
 
 void registerCommands(mh::Commands* commands) {
     commands->add("panelhub.window", [](const mh::Value&) {
-        const auto address = g_hub ? reinterpret_cast<quintptr>(g_hub->window.get()) : 0;
+        const auto address = windowReachable() ? reinterpret_cast<quintptr>(g_hub->window.get()) : 0;
         return mh::ValueList{mh::Value(static_cast<long long>(address))};
     });
     commands->add("panelhub.state", [](const mh::Value&) {
-        if (!g_hub) return mh::ValueList{};
+        if (!windowReachable()) return mh::ValueList{};
         panelhub::MainWindow* w = g_hub->window.get();
-        mh::ValueList out = text(QStringLiteral("visible=%1").arg(w->isVisible() ? 1 : 0));
-        out.push_back(text(QStringLiteral("title=") + w->windowTitle()).front());
-        out.push_back(text(QStringLiteral("status=") + w->statusBar()->currentMessage()).front());
-        return out;
+        return mh::ValueList{textValue(QStringLiteral("visible=%1").arg(w->isVisible() ? 1 : 0)),
+                             textValue(QStringLiteral("title=") + w->windowTitle()),
+                             textValue(QStringLiteral("status=") + w->statusBar()->currentMessage())};
     });
     commands->add("panelhub.grab", [](const mh::Value& path) {
-        const bool ok = g_hub && !path.text().empty() &&
+        const bool ok = windowReachable() && !path.text().empty() &&
                         g_hub->window->grab().save(QString::fromStdString(path.text()), "PNG");
         return mh::ValueList{mh::Value(ok)};
     });
     commands->add("panelhub.quit", [](const mh::Value&) {
-        if (g_hub) QMetaObject::invokeMethod(g_hub->window.get(), "close", Qt::QueuedConnection);
+        orxmod::runOnGuiThread([] {
+            if (g_hub) g_hub->window->close();
+        });
         return mh::ValueList{mh::Value(true)};
     });
 }

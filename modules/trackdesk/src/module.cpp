@@ -22,7 +22,7 @@
 
 #include "editor_widget.h"
 #include "mh/interface.h"
-#include "module_lifetime.h"
+#include "module_support.h"
 
 MH_DECLARE_SLOT();
 
@@ -62,10 +62,15 @@ void buildEditor() {
     }
 }
 
-// Runs the handler on the editor; an empty list while there is none.
+// Runs the handler on the editor; an empty list while there is none or when
+// invoked off the GUI thread.
 template <typename F>
 mh::Commands::Handler onEditor(F f) {
     return [f](const mh::Value& v) -> mh::ValueList {
+        if (!orxmod::onGuiThread()) {
+            MH_LOG(2, "editor commands run on the GUI thread only");
+            return {};
+        }
         if (!g_desk || !g_desk->editor) return {};
         return f(*g_desk->editor, v);
     };
@@ -77,11 +82,13 @@ void registerCommands(mh::Commands* commands) {
     commands->add("loadProject", [](const mh::Value& path) {
         const QString movie = textOf(path);
         MH_LOG(4, "loadProject %s", movie.toUtf8().constData());
-        if (!g_desk) return mh::ValueList{mh::Value(false)};
-        if (g_desk->editor)
-            g_desk->editor->loadMovie(movie);
-        else
-            g_desk->pendingProject = movie;
+        orxmod::runOnGuiThread([movie] {
+            if (!g_desk) return;
+            if (g_desk->editor)
+                g_desk->editor->loadMovie(movie);
+            else
+                g_desk->pendingProject = movie;
+        });
         return done();
     });
     commands->add("trackdesk.state", onEditor([](trackdesk::EditorWidget& e, const mh::Value&) {

@@ -1,4 +1,6 @@
 #pragma once
+// Helpers the editor modules share.
+//
 // How an editor module ends. Its widgets and threads must go while the
 // application object still exists, so a module tears down when the event loop
 // ends (aboutToQuit). The host's uninit runs at process exit, usually after
@@ -6,11 +8,27 @@
 // widgets are left to the ending process: only the commands are taken back.
 
 #include <QCoreApplication>
+#include <QThread>
 #include <initializer_list>
 
 #include "mh/interface.h"
 
 namespace orxmod {
+
+// Host commands may be invoked from any thread; widgets belong to the GUI thread.
+inline bool onGuiThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Runs f on the GUI thread: at once when called there, else queued.
+template <typename F>
+void runOnGuiThread(F f) {
+    if (onGuiThread())
+        f();
+    else if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+}
 
 inline void removeCommands(mh::Interface* host, std::initializer_list<const char*> names) {
     if (!host) return;
