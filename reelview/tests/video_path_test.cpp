@@ -125,6 +125,16 @@ protected:
     }
     // Painting at half opacity would mix in the background; a copy does not.
     static void halfOpacity(QPainter& painter) { painter.setOpacity(0.5); }
+    // The capture holds exactly one line, logged from the item's fixed site.
+    static void expectOneLogLine(const rvtest::HostCapture& host, int level, int line,
+                                 const char* text) {
+        const auto logs = host.logs();
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_EQ(logs[0].level, level);
+        EXPECT_EQ(logs[0].file, "player_item2");
+        EXPECT_EQ(logs[0].line, line);
+        EXPECT_EQ(logs[0].text, text);
+    }
     bool waitForRepaint() {
         return rvtest::processEventsUntil([this] { return repaints_ > 0; });
     }
@@ -315,18 +325,13 @@ TEST_F(VideoPathTest, EmptyOutputFrameIsLoggedAndNothingDrawn) {
     ASSERT_TRUE(item.setMovie(copy, true, false));
     ASSERT_TRUE(QFile::remove(copy));
     orxa::memCollection(0);
-    QImage device(320, 240, QImage::Format_ARGB32);
-    device.fill(Qt::magenta);
-    QPainter painter(&device);
-    item.outFrame(at(1001), nullptr, &painter);
-    painter.end();
+    QImage device = magenta(320, 240);
+    {
+        QPainter painter(&device);
+        item.outFrame(at(1001), nullptr, &painter);
+    }
     EXPECT_EQ(device.pixelColor(160, 120), QColor(Qt::magenta));
-    const auto logs = host.logs();
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(logs[0].level, 2);
-    EXPECT_EQ(logs[0].file, "player_item2");
-    EXPECT_EQ(logs[0].line, 447);
-    EXPECT_EQ(logs[0].text, "\"---> 帧为空\"\n");
+    expectOneLogLine(host, 2, 447, "\"---> 帧为空\"\n");
 }
 
 // Painting, with frames put in by hand: R and G of pixel (x, y) are x and y.
@@ -431,12 +436,7 @@ TEST_F(PaintTest, FrameUpdateReusesSameSizeAndLogsAReplacement) {
 
     orxa::priUpdateVFrame(item_->m_d, rvtest::patternFrame(320, 240, 640, 480));
     EXPECT_EQ(item_->currentImageSize(true), QSize(640, 480));
-    const auto logs = host.logs();
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(logs[0].level, 5);
-    EXPECT_EQ(logs[0].file, "player_item2");
-    EXPECT_EQ(logs[0].line, 407);
-    EXPECT_EQ(logs[0].text, "\"----> del orximage: origin(320x240), img(160x120)\"\n");
+    expectOneLogLine(host, 5, 407, "\"----> del orximage: origin(320x240), img(160x120)\"\n");
 }
 
 TEST_F(PaintTest, EmptyFramesAndNullRecordsAreIgnored) {
