@@ -34,8 +34,24 @@ TEST_F(PlaybackClockTest, RunsOnBetweenReportsButNotPastTheExtrapolationLimit) {
     clock.start(0, true, t0);
     clock.audioHeard(500, t0);
     EXPECT_EQ(clock.read(t0 + ms(30)), 530);
-    // A stalled device stops the clock.
+    // No report for long: the clock stops.
     EXPECT_EQ(clock.read(t0 + ms(5000)), 500 + PlaybackClock::kMaxExtrapolationMs);
+}
+
+TEST_F(PlaybackClockTest, ReportsInBlockStepsGiveAnEvenPace) {
+    // The heard time advances in 21 ms device blocks while the clock is read
+    // every 8 ms: successive readings stay close to 8 ms apart.
+    clock.start(0, true, t0);
+    clock.audioHeard(0, t0);
+    int previous = clock.read(t0);
+    for (int t = 8; t <= 2000; t += 8) {
+        clock.audioHeard(t / 21 * 21, t0 + ms(t));
+        const int now = clock.read(t0 + ms(t));
+        EXPECT_GE(now - previous, 4) << "at " << t;
+        EXPECT_LE(now - previous, 12) << "at " << t;
+        previous = now;
+    }
+    EXPECT_NEAR(previous, 2000, 25);
 }
 
 TEST_F(PlaybackClockTest, NeverGoesBack) {
@@ -44,7 +60,22 @@ TEST_F(PlaybackClockTest, NeverGoesBack) {
     EXPECT_EQ(clock.read(t0 + ms(60)), 560);
     clock.audioHeard(540, t0 + ms(60));  // the device ran a little slower
     EXPECT_EQ(clock.read(t0 + ms(60)), 560);
-    EXPECT_EQ(clock.read(t0 + ms(90)), 570);
+    EXPECT_LT(clock.read(t0 + ms(90)), 590);
+    EXPECT_GE(clock.read(t0 + ms(90)), 560);
+}
+
+TEST_F(PlaybackClockTest, AStalledDeviceStopsThePictureSoon) {
+    clock.start(0, true, t0);
+    clock.audioHeard(0, t0);
+    for (int t = 16; t <= 1000; t += 16) clock.audioHeard(0, t0 + ms(t));
+    EXPECT_LE(clock.read(t0 + ms(1000)), PlaybackClock::kSnapMs + 16);
+}
+
+TEST_F(PlaybackClockTest, AReportFarAheadIsTakenAtOnce) {
+    clock.start(0, true, t0);
+    clock.audioHeard(0, t0);
+    clock.audioHeard(900, t0 + ms(10));
+    EXPECT_EQ(clock.read(t0 + ms(10)), 900);
 }
 
 TEST_F(PlaybackClockTest, RestartForgetsTheEarlierRun) {

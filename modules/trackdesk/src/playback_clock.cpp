@@ -1,41 +1,45 @@
 #include "playback_clock.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace trackdesk {
-namespace {
-
-int elapsedMs(PlaybackClock::Steady::time_point from, PlaybackClock::Steady::time_point to) {
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
-}
-
-}  // namespace
 
 void PlaybackClock::start(int fromMs, bool audio, Steady::time_point now) {
     std::lock_guard<std::mutex> lock(mutex_);
     audio_ = audio;
     heard_ = false;
     startMs_ = fromMs;
-    started_ = now;
+    anchorMs_ = fromMs;
+    anchorAt_ = now;
     last_ = fromMs;
+}
+
+double PlaybackClock::predictLocked(Steady::time_point now) const {
+    double elapsed = std::chrono::duration<double, std::milli>(now - anchorAt_).count();
+    elapsed = std::max(0.0, elapsed);
+    if (audio_) elapsed = std::min(elapsed, double(kMaxExtrapolationMs));
+    return anchorMs_ + elapsed;
 }
 
 void PlaybackClock::audioHeard(int movieMs, Steady::time_point now) {
     std::lock_guard<std::mutex> lock(mutex_);
-    heard_ = true;
-    heardMs_ = movieMs;
-    heardAt_ = now;
+    if (!heard_) {
+        if (movieMs < startMs_) return;  // still the audio queued before the start
+        heard_ = true;
+        anchorMs_ = movieMs;
+        anchorAt_ = now;
+        return;
+    }
+    const double predicted = predictLocked(now);
+    const double error = movieMs - predicted;
+    anchorMs_ = std::abs(error) > kSnapMs ? movieMs : predicted + error / kSmoothing;
+    anchorAt_ = now;
 }
 
 int PlaybackClock::read(Steady::time_point now) {
     std::lock_guard<std::mutex> lock(mutex_);
-    int t = startMs_;
-    if (!audio_) {
-        t = startMs_ + std::max(0, elapsedMs(started_, now));
-    } else if (heard_) {
-        const int ahead = std::clamp(elapsedMs(heardAt_, now), 0, kMaxExtrapolationMs);
-        t = heardMs_ + ahead;
-    }
+    const int t = audio_ && !heard_ ? startMs_ : static_cast<int>(std::floor(predictLocked(now)));
     last_ = std::max({last_, t, startMs_});
     return last_;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The time of the preview. With sound, the audio being heard is the clock: the
 // feeding thread reports, after each look at the device, which movie time is
-// playing; between reports the clock runs on the steady clock, for at most one
-// report interval's worth, so a stalled device stops the picture too. Without
-// sound the steady clock alone runs it. The clock never goes back and never
-// reads before the position playback started from.
+// playing. Those reports move in steps of a device block, so the clock runs on
+// the steady clock and each report only pulls it a fraction of the way towards
+// the audio: frames then fall due at an even pace instead of in bursts. A
+// report far off (an underrun, a stalled device) moves the clock at once, and
+// the clock runs at most kMaxExtrapolationMs past the last report, so a device
+// that stops also stops the picture. Without sound the steady clock alone runs
+// it. The clock never goes back and never reads before the start position.
 //
 // Thread-safe: one thread reports, any thread reads.
 
@@ -18,24 +21,30 @@ public:
     using Steady = std::chrono::steady_clock;
     // How far the clock runs past the last audio report.
     static constexpr int kMaxExtrapolationMs = 200;
+    // A report this far from the clock is taken as it is.
+    static constexpr int kSnapMs = 100;
+    // Each report corrects 1/kSmoothing of the difference.
+    static constexpr int kSmoothing = 8;
 
     // Starts at fromMs; audio: whether audio reports will drive the clock.
     void start(int fromMs, bool audio, Steady::time_point now);
-    // Audio mode: the movie time heard at `now` (may be below the start while
-    // the device still plays what was queued before).
+    // Audio mode: the movie time heard at `now` (below the start while the
+    // device still plays what was queued before; the clock waits for it).
     void audioHeard(int movieMs, Steady::time_point now);
     // The movie time at `now`.
     int read(Steady::time_point now);
     bool audioDriven() const;
 
 private:
+    double predictLocked(Steady::time_point now) const;
+
     mutable std::mutex mutex_;
     bool audio_ = false;
     bool heard_ = false;
     int startMs_ = 0;
-    Steady::time_point started_{};
-    int heardMs_ = 0;
-    Steady::time_point heardAt_{};
+    // The clock is anchorMs_ at anchorAt_ and runs on the steady clock from there.
+    double anchorMs_ = 0;
+    Steady::time_point anchorAt_{};
     int last_ = 0;
 };
 

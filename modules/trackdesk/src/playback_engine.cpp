@@ -137,13 +137,16 @@ void PlaybackEngine::showVideo(std::function<void()> onEnd) {
         }
         const int index = grid_.frameIndex(t);
         if (index != lastIndex_) {
+            // Published before the hand-over: the item queues its repaint
+            // inside playFrame, and the GUI thread may paint the new frame
+            // before playFrame has returned here.
+            const int frameMs = grid_.frameTime(index);
+            shownMs_ = frameMs;
+            lastIndex_ = index;
             orxa::FramePts pts;
             pts.noAudio = true;
             pts.timeMs = t;
             item_->playFrame(pts, nullptr);
-            const int frameMs = grid_.frameTime(index);
-            shownMs_ = frameMs;
-            lastIndex_ = index;
             ++delivered_;
             const int lag = clock_.read(Steady::now()) - frameMs;
             std::lock_guard<std::mutex> lock(statsMutex_);
