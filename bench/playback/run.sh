@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Playback in the running program: a 1080p30 H.264 clip of 10 s played for its
+# Playback in the running program: a 1080p30 H.264 clip of 10 s (a moving
+# pattern with film grain, about 8 Mbit/s like camera footage) played for its
 # whole length on the null sound device (paced in real time like a sound card).
 # Prints the frames the preview painted against the movie's frames (target at
 # least 95 %) and the program's average CPU use while playing (target below one
@@ -11,11 +12,11 @@ bin="$build/bin/OrxAVEdit"
 [ -x "$bin" ] || { echo "no $bin: build the release tree first" >&2; exit 1; }
 
 media="$build/bench-media"
-clip="$media/playback_1080p30.mp4"
+clip="$media/playback_1080p30_grain.mp4"
 mkdir -p "$media"
 if [ ! -s "$clip" ]; then
   ffmpeg -hide_banner -loglevel error -nostdin -y \
-    -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=10" \
+    -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=10,noise=alls=12:allf=t+u" \
     -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=10" \
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 60 \
     -c:a aac -b:a 128k -ac 2 -movflags +faststart "$clip.tmp.mp4"
