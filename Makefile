@@ -23,20 +23,18 @@ test: build
 	cd build && $(CTEST)
 
 # AddressSanitizer + UndefinedBehaviorSanitizer on every test, then
-# ThreadSanitizer on the threaded components.
+# ThreadSanitizer on the threaded components. The sanitizer options and the
+# suppression files (scripts/*.supp) come with each test (cmake/OrxTesting.cmake).
 test-asan: deps
 	cmake -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=Debug "-DORX_SANITIZE=address;undefined"
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp $(CTEST)
+	cd build-asan && $(CTEST)
 	$(MAKE) test-tsan
 
 test-tsan: deps
 	cmake -S . -B build-tsan $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORX_SANITIZE=thread
 	cmake --build build-tsan -j $(JOBS) --target threaded_tests
-	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
-	  $(CTEST) -L threaded
+	cd build-tsan && $(CTEST) -L threaded
 
 bench: deps
 	cmake -S . -B build-release $(GEN) -DCMAKE_BUILD_TYPE=Release

@@ -5,12 +5,26 @@
 # CTest label "threaded"); QT runs them on the offscreen platform.
 set_property(GLOBAL PROPERTY ORX_THREADED_TESTS "")
 
+# Sanitizer options for every test of a sanitized build (and the programs the
+# tests start, which inherit them), with the project's suppression files.
+set(ORX_TEST_SANITIZER_ENV "")
+if(ORX_SANITIZE MATCHES "address")
+  list(APPEND ORX_TEST_SANITIZER_ENV
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
+endif()
+if(ORX_SANITIZE MATCHES "thread")
+  list(APPEND ORX_TEST_SANITIZER_ENV
+    "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp")
+endif()
+
 function(orx_add_test name)
   cmake_parse_arguments(T "THREADED;QT" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  set(env "ORX_BIN_DIR=${ORX_BIN_DIR}" "ORX_MEDIA_DIR=${ORX_MEDIA_DIR}" ${T_ENV})
+  set(env "ORX_BIN_DIR=${ORX_BIN_DIR}" "ORX_MEDIA_DIR=${ORX_MEDIA_DIR}" ${ORX_TEST_SANITIZER_ENV} ${T_ENV})
   if(T_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()

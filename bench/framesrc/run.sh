@@ -4,7 +4,8 @@
 # each benchmark beside its baseline and prints the ratios. The fuzz target is
 # built and run by fuzz.sh beside this script.
 set -uo pipefail
-build=$(cd "${1:?usage: run.sh <release build dir>}" && pwd)
+. "$(dirname "$0")/../lib.sh"
+build=$(bench_build "${1:-}") || exit 1
 bin="$build/bin/framesrc_bench"
 if [ ! -x "$bin" ]; then
   cmake --build "$build" --target framesrc_bench >/dev/null || { echo "framesrc_bench does not build"; exit 1; }
@@ -12,23 +13,16 @@ fi
 media="$build/bench-media"
 mkdir -p "$media"
 
-ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
-pattern() { echo "testsrc2=size=1920x1080:rate=25:duration=$1"; }
-make_clip() {  # name, generator...
-  local name=$1; shift
-  [ -s "$media/$name" ] && return 0
-  echo "generating $name"
-  "$@" "$media/.tmp.$name" && mv -f "$media/.tmp.$name" "$media/$name"
-}
+pattern="testsrc2=size=1920x1080:rate=25:duration=20"
 # 20 s, 1080p H.264 with B-frames and a keyframe every 250 frames (10 s).
-gop250() { ff -f lavfi -i "$(pattern 20)" -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 250 -keyint_min 250 -sc_threshold 0 -f mp4 "$1"; }
+make_clip "$media/h264_1080p_gop250.mp4" -f lavfi -i "$pattern" -c:v libx264 -preset veryfast \
+  -pix_fmt yuv420p -g 250 -keyint_min 250 -sc_threshold 0 -f mp4
 # 20 s, 1080p H.264 with a keyframe every second.
-gop1s() { ff -f lavfi -i "$(pattern 20)" -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 -keyint_min 25 -sc_threshold 0 -f mp4 "$1"; }
+make_clip "$media/h264_1080p_gop1s.mp4" -f lavfi -i "$pattern" -c:v libx264 -preset veryfast \
+  -pix_fmt yuv420p -g 25 -keyint_min 25 -sc_threshold 0 -f mp4
 # 60 s of 48 kHz stereo AAC.
-aac60() { ff -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=60" -ac 2 -c:a aac -b:a 160k -f ipod "$1"; }
-make_clip h264_1080p_gop250.mp4 gop250
-make_clip h264_1080p_gop1s.mp4 gop1s
-make_clip aac_60s_48k.m4a aac60
+make_clip "$media/aac_60s_48k.m4a" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=60" \
+  -ac 2 -c:a aac -b:a 160k -f ipod
 
 status=0
 "$bin" sequential "$media/h264_1080p_gop250.mp4" || status=1

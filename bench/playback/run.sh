@@ -6,22 +6,18 @@
 # least 95 %) and the program's average CPU use while playing (target below one
 # core). Usage: run.sh <release build dir>
 set -euo pipefail
-
-build=$(cd "${1:?usage: run.sh <release build dir>}" && pwd)
+. "$(dirname "$0")/../lib.sh"
+build=$(bench_build "${1:-}")
 bin="$build/bin/OrxAVEdit"
 [ -x "$bin" ] || { echo "no $bin: build the release tree first" >&2; exit 1; }
 
 media="$build/bench-media"
 clip="$media/playback_1080p30_grain.mp4"
-mkdir -p "$media"
-if [ ! -s "$clip" ]; then
-  ffmpeg -hide_banner -loglevel error -nostdin -y \
-    -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=10,noise=alls=12:allf=t+u" \
-    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=10" \
-    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 60 \
-    -c:a aac -b:a 128k -ac 2 -movflags +faststart "$clip.tmp.mp4"
-  mv -f "$clip.tmp.mp4" "$clip"
-fi
+make_clip "$clip" \
+  -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=10,noise=alls=12:allf=t+u" \
+  -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=10" \
+  -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 60 \
+  -c:a aac -b:a 128k -ac 2 -movflags +faststart
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

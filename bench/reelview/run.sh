@@ -3,7 +3,8 @@
 # Generates a 1080p H.264 clip on first use (into <build>/bench-media) and
 # prints each measurement beside its framesrc or memcpy baseline with the ratio.
 set -uo pipefail
-build=$(cd "${1:?usage: run.sh <release build dir>}" && pwd)
+. "$(dirname "$0")/../lib.sh"
+build=$(bench_build "${1:-}") || exit 1
 bin="$build/bin/reelview_bench"
 if [ ! -x "$bin" ]; then
   cmake --build "$build" --target reelview_bench >/dev/null || { echo "reelview_bench does not build"; exit 1; }
@@ -11,11 +12,7 @@ fi
 media="$build/bench-media"
 mkdir -p "$media"
 clip="$media/reelview_1080p.mp4"
-if [ ! -s "$clip" ]; then
-  echo "generating $(basename "$clip")"
-  # 8 s of 1080p H.264 with B-frames, one keyframe every 4 s.
-  ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=8" \
-    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 100 -sc_threshold 0 -f mp4 "$clip.tmp" \
-    && mv -f "$clip.tmp" "$clip" || exit 1
-fi
+# 8 s of 1080p H.264 with B-frames, one keyframe every 4 s.
+make_clip "$clip" -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=8" \
+  -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 100 -sc_threshold 0 -f mp4 || exit 1
 QT_QPA_PLATFORM=offscreen "$bin" "$clip" 50

@@ -14,35 +14,6 @@ namespace {
 
 QString binDir() { return QString::fromLocal8Bit(std::getenv("ORX_BIN_DIR")); }
 
-// Qt 5.15's offscreen platform never deletes its screen; the stacks end in
-// Qt's own frames. Everything else the program leaks is still reported.
-constexpr char kOffscreenLeaks[] =
-    "leak:libqoffscreen\n"
-    "leak:QScreen::QScreen\n"
-    "leak:QPlatformScreen::QPlatformScreen\n"
-    "leak:QWindowSystemInterface::handleScreenAdded\n"
-    "leak:QtSharedPointer::ExternalRefCountData::getAndRef\n"
-    "leak:QObject::QObject\n";
-
-// The leak checker's options for the program: the inherited ones, with the
-// inherited suppressions and the offscreen platform's in one file.
-QString leakOptionsFor(const QString& inherited, const QString& suppressionFile) {
-    QStringList options = inherited.split(':', Qt::SkipEmptyParts);
-    QByteArray suppressions;
-    for (auto it = options.begin(); it != options.end();) {
-        if (it->startsWith("suppressions=")) {
-            suppressions += readAll(it->mid(int(sizeof "suppressions=") - 1)) + '\n';
-            it = options.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    QFile file(suppressionFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(suppressions + kOffscreenLeaks) < 0) return inherited;
-    options << "suppressions=" + suppressionFile;
-    return options.join(':');
-}
-
 }  // namespace
 
 QByteArray readAll(const QString& path) {
@@ -70,7 +41,6 @@ AppHarness::AppHarness() : env_(QProcessEnvironment::systemEnvironment()) {
     env_.insert("TMPDIR", tempDir());
     env_.insert("QT_QPA_PLATFORM", "offscreen");
     env_.remove("ORX_DEBUG_BUILD");
-    env_.insert("LSAN_OPTIONS", leakOptionsFor(env_.value("LSAN_OPTIONS"), path("lsan.supp")));
     ready_ = true;
 }
 

@@ -11,37 +11,6 @@ namespace {
 constexpr int kAnswerDeadlineMs = 30000;
 constexpr int kStartDeadlineMs = 30000;
 
-// Qt 5.15's offscreen platform never deletes its screen, and those stacks end
-// in Qt's own frames; a sanitizer build of the program would report them at
-// every exit. Everything else it leaks is still reported.
-constexpr char kOffscreenLeaks[] =
-    "leak:libqoffscreen\n"
-    "leak:QScreen::QScreen\n"
-    "leak:QPlatformScreen::QPlatformScreen\n"
-    "leak:QWindowSystemInterface::handleScreenAdded\n"
-    "leak:QtSharedPointer::ExternalRefCountData::getAndRef\n"
-    "leak:QObject::QObject\n";
-
-// The inherited leak-checker options with their suppressions and the
-// offscreen platform's merged into one file (the checker reads only one).
-QString leakOptions(const QString& inherited, const QString& file) {
-    QStringList options = inherited.split(':', Qt::SkipEmptyParts);
-    QByteArray suppressions;
-    for (auto it = options.begin(); it != options.end();) {
-        if (!it->startsWith(QLatin1String("suppressions="))) {
-            ++it;
-            continue;
-        }
-        QFile inheritedFile(it->mid(it->indexOf('=') + 1));
-        if (inheritedFile.open(QIODevice::ReadOnly)) suppressions += inheritedFile.readAll() + '\n';
-        it = options.erase(it);
-    }
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(suppressions + kOffscreenLeaks) < 0) return inherited;
-    options << QStringLiteral("suppressions=") + file;
-    return options.join(':');
-}
-
 }  // namespace
 
 QString binDir() { return qEnvironmentVariable("ORX_BIN_DIR"); }
@@ -67,8 +36,6 @@ AppSession::AppSession(const QString& device, const QStringList& settings) {
     env.insert(QStringLiteral("ORX_LOG_LEVEL"), QStringLiteral("5"));
     env.insert(QStringLiteral("ORX_WAVEOUT_DEVICE"),
                device.isEmpty() ? QStringLiteral("file:'%1',raw").arg(path(kRecording)) : device);
-    env.insert(QStringLiteral("LSAN_OPTIONS"),
-               leakOptions(env.value(QStringLiteral("LSAN_OPTIONS")), path(QStringLiteral("lsan.supp"))));
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process_.setProcessEnvironment(env);

@@ -1,0 +1,17 @@
+# Shared by the benchmark scripts (sourced): the release build directory and
+# the clips they generate on first use into <build>/bench-media.
+
+# bench_build <dir>: the absolute path of the release build tree given as $1.
+bench_build() { cd "${1:?usage: run.sh <release build dir>}" && pwd; }
+
+# make_clip <output> <ffmpeg arguments...>: encodes the clip unless it exists,
+# through a temporary name so an interrupted run never leaves half a file.
+make_clip() {
+  local out=$1; shift
+  [ -s "$out" ] && return 0
+  echo "generating $(basename "$out")"
+  mkdir -p "$(dirname "$out")"
+  local tmp
+  tmp="$(dirname "$out")/.tmp.$(basename "$out")"
+  ffmpeg -hide_banner -loglevel error -nostdin -y "$@" "$tmp" && mv -f "$tmp" "$out"
+}
