@@ -110,8 +110,9 @@ TEST_P(SilenceTest, ModeAndVolumeDecideWhetherTheItemIsHeard) {
     pts.render.mode = c.mode;
     EXPECT_EQ(item_->caculate_volume(pts), c.silent ? 0 : c.volume);
     EXPECT_EQ(silent(period(pts)), c.silent);
-    if (c.silent && c.volume == 128)
+    if (c.silent && c.volume == 128) {
         EXPECT_EQ(period(pts).size(), kPeriodBytes) << "the period still has its length";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -133,7 +133,9 @@ TEST(Async, CloseAndOpenWhileOtherThreadsDecode) {
     std::thread syncUser([&] {
         for (int i = 0; !stop; ++i) {
             auto f = dec.getVideoFrame(at((i * 733) % 5000));
-            if (f) EXPECT_EQ(f->width_, 320);
+            if (f) {
+                EXPECT_EQ(f->width_, 320);
+            }
         }
     });
     std::thread asyncUser([&] {

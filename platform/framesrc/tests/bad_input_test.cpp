@@ -25,7 +25,9 @@ class BadInput : public ::testing::TestWithParam<BadCase> {};
 TEST_P(BadInput, GivesNullOrEmptyNeverCrashes) {
     auto const& c = GetParam();
     ff::MovieCtx* m = ff::FFDecoder::probe(c.path.c_str(), nullptr);
-    if (!c.mayOpen) EXPECT_EQ(m, nullptr);
+    if (!c.mayOpen) {
+        EXPECT_EQ(m, nullptr);
+    }
 
     ff::Rational actual{5, 5};
     auto image = ff::getMovieImage(c.path.c_str(), {0.5, {0, 0}, 160, 0, 1, 0}, &actual);
@@ -44,7 +46,9 @@ TEST_P(BadInput, GivesNullOrEmptyNeverCrashes) {
                 EXPECT_EQ(f->nbytes_, f->linesize_ * f->height_);
             }
             auto a = dec.getAudioFrame({t, t + ff::Rational{1, 2}, ff::SampleFormat_S16, 44100, 2, 0});
-            if (a) EXPECT_EQ(a->samples_, 22050);
+            if (a) {
+                EXPECT_EQ(a->samples_, 22050);
+            }
         }
     }
 }
