@@ -6,12 +6,8 @@
 set -uo pipefail
 . "$(dirname "$0")/../lib.sh"
 build=$(bench_build "${1:-}") || exit 1
-bin="$build/bin/framesrc_bench"
-if [ ! -x "$bin" ]; then
-  cmake --build "$build" --target framesrc_bench >/dev/null || { echo "framesrc_bench does not build"; exit 1; }
-fi
+bin=$(bench_binary "$build" framesrc_bench) || exit 1
 media="$build/bench-media"
-mkdir -p "$media"
 
 pattern="testsrc2=size=1920x1080:rate=25:duration=20"
 # 20 s, 1080p H.264 with B-frames and a keyframe every 250 frames (10 s).

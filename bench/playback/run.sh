@@ -8,8 +8,7 @@
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 build=$(bench_build "${1:-}")
-bin="$build/bin/OrxAVEdit"
-[ -x "$bin" ] || { echo "no $bin: build the release tree first" >&2; exit 1; }
+bin=$(bench_binary "$build" OrxAVEdit)
 
 media="$build/bench-media"
 clip="$media/playback_1080p30_grain.mp4"

@@ -5,12 +5,8 @@
 set -uo pipefail
 . "$(dirname "$0")/../lib.sh"
 build=$(bench_build "${1:-}") || exit 1
-bin="$build/bin/reelview_bench"
-if [ ! -x "$bin" ]; then
-  cmake --build "$build" --target reelview_bench >/dev/null || { echo "reelview_bench does not build"; exit 1; }
-fi
+bin=$(bench_binary "$build" reelview_bench) || exit 1
 media="$build/bench-media"
-mkdir -p "$media"
 clip="$media/reelview_1080p.mp4"
 # 8 s of 1080p H.264 with B-frames, one keyframe every 4 s.
 make_clip "$clip" -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=8" \
