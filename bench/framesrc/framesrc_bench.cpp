@@ -78,12 +78,15 @@ struct Clip {
     }
 };
 
-int sequential(char const* path) {
+// Runs a video benchmark on a clip opened both ways; 2 when it cannot be opened.
+template <class Benchmark>
+int onClip(char const* path, Benchmark benchmark) {
     Clip clip;
     if (!clip.open(path)) return 2;
-    Video& v = clip.v;
-    fsbench::PlainVideo& plain = *clip.plain;
-    std::vector<uint64_t> const& ref = clip.ref;
+    return benchmark(clip.v, *clip.plain, clip.ref);
+}
+
+int sequential(Video& v, fsbench::PlainVideo& plain, std::vector<uint64_t> const& ref) {
     int64_t const frames = int64_t(ref.size());
     double best = 1e18, bestBase = 1e18;
     int mismatches = 0;
@@ -107,12 +110,7 @@ int sequential(char const* path) {
     return mismatches == 0 ? 0 : 1;
 }
 
-int random(char const* path) {
-    Clip clip;
-    if (!clip.open(path)) return 2;
-    Video& v = clip.v;
-    fsbench::PlainVideo& plain = *clip.plain;
-    std::vector<uint64_t> const& ref = clip.ref;
+int randomAccess(Video& v, fsbench::PlainVideo& plain, std::vector<uint64_t> const& ref) {
     int64_t const frames = int64_t(ref.size());
     // 20 fixed times, inside frames (not on their starts), spread over the clip.
     std::mt19937 rng(20240601);
@@ -256,8 +254,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string const what = argv[1];
-    if (what == "sequential") return sequential(argv[2]);
-    if (what == "random") return random(argv[2]);
+    if (what == "sequential") return onClip(argv[2], sequential);
+    if (what == "random") return onClip(argv[2], randomAccess);
     if (what == "thumbs") return thumbs(argv[2], argc > 3 ? std::atoi(argv[3]) : 10, argc > 4 ? argv[4] : nullptr);
     if (what == "audio") return audio(argv[2]);
     std::fprintf(stderr, "unknown benchmark %s\n", argv[1]);
