@@ -64,14 +64,13 @@ void copyRows(uchar* dst, qsizetype dstBytes, int dstLine, const uint8_t* src, q
     }
 }
 
-// Puts the frame into the shown image; false only when the frame was dropped
-// (empty, or the image lock stayed busy).
-bool updateShownFrame(PlayerItem2Private* pri, const std::shared_ptr<ff::VFrameCtx>& frame) {
+// Puts the frame into the shown image; drops it when the image lock stays busy.
+void updateShownFrame(PlayerItem2Private* pri, const std::shared_ptr<ff::VFrameCtx>& frame) {
     const ff::VFrameCtx* f = frame.get();
-    if (!pri || !usableFrame(f)) return false;
+    if (!pri || !usableFrame(f)) return;
     if (!pri->tryLockImage(kUpdateLockMs)) {
         qDebug("---- refresh tryLock()  failed.");
-        return false;
+        return;
     }
     std::unique_ptr<OrxImage> old;
     QImage* image = pri->img_ ? pri->img_->image() : nullptr;
@@ -101,7 +100,6 @@ bool updateShownFrame(PlayerItem2Private* pri, const std::shared_ptr<ff::VFrameC
         old.reset();
     }
     pri->unlockImage();
-    return true;
 }
 }  // namespace
 
@@ -111,6 +109,14 @@ void priUpdateVFrame(PlayerItem2Private* pri, std::shared_ptr<ff::VFrameCtx> fra
 
 void PlayerItem2::queueRepaint() {
     QMetaObject::invokeMethod(this, "slot_update", Qt::QueuedConnection);
+}
+
+// Every frame that arrived is followed by a repaint, also one the update had
+// to drop while the image was borrowed: the item is painted again once the
+// borrower has let go of the image.
+void PlayerItem2::showAndRepaint(const std::shared_ptr<ff::VFrameCtx>& frame) {
+    updateShownFrame(m_d, frame);
+    queueRepaint();
 }
 
 FrameRender PlayerItem2::renderSnapshot() const {
@@ -150,7 +156,7 @@ void PlayerItem2::playVFrame(FrameFor ffor, const FramePts& pts, QPainter* paint
                 // The item outlives the callback: it destroys its decoders,
                 // which finish their callbacks, before it is gone.
                 dec->getVideoFrameAsync(req, [this](std::shared_ptr<ff::VFrameCtx> f) {
-                    if (f && updateShownFrame(m_d, f)) queueRepaint();
+                    if (f) showAndRepaint(f);
                 });
                 return;
             }
@@ -163,14 +169,14 @@ void PlayerItem2::playVFrame(FrameFor ffor, const FramePts& pts, QPainter* paint
     }
     if (!frame) return;
     if (ffor == FrameFor_Play || !painter) {
-        if (updateShownFrame(m_d, frame)) queueRepaint();
+        showAndRepaint(frame);
         return;
     }
     // The remainder keeps the dividend's sign: 0, 250, -250 ... refresh.
-    if (pts.frameNo % kOutRefreshEvery == 0 && updateShownFrame(m_d, frame)) queueRepaint();
+    if (pts.frameNo % kOutRefreshEvery == 0) showAndRepaint(frame);
 
     QPaintDevice* device = painter->device();
-    Q_ASSERT_X(device, "playVFrame", "device");
+    Q_ASSERT_X(device && device->devType() == QInternal::Image, "playVFrame", "device");
     if (device && device->devType() == QInternal::Image && pts.toDevice) {
         auto* target = static_cast<QImage*>(device);
         if (target->width() == frame->width_ && target->height() == frame->height_) {

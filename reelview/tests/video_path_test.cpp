@@ -169,6 +169,32 @@ TEST_P(FrameTimeTest, PlayShowsTheFrameAtOnceAndQueuesTheRepaint) {
 INSTANTIATE_TEST_SUITE_P(Times, FrameTimeTest,
                          ::testing::Values(0, 33, 34, 1000, 1001, 2502, 2503, 4990, 6000));
 
+class BorrowedRepaintTest : public VideoPathTest,
+                            public ::testing::WithParamInterface<PlayerItem2::FrameFor> {};
+
+TEST_P(BorrowedRepaintTest, AFrameDroppedForABorrowedImageStillQueuesARepaint) {
+    item_->playFrame(at(0), nullptr);
+    ASSERT_TRUE(waitForRepaint());
+    repaints_ = 0;
+    const QImage* borrowed = item_->lockCurrentImage();
+    ASSERT_NE(borrowed, nullptr);
+    // Play returns after its update gave up; a seek's callback gives up on the
+    // decoder's thread. Either way the repaint comes while the image is still lent.
+    std::thread producer([this] { item_->playVFrame(GetParam(), at(1001), nullptr); });
+    producer.join();
+    const bool repainted = waitForRepaint();
+    item_->unlockImage(borrowed);
+    EXPECT_TRUE(repainted);
+    expectFrameAt(shown(), 0);  // the frame itself was dropped
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BorrowedRepaintTest,
+                         ::testing::Values(PlayerItem2::FrameFor_Play, PlayerItem2::FrameFor_Seek),
+                         [](const ::testing::TestParamInfo<PlayerItem2::FrameFor>& info) {
+                             return std::string(info.param == PlayerItem2::FrameFor_Play ? "Play"
+                                                                                         : "Seek");
+                         });
+
 TEST_F(VideoPathTest, PlayAtEveryFrameTimeShowsEachFrameInTurn) {
     for (int k = 0; k < 40; ++k) {
         item_->playFrame(at(frameTimeMs(k)), nullptr);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "demux.h"
+#include "padded_buffer.h"
 #include "ticks.h"
 
 extern "C" {
@@ -18,12 +19,18 @@ namespace {
 
 AVSampleFormat toAv(SampleFormat f) {
     switch (f) {
-    case SampleFormat_U8: return AV_SAMPLE_FMT_U8;
-    case SampleFormat_S16: return AV_SAMPLE_FMT_S16;
-    case SampleFormat_S32: return AV_SAMPLE_FMT_S32;
-    case SampleFormat_Float: return AV_SAMPLE_FMT_FLT;
-    case SampleFormat_Double: return AV_SAMPLE_FMT_DBL;
-    default: return AV_SAMPLE_FMT_NONE;
+        case SampleFormat_U8:
+            return AV_SAMPLE_FMT_U8;
+        case SampleFormat_S16:
+            return AV_SAMPLE_FMT_S16;
+        case SampleFormat_S32:
+            return AV_SAMPLE_FMT_S32;
+        case SampleFormat_Float:
+            return AV_SAMPLE_FMT_FLT;
+        case SampleFormat_Double:
+            return AV_SAMPLE_FMT_DBL;
+        default:
+            return AV_SAMPLE_FMT_NONE;
     }
 }
 
@@ -59,7 +66,8 @@ int64_t AudioSource::writePos() const { return fifoStart_ + av_audio_fifo_size(f
 
 void AudioSource::push(uint8_t const* const* data, int samples) {
     if (samples <= 0) return;
-    if (av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(const_cast<uint8_t**>(data)), samples) < samples) {
+    if (av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(const_cast<uint8_t**>(data)),
+                            samples) < samples) {
         // Out of memory: the samples are lost, the timeline stays in place.
         ended_ = true;
     }
@@ -106,7 +114,7 @@ bool AudioSource::decodeMore() {
         if (swr_) {
             int const out = int(swr_get_out_samples(swr_.get(), 0));
             if (out > 0) {
-                conv_.resize(size_t(out) * bytesPerSample(format_) * channels_);
+                conv_.resize(paddedSampleBytes(out, channels_, bytesPerSample(format_)));
                 uint8_t* dst[1] = {conv_.data()};
                 int const got = swr_convert(swr_.get(), dst, out, nullptr, 0);
                 push(dst, got);
@@ -164,36 +172,43 @@ bool AudioSource::decodeMore() {
     expected_ += length;
 
     int const out = int(swr_get_out_samples(swr_.get(), f->nb_samples));
-    conv_.resize(size_t(std::max(out, 1)) * bytesPerSample(format_) * channels_);
+    conv_.resize(paddedSampleBytes(out, channels_, bytesPerSample(format_)));
     uint8_t* dst[1] = {conv_.data()};
-    int const got = swr_convert(swr_.get(), dst, out, const_cast<uint8_t const**>(f->extended_data), f->nb_samples);
+    int const got = swr_convert(swr_.get(), dst, out, const_cast<uint8_t const**>(f->extended_data),
+                                f->nb_samples);
     av_frame_unref(f);
     push(dst, got);
     return true;
 }
 
 std::shared_ptr<AFrameCtx> AudioSource::range(RequireAudioFrame const& req) {
-    if (!dec_.ok() || !req.start_.valid() || !req.end_.valid() || req.reserved_ != 0) return nullptr;
+    if (!dec_.ok() || !req.start_.valid() || !req.end_.valid() || req.reserved_ != 0)
+        return nullptr;
     if (req.sampleRate_ < 1 || req.sampleRate_ > kMaxRate || req.channels_ < 1 ||
         req.channels_ > kMaxChannels || toAv(req.format_) == AV_SAMPLE_FMT_NONE)
         return nullptr;
     int64_t const s0 = sampleIndex(req.start_, req.sampleRate_);
     int64_t const s1 = sampleIndex(req.end_, req.sampleRate_);
-    if (s1 <= s0 || s1 - s0 > kMaxSeconds * req.sampleRate_ || s0 < -kMaxSeconds * req.sampleRate_) return nullptr;
+    if (s1 <= s0 || s1 - s0 > kMaxSeconds * req.sampleRate_ || s0 < -kMaxSeconds * req.sampleRate_)
+        return nullptr;
     if (!configure(req.sampleRate_, req.channels_, req.format_)) return nullptr;
 
     // Contiguous with what was read before (or a little ahead): no seek.
-    bool const near = positioned_ && (s0 == lastEnd_ || (s0 >= fifoStart_ && s0 <= writePos() + rate_ / 2));
+    bool const near =
+        positioned_ && (s0 == lastEnd_ || (s0 >= fifoStart_ && s0 <= writePos() + rate_ / 2));
     if (!near) seekTo(std::max<int64_t>(s0, 0));
-    while (!positioned_ && decodeMore()) {}
+    while (!positioned_ && decodeMore()) {
+    }
     dropUntil(s0);
     while (positioned_ && writePos() < s0 && decodeMore()) dropUntil(s0);
     dropUntil(s0);
-    while (positioned_ && writePos() < s1 && decodeMore()) {}
+    while (positioned_ && writePos() < s1 && decodeMore()) {
+    }
 
     int const bps = bytesPerSample(format_) * channels_;
     int64_t const n = s1 - s0;
-    auto bytes = std::make_shared<std::vector<uint8_t>>(size_t(n) * bps, format_ == SampleFormat_U8 ? 0x80 : 0);
+    auto bytes = std::make_shared<std::vector<uint8_t>>(size_t(n) * bps,
+                                                        format_ == SampleFormat_U8 ? 0x80 : 0);
     if (positioned_) {
         // Silence before the stream's first sample, then what the fifo holds, then silence.
         int64_t const lead = std::clamp<int64_t>(fifoStart_ - s0, 0, n);

@@ -32,6 +32,7 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrFreer>;
+using BufferPtr = std::unique_ptr<AVBufferRef, BufferUnref>;
 using PoolPtr = std::unique_ptr<AVBufferPool, PoolUninit>;
 using FifoPtr = std::unique_ptr<AVAudioFifo, FifoFreer>;
 

@@ -8,6 +8,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "padded_buffer.h"
+
 namespace ff {
 
 namespace {
@@ -18,12 +20,23 @@ int64_t const kMaxPixels = int64_t(8192) * 8192;
 // The full-range formats that swscale wants spelled as their plain form.
 AVPixelFormat plainFormat(AVPixelFormat f, bool* fullRange) {
     switch (f) {
-    case AV_PIX_FMT_YUVJ420P: *fullRange = true; return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P: *fullRange = true; return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P: *fullRange = true; return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P: *fullRange = true; return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P: *fullRange = true; return AV_PIX_FMT_YUV411P;
-    default: return f;
+        case AV_PIX_FMT_YUVJ420P:
+            *fullRange = true;
+            return AV_PIX_FMT_YUV420P;
+        case AV_PIX_FMT_YUVJ422P:
+            *fullRange = true;
+            return AV_PIX_FMT_YUV422P;
+        case AV_PIX_FMT_YUVJ444P:
+            *fullRange = true;
+            return AV_PIX_FMT_YUV444P;
+        case AV_PIX_FMT_YUVJ440P:
+            *fullRange = true;
+            return AV_PIX_FMT_YUV440P;
+        case AV_PIX_FMT_YUVJ411P:
+            *fullRange = true;
+            return AV_PIX_FMT_YUV411P;
+        default:
+            return f;
     }
 }
 
@@ -39,25 +52,28 @@ void outputSize(int dispW, int dispH, Fit const& fit, int* outW, int* outH) {
     if (fit.maxHeight > 0) *outH = std::min(*outH, fit.maxHeight);
 }
 
-// Turns a w×h RGBA picture clockwise by `rotation` degrees into dst (tightly packed).
-void rotate(uint32_t const* src, int w, int h, int rotation, uint32_t* dst) {
-    if (rotation == 90) {          // dst is h wide, w high
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) dst[size_t(x) * h + (h - 1 - y)] = src[size_t(y) * w + x];
-    } else if (rotation == 270) {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) dst[size_t(w - 1 - x) * h + y] = src[size_t(y) * w + x];
-    } else {                       // 180
-        size_t const n = size_t(w) * h;
-        for (size_t i = 0; i < n; ++i) dst[n - 1 - i] = src[i];
+// Turns a w×h RGBA picture clockwise by `rotation` degrees into dst. Strides
+// are in pixels.
+void rotate(uint32_t const* src, int w, int h, size_t srcStride, int rotation, uint32_t* dst,
+            size_t dstStride) {
+    for (int y = 0; y < h; ++y) {
+        uint32_t const* row = src + size_t(y) * srcStride;
+        if (rotation == 90) {  // dst is h wide, w high
+            for (int x = 0; x < w; ++x) dst[size_t(x) * dstStride + (h - 1 - y)] = row[x];
+        } else if (rotation == 270) {
+            for (int x = 0; x < w; ++x) dst[size_t(w - 1 - x) * dstStride + y] = row[x];
+        } else {  // 180
+            uint32_t* out = dst + size_t(h - 1 - y) * dstStride;
+            for (int x = 0; x < w; ++x) out[w - 1 - x] = row[x];
+        }
     }
 }
 
 }  // namespace
 
-AVBufferRef* RgbaConverter::allocate(int bytes) {
+AVBufferRef* RgbaConverter::allocate(size_t bytes) {
     if (!pool_ || poolSize_ != bytes) {
-        pool_.reset(av_buffer_pool_init(size_t(bytes), av_buffer_alloc));
+        pool_.reset(av_buffer_pool_init(bytes, pictureAllocator()));
         poolSize_ = bytes;
         if (!pool_) return nullptr;
     }
@@ -78,8 +94,8 @@ std::shared_ptr<VFrameCtx> RgbaConverter::convert(AVFrame const* f, Fit const& f
     if (int64_t(outW) * outH > kMaxPixels) return nullptr;
 
     // Reuses the context while the sizes and formats stay, frees it otherwise.
-    sws_.reset(sws_getCachedContext(sws_.release(), f->width, f->height, src, scaledW, scaledH, AV_PIX_FMT_RGBA,
-                                SWS_BILINEAR, nullptr, nullptr, nullptr));
+    sws_.reset(sws_getCachedContext(sws_.release(), f->width, f->height, src, scaledW, scaledH,
+                                    AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!sws_) {
         colorspace_ = srcRange_ = -1;
         return nullptr;
@@ -94,9 +110,10 @@ std::shared_ptr<VFrameCtx> RgbaConverter::convert(AVFrame const* f, Fit const& f
         srcRange_ = int(full);
     }
 
-    int const linesize = outW * 4;
+    RgbaLayout const layout = rgbaLayout(outW, outH);
+    int const linesize = layout.linesize;
     int const nbytes = linesize * outH;
-    AVBufferRef* buf = allocate(nbytes);
+    AVBufferRef* buf = allocate(layout.bytes);
     if (!buf) return nullptr;
     std::shared_ptr<void> storage(buf, [](void* p) {
         auto* r = static_cast<AVBufferRef*>(p);
@@ -106,19 +123,21 @@ std::shared_ptr<VFrameCtx> RgbaConverter::convert(AVFrame const* f, Fit const& f
     if (rotation_ == 0) {
         uint8_t* dst[4] = {buf->data, nullptr, nullptr, nullptr};
         int stride[4] = {linesize, 0, 0, 0};
-        if (sws_scale(sws_.get(), f->data, f->linesize, 0, f->height, dst, stride) != scaledH) return nullptr;
+        if (sws_scale(sws_.get(), f->data, f->linesize, 0, f->height, dst, stride) != scaledH)
+            return nullptr;
     } else {
-        size_t const need = size_t(nbytes);
-        if (turnSize_ < need) {
-            turn_.reset(new (std::nothrow) uint8_t[need]);
-            turnSize_ = turn_ ? need : 0;
+        RgbaLayout const turned = rgbaLayout(scaledW, scaledH);
+        if (!turn_ || size_t(turn_->size) < turned.bytes) {
+            turn_.reset(allocPictureBuffer(turned.bytes));
             if (!turn_) return nullptr;
         }
-        uint8_t* dst[4] = {turn_.get(), nullptr, nullptr, nullptr};
-        int stride[4] = {scaledW * 4, 0, 0, 0};
-        if (sws_scale(sws_.get(), f->data, f->linesize, 0, f->height, dst, stride) != scaledH) return nullptr;
-        rotate(reinterpret_cast<uint32_t const*>(turn_.get()), scaledW, scaledH, rotation_,
-               reinterpret_cast<uint32_t*>(buf->data));
+        uint8_t* dst[4] = {turn_->data, nullptr, nullptr, nullptr};
+        int stride[4] = {turned.linesize, 0, 0, 0};
+        if (sws_scale(sws_.get(), f->data, f->linesize, 0, f->height, dst, stride) != scaledH)
+            return nullptr;
+        rotate(reinterpret_cast<uint32_t const*>(turn_->data), scaledW, scaledH,
+               size_t(turned.linesize / 4), rotation_, reinterpret_cast<uint32_t*>(buf->data),
+               size_t(linesize / 4));
     }
 
     auto out = std::make_shared<VFrameCtx>();

@@ -11,8 +11,8 @@ namespace ff {
 // How large the picture comes out. The size before reduction is the displayed
 // size (after rotation); both limits only ever shrink it.
 struct Fit {
-    int divider = 1;    // width and height divided by this
-    int maxWidth = 0;   // 0: no limit; aspect kept
+    int divider = 1;   // width and height divided by this
+    int maxWidth = 0;  // 0: no limit; aspect kept
     int maxHeight = 0;
 };
 
@@ -24,16 +24,15 @@ public:
     std::shared_ptr<VFrameCtx> convert(AVFrame const* frame, Fit const& fit);
 
 private:
-    AVBufferRef* allocate(int bytes);
+    AVBufferRef* allocate(size_t bytes);
 
     int rotation_;
     SwsPtr sws_;
     int colorspace_ = -1;
     int srcRange_ = -1;
     PoolPtr pool_;
-    int poolSize_ = 0;
-    std::unique_ptr<uint8_t[]> turn_;  // scaled picture before rotation
-    size_t turnSize_ = 0;
+    size_t poolSize_ = 0;
+    BufferPtr turn_;  // scaled picture before rotation
 };
 
 }  // namespace ff

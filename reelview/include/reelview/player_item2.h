@@ -98,6 +98,7 @@ private:
     void drawOutFrame(const ff::VFrameCtx& frame, QPainter* painter);
     void copyFrameToDevice(const ff::VFrameCtx& frame, QImage* device);
     void queueRepaint();
+    void showAndRepaint(const std::shared_ptr<ff::VFrameCtx>& frame);
     FrameRender renderSnapshot() const;
 
     mutable std::mutex decoderMutex_;
