@@ -1,6 +1,6 @@
 # The two commands a newcomer needs: `make run` and `make test`.
 # Each installs the Debian packages it needs, configures and builds first.
-.PHONY: all deps build run test test-asan test-tsan bench clean
+.PHONY: all deps build run test test-asan test-tsan bench format format-check clean
 
 JOBS    ?= $(shell nproc)
 GEN     := -G Ninja
@@ -40,6 +40,16 @@ bench: deps
 	cmake -S . -B build-release $(GEN) -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-release -j $(JOBS)
 	bash bench/run-all.sh build-release
+
+# Every tracked C++ file as the repository's .clang-format lays it out:
+# format-check only reports (and fails), format rewrites the files.
+CXX_FILES = git ls-files -z '*.cpp' '*.cc' '*.h' '*.hpp'
+
+format-check: deps
+	$(CXX_FILES) | xargs -0 clang-format --dry-run -Werror
+
+format: deps
+	$(CXX_FILES) | xargs -0 clang-format -i
 
 clean:
 	rm -rf build build-asan build-tsan build-release

@@ -5,42 +5,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string_view>
 
 #include "mh/interface.h"
+#include "orx/module_list.h"
 
 MH_DECLARE_SLOT()
 
 namespace orx {
 namespace {
 
-// The list of the application's module files is kept scrambled so that it
-// cannot be found (or patched) as plain text in the program; it is decoded
-// only while a name is compared.
-constexpr unsigned char kKey[] = {0x5a, 0xc3, 0x17, 0x8e, 0x21, 0xb4, 0x6d};
-
-template <size_t N>
-constexpr std::array<unsigned char, N> scramble(const char (&plain)[N]) {
-    std::array<unsigned char, N> out{};
-    for (size_t i = 0; i < N; ++i)
-        out[i] = static_cast<unsigned char>(plain[i]) ^ kKey[i % sizeof(kKey)];
-    return out;
-}
-
-// Evaluated by the compiler; the plain names are kept in no variable, so
-// that not even the debug information holds them. Names are separated and
-// ended by zeros.
-constexpr auto kScrambledList =
-    scramble("Trackdesk.so\0Skinset.so\0Panelhub56.so\0Panelhub56d.so");
-
+// The list of the application's module files is kept scrambled (the build
+// writes it so from the module registry) so that it cannot be found, or
+// patched, as plain text in the program; it is decoded only while a name is
+// compared.
 std::string decodeList() {
-    std::string plain(kScrambledList.size(), '\0');
+    using module_list::kKey;
+    using module_list::kScrambledFiles;
+    std::string plain(std::size(kScrambledFiles), '\0');
     for (size_t i = 0; i < plain.size(); ++i)
-        plain[i] = static_cast<char>(kScrambledList[i] ^ kKey[i % sizeof(kKey)]);
+        plain[i] = static_cast<char>(kScrambledFiles[i] ^ kKey[i % std::size(kKey)]);
     return plain;
 }
 

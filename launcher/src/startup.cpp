@@ -8,11 +8,11 @@
 #include <QStringList>
 #include <QTextCodec>
 #include <QTimer>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app_identity.h"
 #include "host_settings.h"
@@ -20,6 +20,7 @@
 #include "mh/interface.h"
 #include "module_guard.h"
 #include "orx/machineid.h"
+#include "orx/module_list.h"
 #include "orx/translator.h"
 
 MH_DECLARE_SLOT()
@@ -54,6 +55,14 @@ void applyConsoleLogging() {
     if (console) mh::StartMultiConsole(console->utf8, true, console->trace);
 }
 
+// The registered modules (orx_add_module), in load order.
+std::vector<const char*> moduleList(bool debugBuild) {
+    std::vector<const char*> names;
+    for (const module_list::Entry& module : module_list::kModules)
+        names.push_back(debugBuild ? module.debugName : module.name);
+    return names;
+}
+
 // Runs once on the GUI thread after the event loop has started, so that the
 // modules receive the project with their windows up. The arguments are read
 // again from the application: they keep characters that argv cannot hold.
@@ -73,11 +82,14 @@ int orxMain(int& argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     QApplication app(argc, argv);
+    // The host names its folders and log file after the application.
+    QCoreApplication::setApplicationName(QString::fromUtf8(identity::kAppId));
     QApplication::setFont(QFont(QStringLiteral("Microsoft YaHei"), 9));
     mh::InitModhost(argc, argv);
 
     Translator translator(nullptr);
-    QCoreApplication::installTranslator(&translator);  // false (no compiled catalogue); still consulted
+    // Answers false (no compiled catalogue), yet Qt still consults it.
+    QCoreApplication::installTranslator(&translator);
     QLocale::setDefault(QLocale(QLocale::C, QLocale::AnyCountry));
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("utf8"));
 
@@ -93,10 +105,9 @@ int orxMain(int& argc, char** argv) {
 
     std::thread(guardModuleDirectory, appDir).detach();
 
-    const char* modules[] = {"Trackdesk.dll", "Skinset.dll",
-                             mh_iface->isDebugBuild() ? "Panelhub56d.dll" : "Panelhub56.dll"};
+    std::vector<const char*> modules = moduleList(mh_iface->isDebugBuild());
     applyConsoleLogging();
-    mh::LoadModules(modules, 3, true);
+    mh::LoadModules(modules.data(), static_cast<int>(modules.size()), true);
     std::atexit(mh::UninitModhost);
 
     if (argc > 1) QTimer::singleShot(100, Qt::PreciseTimer, openProjectFromCommandLine);

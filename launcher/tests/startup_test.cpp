@@ -6,13 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app_harness.h"
+#include "orxtest/registered_modules.h"
 #include "qt_environment.h"
 
 namespace {
@@ -29,7 +29,9 @@ bool touch(const QString& path, const QByteArray& content = "x") {
 
 class StartupTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(app.ready()) << "cannot lay out the application directory"; }
+    void SetUp() override {
+        ASSERT_TRUE(app.ready()) << "cannot lay out the application directory";
+    }
 
     // Runs to the end and expects a normal exit with that code.
     RunResult runExpecting(const QStringList& args, int exitCode) {
@@ -56,7 +58,8 @@ TEST_F(StartupTest, ModulesSeeTheFinishedStartAndReceiveTheProjectInTheLoop) {
         {"buildDate", "2023.12.21"},
         {"appId", "OrxAVEdit"},
         {"displayName", "Orx剪辑"},
-        {"description", "简单易用的视频编辑软件，支持多轨道、精准裁剪、配音、字幕、水印、画中画、转场等功能"},
+        {"description",
+         "简单易用的视频编辑软件，支持多轨道、精准裁剪、配音、字幕、水印、画中画、转场等功能"},
         {"company", "Orx Studio https://www.orx-studio.example"},
         {"website", "https://www.orx-studio.example"},
         {"value.host", "text:https://api.orx-studio.example/goapi"},
@@ -107,8 +110,8 @@ TEST_F(StartupTest, ModulesSeeTheFinishedStartAndReceiveTheProjectInTheLoop) {
 struct CommandLineCase {
     const char* name;
     QStringList args;
-    const char* command;                  // log line of a command run, or null for a normal start
-    std::optional<std::string> project;   // what "loadProject" receives
+    const char* command;                 // log line of a command run, or null for a normal start
+    std::optional<std::string> project;  // what "loadProject" receives
 };
 
 class CommandLineTest : public StartupTest, public testing::WithParamInterface<CommandLineCase> {};
@@ -138,10 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineTest,
     testing::Values(
         CommandLineCase{"Install", {"--install"}, "------ install: 安装后第一次运行", std::nullopt},
-        CommandLineCase{"Uninstall", {"--uninstall"}, "------ uninstall: 卸载，清除配置", std::nullopt},
+        CommandLineCase{
+            "Uninstall", {"--uninstall"}, "------ uninstall: 卸载，清除配置", std::nullopt},
         // QApplication takes its own options out first: the count it leaves decides.
-        CommandLineCase{"InstallAfterToolkitOption", {"-style", "fusion", "--install"},
-                        "------ install: 安装后第一次运行", std::nullopt},
+        CommandLineCase{"InstallAfterToolkitOption",
+                        {"-style", "fusion", "--install"},
+                        "------ install: 安装后第一次运行",
+                        std::nullopt},
         CommandLineCase{"CaseMatters", {"--Install"}, nullptr, "--Install"},
         CommandLineCase{"LongerArgument", {"--installer"}, nullptr, "--installer"},
         CommandLineCase{"TrailingBlank", {"--install "}, nullptr, "--install "},
@@ -189,7 +195,9 @@ INSTANTIATE_TEST_SUITE_P(Settings, TimerSettingTest,
                          testing::Values(TimerCase{"Absent", std::nullopt, "0"},
                                          TimerCase{"LeadingBlank", std::string(" 7"), "1"},
                                          TimerCase{"Word", std::string("abc"), "0"}),
-                         [](const testing::TestParamInfo<TimerCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<TimerCase>& info) {
+                             return info.param.name;
+                         });
 
 struct ConsoleCase {
     const char* name;
@@ -206,7 +214,8 @@ TEST_P(ConsoleSettingTest, ConsoleKeysOnlyAtLevelNine) {
     if (!c.stored.empty()) app.seedSettings(c.stored);
     app.setEnv("ORX_LOG_LEVEL", c.level);
     const RunResult r = runExpecting({"movie.mp4"}, 0);
-    EXPECT_EQ(r.standardError.contains("\"arg[1]: movie.mp4\""), c.consoleLines) << r.standardError.toStdString();
+    EXPECT_EQ(r.standardError.contains("\"arg[1]: movie.mp4\""), c.consoleLines)
+        << r.standardError.toStdString();
     for (const auto& [key, value] : c.after) EXPECT_EQ(app.setting(key), value) << key;
 }
 
@@ -215,17 +224,35 @@ const std::optional<std::string> kAbsent;
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, ConsoleSettingTest,
-    testing::Values(
-        ConsoleCase{"LevelFiveTouchesNothing", "5", {{"log.console", "1"}}, false,
-                    Keys{{"log.console", "1"}, {"log.console.trace", kAbsent}, {"log.console.utf8", kAbsent}}},
-        ConsoleCase{"LevelFiveAbsent", "5", {}, false,
-                    Keys{{"log.console", kAbsent}, {"log.console.trace", kAbsent}}},
-        ConsoleCase{"LevelNineAbsent", "9", {}, false,
-                    Keys{{"log.console", "0"}, {"log.console.trace", kAbsent}, {"log.console.utf8", kAbsent}}},
-        ConsoleCase{"LevelNineOn", "9", {{"log.console", "1"}}, true,
-                    Keys{{"log.console.trace", "1"}, {"log.console.utf8", "1"}}},
-        ConsoleCase{"LevelNineWordIsFalse", "9", {{"log.console", "true"}}, false,
-                    Keys{{"log.console.trace", kAbsent}}}),
+    testing::Values(ConsoleCase{"LevelFiveTouchesNothing",
+                                "5",
+                                {{"log.console", "1"}},
+                                false,
+                                Keys{{"log.console", "1"},
+                                     {"log.console.trace", kAbsent},
+                                     {"log.console.utf8", kAbsent}}},
+                    ConsoleCase{"LevelFiveAbsent",
+                                "5",
+                                {},
+                                false,
+                                Keys{{"log.console", kAbsent}, {"log.console.trace", kAbsent}}},
+                    ConsoleCase{"LevelNineAbsent",
+                                "9",
+                                {},
+                                false,
+                                Keys{{"log.console", "0"},
+                                     {"log.console.trace", kAbsent},
+                                     {"log.console.utf8", kAbsent}}},
+                    ConsoleCase{"LevelNineOn",
+                                "9",
+                                {{"log.console", "1"}},
+                                true,
+                                Keys{{"log.console.trace", "1"}, {"log.console.utf8", "1"}}},
+                    ConsoleCase{"LevelNineWordIsFalse",
+                                "9",
+                                {{"log.console", "true"}},
+                                false,
+                                Keys{{"log.console.trace", kAbsent}}}),
     [](const testing::TestParamInfo<ConsoleCase>& info) { return info.param.name; });
 
 // --uninstall: which cache directory goes, and the settings are cleared.
@@ -256,8 +283,10 @@ TEST_P(UninstallTest, DeletesTheCacheAndClearsTheSettings) {
     EXPECT_FALSE(QFileInfo::exists(deleted));
     EXPECT_TRUE(QFileInfo::exists(kept + "/sub/t.jpg"));
     const QString log = app.logText();
-    EXPECT_TRUE(log.contains("\"--- uninstall,清除缓存目录：" + deleted + "\"")) << log.toStdString();
-    EXPECT_GT(log.indexOf("------ uninstall: 卸载，清除配置"), log.indexOf("--- uninstall,清除缓存目录"));
+    EXPECT_TRUE(log.contains("\"--- uninstall,清除缓存目录：" + deleted + "\""))
+        << log.toStdString();
+    EXPECT_GT(log.indexOf("------ uninstall: 卸载，清除配置"),
+              log.indexOf("--- uninstall,清除缓存目录"));
     EXPECT_EQ(app.setting("thumbnail.cache.dir"), std::nullopt);
     EXPECT_EQ(app.setting("language"), std::nullopt);
     EXPECT_FALSE(app.hasRecords());
@@ -267,7 +296,9 @@ INSTANTIATE_TEST_SUITE_P(Cache, UninstallTest,
                          testing::Values(UninstallCase{"Absent", UninstallCase::Absent},
                                          UninstallCase{"Empty", UninstallCase::Empty},
                                          UninstallCase{"Set", UninstallCase::Set}),
-                         [](const testing::TestParamInfo<UninstallCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<UninstallCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(StartupTest, UninstallWithoutACacheDirectoryStillClearsTheSettings) {
     app.seedSettings({{"language", "en-US.ini"}});
@@ -275,14 +306,17 @@ TEST_F(StartupTest, UninstallWithoutACacheDirectoryStillClearsTheSettings) {
     EXPECT_EQ(app.setting("language"), std::nullopt);
 }
 
-// The module folder: the application's own module files, one foreign file,
-// and things the guard must leave alone.
+// The module folder: every registered module file (the recorder stands in
+// for the first), one foreign file, and things the guard must leave alone.
 class ModuleFolderTest : public StartupTest {
 protected:
     void SetUp() override {
         StartupTest::SetUp();
         const QString modules = app.modulesDir();
-        ASSERT_TRUE(touch(modules + "/Skinset.so"));
+        for (const char* name : orxtest::kRegisteredModuleFiles) {
+            const QString path = modules + "/" + name;
+            if (!QFileInfo::exists(path)) ASSERT_TRUE(touch(path)) << name;
+        }
         ASSERT_TRUE(touch(modules + "/readme.txt"));
         ASSERT_TRUE(QDir().mkpath(modules + "/extra"));
         ASSERT_TRUE(touch(modules + "/extra/Nested.so"));
@@ -291,7 +325,9 @@ protected:
     }
     void expectUntouched() {
         const QString modules = app.modulesDir();
-        for (const char* name : {"Trackdesk.so", "Skinset.so", "readme.txt", "extra/Nested.so"})
+        for (const char* name : orxtest::kRegisteredModuleFiles)
+            EXPECT_TRUE(QFileInfo::exists(modules + "/" + name)) << name;
+        for (const char* name : {"readme.txt", "extra/Nested.so"})
             EXPECT_TRUE(QFileInfo::exists(modules + "/" + name)) << name;
         EXPECT_TRUE(QFileInfo(modules + "/Linked.so").isSymLink());
         EXPECT_TRUE(QFileInfo::exists(app.path("outside.so")));
@@ -309,7 +345,8 @@ TEST_F(ModuleFolderTest, NormalStartEndsWhenAForeignModuleFileIsPresent) {
     ASSERT_TRUE(touch(app.modulesDir() + "/Foreign.so"));
     app.setEnv("ORX_TEST_QUIT_AFTER_MS", "600000");  // only the guard may end this run
     runExpecting({}, 3);
-    EXPECT_TRUE(app.logText().contains("foreign module file, stopping: Foreign.so")) << app.logText().toStdString();
+    EXPECT_TRUE(app.logText().contains("foreign module file, stopping: Foreign.so"))
+        << app.logText().toStdString();
     expectUntouched();
     EXPECT_TRUE(QFileInfo::exists(app.modulesDir() + "/Foreign.so"));
 }
@@ -323,7 +360,7 @@ TEST_F(ModuleFolderTest, NormalStartRunsWithOnlyHarmlessFiles) {
 TEST_F(StartupTest, ModuleListIsNotPlainTextInTheProgram) {
     const QByteArray program = orxtest::readAll(app.appDir() + "/OrxAVEdit");
     ASSERT_FALSE(program.isEmpty());
-    for (const char* name : {"Trackdesk.so", "Skinset.so", "Panelhub56.so", "Panelhub56d.so"})
+    for (const char* name : orxtest::kRegisteredModuleFiles)
         EXPECT_FALSE(program.contains(name)) << name;
 }
 

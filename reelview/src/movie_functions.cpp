@@ -56,13 +56,14 @@ MovieInfo getMovieInfo(const QString& path) {
     return info;
 }
 
-QImage getMovieImage(const QString& path, int& timeMs, double position, int a, int b) {
+QImage getMovieImage(const QString& path, int& timeMs, double position, int maxWidth,
+                     int maxHeight) {
     timeMs = -1;
     ff::RequireMvImage req;
     req.position_ = position;
     req.time_ = ff::Rational{0, 0};
-    req.maxWidth_ = a;
-    req.maxHeight_ = b;
+    req.maxWidth_ = maxWidth;
+    req.maxHeight_ = maxHeight;
     req.exact_ = 1;
     req.reserved_ = 0;
     ff::Rational actual{0, 1};
@@ -74,13 +75,13 @@ QImage getMovieImage(const QString& path, int& timeMs, double position, int a, i
     return image;
 }
 
-QImage getMovieImage(const QString& path, int timeMs, int a, int b) {
+QImage getMovieImage(const QString& path, int timeMs, int maxWidth, int maxHeight) {
     const uint64_t token = MH_TRACE_ENTER("getMovieImage", kMovieImageLine);
     ff::RequireMvImage req;
     req.position_ = 0.0;
     req.time_ = ff::Rational{timeMs, 1000};
-    req.maxWidth_ = a;
-    req.maxHeight_ = b;
+    req.maxWidth_ = maxWidth;
+    req.maxHeight_ = maxHeight;
     req.exact_ = 1;
     req.reserved_ = 0;
     const QByteArray utf8 = path.toUtf8();

@@ -2,19 +2,19 @@
 // raw id's form (as the debug log shows it), the transform, and the stop when
 // the machine offers nothing.
 
+#include "orx/machineid.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "mh/interface.h"
-#include "orx/machineid.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ protected:
 
     static QString logText() {
         mh::GetInterface()->logger->flush();
-        QFile f(folders_->path() + "/log/OrxAVEdit.log");
+        QFile f(folders_->path() + "/log/" + QCoreApplication::applicationName() + ".log");
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
@@ -81,7 +81,8 @@ TEST_P(RawIdTest, IsVolumeSeparatorProcessorAndOnlyItsTransformLeaves) {
 
 INSTANTIATE_TEST_SUITE_P(
     HardwareTexts, RawIdTest,
-    testing::Values(RawIdCase{"Both", "BFEBFBFF000306C3", "1234ABCD", "1234ABCD@_@BFEBFBFF000306C3"},
+    testing::Values(RawIdCase{"Both", "BFEBFBFF000306C3", "1234ABCD",
+                              "1234ABCD@_@BFEBFBFF000306C3"},
                     RawIdCase{"NoVolume", "BFEBFBFF000306C3", "", "@_@BFEBFBFF000306C3"},
                     RawIdCase{"NoProcessor", "", "1234ABCD", "1234ABCD@_@"}),
     [](const testing::TestParamInfo<RawIdCase>& info) { return info.param.name; });
@@ -92,7 +93,8 @@ TEST_F(MachineIdTest, RawIdIsLoggedOnlyInDebugButTheEncodedLineAlways) {
     const QString log = logText().mid(logStart);
     EXPECT_FALSE(log.contains("mid=")) << log.toStdString();
     EXPECT_FALSE(log.contains("1234ABCD@_@")) << log.toStdString();
-    EXPECT_TRUE(log.contains(QRegularExpression("\\[4\\] mh machineid:\\d+ \"\\w{6}: [0-9A-F]{54}\"")))
+    EXPECT_TRUE(
+        log.contains(QRegularExpression("\\[4\\] mh machineid:\\d+ \"\\w{6}: [0-9A-F]{54}\"")))
         << log.toStdString();
 }
 

@@ -64,16 +64,18 @@ struct Host {
         const bool haveConfigDir = paths::makePrivateDirs(configDir);
         settings = std::make_unique<SettingsStore>(configDir + "/settings.ini", pool);
         std::string logProblem;
-        logger = std::make_unique<SpdLogger>(paths::logDir(), configuredLevel(*settings), &logProblem);
+        logger =
+            std::make_unique<SpdLogger>(paths::logDir(), configuredLevel(*settings), &logProblem);
         SpdLogger* log = logger.get();
         settings->setReporter([log](int level, const std::string& message) {
             log->log(level, "mh", __FILE__, __LINE__, "%s", message.c_str());
         });
         if (!haveConfigDir)
-            log->log(2, "mh", __FILE__, __LINE__, "cannot create the settings folder %s", configDir.c_str());
+            log->log(2, "mh", __FILE__, __LINE__, "cannot create the settings folder %s",
+                     configDir.c_str());
         if (!logProblem.empty()) {
             // Without a log file the line would reach nobody until a console starts.
-            std::fprintf(stderr, "OrxAVEdit: %s\n", logProblem.c_str());
+            std::fprintf(stderr, "%s: %s\n", paths::programName().c_str(), logProblem.c_str());
             log->log(2, "mh", __FILE__, __LINE__, "%s", logProblem.c_str());
         }
 
@@ -125,8 +127,9 @@ void InitModhost(int argc, char** argv) {
     l.active = host.get();
     l.retired.push_back(std::move(host));
     slots::publish(&l.active->iface);
-    l.active->logger->log(4, "mh", __FILE__, __LINE__, "module host started (%d arguments), settings %s",
-                          argc, l.active->settings->filePath().c_str());
+    l.active->logger->log(4, "mh", __FILE__, __LINE__,
+                          "module host started (%d arguments), settings %s", argc,
+                          l.active->settings->filePath().c_str());
 }
 
 void UninitModhost() {

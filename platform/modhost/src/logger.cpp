@@ -1,15 +1,15 @@
 #include "logger.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdarg>
-#include <cstdio>
-#include <spdlog/spdlog.h>
 #include <spdlog/sinks/ansicolor_sink.h>
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
 
 #include "paths.h"
 
@@ -35,13 +35,13 @@ SpdLogger::SpdLogger(const std::string& logDir, int level, std::string* problem)
     : level_(level), sinks_(std::make_shared<spdlog::sinks::dist_sink_mt>()) {
     sinks_->set_level(spdlog::level::trace);
     if (!logDir.empty() && paths::makePrivateDirs(logDir)) {
-        filePath_ = logDir + "/OrxAVEdit.log";
+        filePath_ = logDir + "/" + paths::programName() + ".log";
         // Created private before the sink opens it with the default mode.
         const int fd = ::open(filePath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (fd >= 0) ::close(fd);
         try {
-            auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(filePath_, kMaxFileBytes,
-                                                                               kKeptFiles);
+            auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+                filePath_, kMaxFileBytes, kKeptFiles);
             file->set_level(spdlog::level::trace);
             sinks_->add_sink(file);
         } catch (const std::exception& e) {
@@ -51,7 +51,7 @@ SpdLogger::SpdLogger(const std::string& logDir, int level, std::string* problem)
     } else if (problem) {
         *problem = "cannot create the log folder " + logDir;
     }
-    logger_ = std::make_shared<spdlog::logger>("OrxAVEdit", sinks_);
+    logger_ = std::make_shared<spdlog::logger>(paths::programName(), sinks_);
     logger_->set_pattern(kPattern);
     logger_->set_level(spdlog::level::trace);
     // Other processes and tests read the file while we run.
@@ -80,7 +80,8 @@ std::string SpdLogger::formatMessage(const char* format, va_list args) {
     return text;
 }
 
-void SpdLogger::log(int level, const char* tag, const char* file, int line, const char* format, ...) {
+void SpdLogger::log(int level, const char* tag, const char* file, int line, const char* format,
+                    ...) {
     va_list args;
     va_start(args, format);
     vlog(level, tag, file, line, format, args);

@@ -25,7 +25,7 @@ public:
     static constexpr int kDefaultLevel = 2;
     static constexpr int kTraceLevel = 9;
 
-    // Logs to `<logDir>/OrxAVEdit.log`; with an empty or unusable folder the
+    // Logs to `<logDir>/<program>.log` (paths::programName); with an empty or unusable folder the
     // lines only reach the consoles. `problem` receives why the file is missing.
     SpdLogger(const std::string& logDir, int level, std::string* problem);
     ~SpdLogger() override;

@@ -25,7 +25,18 @@ std::string userDir(const char* overrideVar, const char* xdgVar, const char* fal
     std::string base = env(xdgVar);
     // The XDG rules ignore relative paths.
     if (base.empty() || base[0] != '/') base = homeDir() + "/" + fallback;
-    return base + "/OrxAVEdit";
+    return base + "/" + programName();
+}
+
+std::string executablePath() {
+    char buf[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+// The name is one path component: no separator, never "." or "..".
+bool usableAsFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
 }  // namespace
@@ -45,12 +56,18 @@ std::string homeDir() {
     return "/";
 }
 
+std::string programName() {
+    const std::string published = QCoreApplication::applicationName().toStdString();
+    if (usableAsFileName(published)) return published;
+    const std::string exe = executablePath();
+    const std::string file = exe.substr(exe.rfind('/') + 1);
+    return usableAsFileName(file) ? file : "modhost";
+}
+
 std::string applicationDir() {
     if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath().toStdString();
-    char buf[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string exe(buf, static_cast<size_t>(n));
+    const std::string exe = executablePath();
+    if (exe.empty()) return ".";
     const size_t slash = exe.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : exe.substr(0, slash);

@@ -5,9 +5,13 @@
 
 namespace mh::paths {
 
-// $ORX_CONFIG_DIR, else $XDG_CONFIG_HOME/OrxAVEdit, else ~/.config/OrxAVEdit.
+// The name the host files its folders and log under: the application name
+// that the program gives Qt (QCoreApplication::applicationName, set by the
+// launcher before the host starts), else the executable's file name.
+std::string programName();
+// $ORX_CONFIG_DIR, else $XDG_CONFIG_HOME/<program>, else ~/.config/<program>.
 std::string configDir();
-// $ORX_LOG_DIR, else $XDG_STATE_HOME/OrxAVEdit, else ~/.local/state/OrxAVEdit.
+// $ORX_LOG_DIR, else $XDG_STATE_HOME/<program>, else ~/.local/state/<program>.
 std::string logDir();
 // The user's home folder ($HOME, else the password database).
 std::string homeDir();

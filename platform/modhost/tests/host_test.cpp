@@ -30,7 +30,7 @@ public:
         return dir.path().toStdString();
     }
     static std::string configDir() { return base() + "/config/orx"; }
-    static std::string logText() { return test::readText(base() + "/log/OrxAVEdit.log"); }
+    static std::string logText() { return test::readText(test::logFileIn(base() + "/log")); }
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new HostEnvironment);
@@ -71,13 +71,15 @@ TEST(HostLifeCycle, SlotsFollowTheHost) {
 
 TEST_F(HostTest, EveryServiceIsThere) {
     ASSERT_NE(mh_iface, nullptr);
-    for (const void* service : {static_cast<const void*>(mh_iface->appInfo), static_cast<const void*>(mh_iface->logger),
-                                static_cast<const void*>(mh_iface->settings), static_cast<const void*>(mh_iface->tracer),
-                                static_cast<const void*>(mh_iface->commands), static_cast<const void*>(mh_iface->system),
-                                static_cast<const void*>(mh_iface->strings)})
+    for (const void* service :
+         {static_cast<const void*>(mh_iface->appInfo), static_cast<const void*>(mh_iface->logger),
+          static_cast<const void*>(mh_iface->settings), static_cast<const void*>(mh_iface->tracer),
+          static_cast<const void*>(mh_iface->commands), static_cast<const void*>(mh_iface->system),
+          static_cast<const void*>(mh_iface->strings)})
         EXPECT_NE(service, nullptr);
     EXPECT_EQ(mh_iface->system->applicationDir() + "/modhost_host_test",
-              test::readText("/proc/self/cmdline").substr(0, mh_iface->system->applicationDir().size() + 18));
+              test::readText("/proc/self/cmdline")
+                  .substr(0, mh_iface->system->applicationDir().size() + 18));
 }
 
 TEST_F(HostTest, SettingsFolderAndFileArePrivate) {
@@ -125,9 +127,10 @@ TEST_P(ConfiguredLevel, EnvironmentThenSettingThenDefault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ConfiguredLevel,
-                         ::testing::Values(LevelCase{nullptr, nullptr, 2}, LevelCase{nullptr, "5", 5},
-                                           LevelCase{"9", "5", 9}, LevelCase{"junk", "4", 4},
-                                           LevelCase{nullptr, "junk", 2}, LevelCase{"1", nullptr, 1}));
+                         ::testing::Values(LevelCase{nullptr, nullptr, 2},
+                                           LevelCase{nullptr, "5", 5}, LevelCase{"9", "5", 9},
+                                           LevelCase{"junk", "4", 4}, LevelCase{nullptr, "junk", 2},
+                                           LevelCase{"1", nullptr, 1}));
 
 struct DebugCase {
     const char* env;

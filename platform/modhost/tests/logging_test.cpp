@@ -25,7 +25,7 @@ protected:
         return logger;
     }
     std::vector<std::string> logLines() const {
-        return test::lines(test::readText(dir_.path().toStdString() + "/OrxAVEdit.log"));
+        return test::lines(test::readText(test::logFileIn(dir_.path().toStdString())));
     }
 
     QTemporaryDir dir_;
@@ -44,7 +44,7 @@ TEST_F(LoggingTest, LineCarriesTimeLevelTagFileLineAndMessage) {
 TEST_F(LoggingTest, OnlyOneTrailingLineFeedIsRemoved) {
     auto logger = makeLogger(2);
     logger->log(2, "mh", "a.cpp", 1, "two\n\n");
-    const std::string text = test::readText(dir_.path().toStdString() + "/OrxAVEdit.log");
+    const std::string text = test::readText(test::logFileIn(dir_.path().toStdString()));
     const std::string tail = " a.cpp:1 two\n\n";  // the line's own feed and the kept one
     ASSERT_GE(text.size(), tail.size());
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
@@ -54,7 +54,8 @@ TEST_F(LoggingTest, LongMessagesAreWrittenWhole) {
     auto logger = makeLogger(2);
     const std::string big(5000, 'x');
     logger->log(1, "mh", "a.cpp", 1, "%s|", big.c_str());
-    EXPECT_TRUE(test::contains(test::readText(dir_.path().toStdString() + "/OrxAVEdit.log"), big + "|"));
+    EXPECT_TRUE(
+        test::contains(test::readText(test::logFileIn(dir_.path().toStdString())), big + "|"));
 }
 
 struct Filtering {
@@ -73,8 +74,9 @@ TEST_P(LogLevelFilter, WritesLinesUpToTheConfiguredLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LogLevelFilter,
-                         ::testing::Values(Filtering{0, {}}, Filtering{1, {1}}, Filtering{2, {1, 2}},
-                                           Filtering{4, {1, 2, 4}}, Filtering{9, {1, 2, 4, 5, 9}}));
+                         ::testing::Values(Filtering{0, {}}, Filtering{1, {1}},
+                                           Filtering{2, {1, 2}}, Filtering{4, {1, 2, 4}},
+                                           Filtering{9, {1, 2, 4, 5, 9}}));
 
 TEST_F(LoggingTest, SetLevelAppliesToLaterLines) {
     auto logger = makeLogger(2);
@@ -187,7 +189,7 @@ TEST_F(LoggingTest, ThrowingCommandIsContained) {
     CommandTable commands(*logger);
     commands.add("bad", [](const Value&) -> ValueList { throw std::runtime_error("boom"); });
     EXPECT_TRUE(commands.invoke("bad", Value()).empty());
-    EXPECT_TRUE(test::contains(test::readText(dir_.path().toStdString() + "/OrxAVEdit.log"), "boom"));
+    EXPECT_TRUE(test::contains(test::readText(test::logFileIn(dir_.path().toStdString())), "boom"));
 }
 
 TEST_F(LoggingTest, ConcurrentLinesStayWholeAndCommandsStayConsistent) {

@@ -40,8 +40,8 @@ TEST_P(GuardDecision, RefusesProtectedFolderAndItsAncestors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, GuardDecision,
-                         ::testing::Values("/", "//", "/tmp/..", "/.", "APP", "APP/", "APP/.",
-                                           "UP", "UP/"));
+                         ::testing::Values("/", "//", "/tmp/..", "/.", "APP", "APP/", "APP/.", "UP",
+                                           "UP/"));
 
 class RemoveDirTest : public ::testing::Test {
 protected:
@@ -59,7 +59,7 @@ protected:
         system_ = std::make_unique<SystemTools>(*logger_);
     }
     void TearDown() override { setenv("HOME", savedHome_.c_str(), 1); }
-    std::string logText() const { return test::readText(root_ + "/log/OrxAVEdit.log"); }
+    std::string logText() const { return test::readText(test::logFileIn(root_ + "/log")); }
 
     QTemporaryDir dir_;
     std::string root_, home_, savedHome_;
@@ -68,8 +68,8 @@ protected:
 };
 
 TEST_F(RemoveDirTest, RefusesHomeInEveryFormAndLogs) {
-    for (const std::string& path : {home_, home_ + "/", home_ + "/.", root_ + "/users",
-                                    root_ + "/users/me/../me", root_}) {
+    for (const std::string& path :
+         {home_, home_ + "/", home_ + "/.", root_ + "/users", root_ + "/users/me/../me", root_}) {
         EXPECT_FALSE(system_->removeDir(path.c_str())) << path;
         EXPECT_TRUE(exists(home_ + "/keep.txt")) << path;
     }
@@ -149,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StringsEncode,
     ::testing::Values(Encoding{"", "0123456789ABCDEF", ""},
                       Encoding{std::string("\x00\xff\x1e", 3), "0123456789ABCDEF", "00FF1E"},
-                      Encoding{"AB", "ZYXWVUTSRQPONMLK", "VYVX"},
-                      Encoding{"x", "0123456789", ""}, Encoding{"x", nullptr, ""}));
+                      Encoding{"AB", "ZYXWVUTSRQPONMLK", "VYVX"}, Encoding{"x", "0123456789", ""},
+                      Encoding{"x", nullptr, ""}));
 
 TEST(StringsTransform, GivesSha256HexAsSharedHostText) {
     QTemporaryDir dir;

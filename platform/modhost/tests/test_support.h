@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "paths.h"
+
 namespace mh::test {
 
 inline std::string readText(const std::string& path) {
@@ -20,6 +22,11 @@ inline std::string readText(const std::string& path) {
 
 inline void writeText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The host's log file in `dir`, named after the program.
+inline std::string logFileIn(const std::string& dir) {
+    return dir + "/" + paths::programName() + ".log";
 }
 
 inline std::vector<std::string> lines(const std::string& text) {

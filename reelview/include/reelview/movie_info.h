@@ -19,10 +19,12 @@ struct MovieInfo {
 // All zero for an unreadable path or a movie without the property.
 RV_EXPORT MovieInfo getMovieInfo(const QString& path);
 // The frame near a position (in the decoder library's unit); timeMs receives
-// its time, -1 without a frame. a and b go to the decoder unchanged (size limits).
-RV_EXPORT QImage getMovieImage(const QString& path, int& timeMs, double position, int a, int b);
+// its time, -1 without a frame. maxWidth and maxHeight go to the decoder
+// unchanged: the picture is scaled down to fit within them (0: no limit).
+RV_EXPORT QImage getMovieImage(const QString& path, int& timeMs, double position, int maxWidth,
+                               int maxHeight);
 // The frame at a time in milliseconds; a null image without one.
-RV_EXPORT QImage getMovieImage(const QString& path, int timeMs, int a, int b);
+RV_EXPORT QImage getMovieImage(const QString& path, int timeMs, int maxWidth, int maxHeight);
 // Lets the decoder library release what it caches; the value goes through unchanged.
 RV_EXPORT void memCollection(unsigned what);
 
