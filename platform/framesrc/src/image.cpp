@@ -6,7 +6,8 @@
 
 #include "decoder_access.h"
 #include "ff/decoder.h"
-#include "movie_cache.h"
+#include "ff/movie.h"
+#include "image_decoder_pool.h"
 
 namespace ff {
 

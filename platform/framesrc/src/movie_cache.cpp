@@ -33,8 +33,7 @@ struct Entry {
     std::unique_ptr<MovieCtx> movie;
     std::vector<std::unique_ptr<StreamCtx>> streams;
     FileStamp stamp;
-    FormatPtr demuxer;                                   // left open by probing, until someone takes it
-    std::vector<std::unique_ptr<FFDecoder>> imageDecoders;  // idle, for getMovieImage
+    FormatPtr demuxer;  // left open by probing, until someone takes it
     uint64_t lastUse = 0;
 };
 
@@ -45,11 +44,9 @@ struct Cache {
     uint64_t clock = 0;
 };
 
-// Idle resources kept without a call to mem_collection: enough for a movie that
-// is being opened or thumbnailed, bounded so that listing many files holds
-// neither their file handles nor decoder threads.
+// Demuxers kept without a call to mem_collection: enough for a movie that is
+// being opened, bounded so that listing many files does not hold their handles.
 size_t const kIdleDemuxers = 8;
-size_t const kIdleImageMovies = 4;
 
 Cache& cache() {
     static Cache* c = new Cache;  // never destroyed: contexts stay valid until the process ends
@@ -73,18 +70,21 @@ std::shared_ptr<Entry> describe(std::string const& path, FormatPtr fmt, FileStam
         s->movie_ = &m;
         s->timeBase_ = toRational(st->time_base);
         s->duration_ = st->duration != AV_NOPTS_VALUE && st->duration > 0
-            ? st->duration
-            : av_rescale_q(m.duration_, AV_TIME_BASE_Q, st->time_base);
+                           ? st->duration
+                           : av_rescale_q(m.duration_, AV_TIME_BASE_Q, st->time_base);
         if (isMovieVideo(st)) {
             s->type_ = MediaType_Video;
             bool const turned = streamRotation(st) % 180 != 0;
             s->width_ = turned ? par->height : par->width;
             s->height_ = turned ? par->width : par->height;
-            AVRational fr = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate
-                                                                                    : st->r_frame_rate;
+            AVRational fr = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0
+                                ? st->avg_frame_rate
+                                : st->r_frame_rate;
             s->frameRate_ = fr.num > 0 && fr.den > 0 ? toRational(fr) : Rational{0, 1};
-            if (s->width_ > 0 && s->height_ > 0) m.videoIndex_[m.videoCount_++] = int8_t(i);
-            else s->type_ = MediaType_Other;
+            if (s->width_ > 0 && s->height_ > 0)
+                m.videoIndex_[m.videoCount_++] = int8_t(i);
+            else
+                s->type_ = MediaType_Other;
         } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->sample_rate > 0) {
             s->type_ = MediaType_Audio;
             s->sampleRate_ = par->sample_rate;
@@ -103,26 +103,18 @@ std::shared_ptr<Entry> describe(std::string const& path, FormatPtr fmt, FileStam
     return e;
 }
 
-// Moves the idle resources of all but the most recently used entries into `out`
-// (so that they are freed after the lock is released).
-struct Released {
-    std::vector<FormatPtr> demuxers;
-    std::vector<std::unique_ptr<FFDecoder>> decoders;
-    unsigned count() const { return unsigned(demuxers.size() + decoders.size()); }
-};
+// Demuxers moved out of the cache, closed after the lock is released.
+using Released = std::vector<FormatPtr>;
 
-void releaseIdle(Cache& c, size_t keepDemuxers, size_t keepImageMovies, Released* out) {
+// Moves the idle demuxers of all but the `keep` entries used last into `out`.
+void releaseIdle(Cache& c, size_t keep, Released* out) {
     std::vector<Entry*> entries;
     for (auto& kv : c.byMovie) entries.push_back(kv.second.get());
-    std::sort(entries.begin(), entries.end(), [](Entry const* a, Entry const* b) { return a->lastUse > b->lastUse; });
-    size_t demuxers = 0, imageMovies = 0;
-    for (Entry* e : entries) {
-        if (e->demuxer && ++demuxers > keepDemuxers) out->demuxers.push_back(std::move(e->demuxer));
-        if (!e->imageDecoders.empty() && ++imageMovies > keepImageMovies) {
-            for (auto& d : e->imageDecoders) out->decoders.push_back(std::move(d));
-            e->imageDecoders.clear();
-        }
-    }
+    std::sort(entries.begin(), entries.end(),
+              [](Entry const* a, Entry const* b) { return a->lastUse > b->lastUse; });
+    size_t demuxers = 0;
+    for (Entry* e : entries)
+        if (e->demuxer && ++demuxers > keep) out->push_back(std::move(e->demuxer));
 }
 
 std::shared_ptr<Entry> entryOf(MovieCtx const* movie) {
@@ -165,7 +157,7 @@ MovieCtx* getMovieInfo(char const* path, std::atomic<bool>* abort) {
     entry->lastUse = ++c.clock;
     c.byPath[key] = entry;
     c.byMovie[entry->movie.get()] = entry;
-    releaseIdle(c, kIdleDemuxers, kIdleImageMovies, &released);
+    releaseIdle(c, kIdleDemuxers, &released);
     return entry->movie.get();
 }
 
@@ -179,38 +171,11 @@ FormatPtr takeDemuxer(MovieCtx const* movie, std::atomic<bool>* abort) {
     return openInput(movie->path_.c_str(), abort);
 }
 
-std::unique_ptr<FFDecoder> takeImageDecoder(MovieCtx const* movie) {
-    auto e = entryOf(movie);
-    if (!e || movie->videoCount_ == 0) return nullptr;
-    {
-        std::lock_guard<std::mutex> lock(cache().mutex);
-        if (!e->imageDecoders.empty()) {
-            auto d = std::move(e->imageDecoders.back());
-            e->imageDecoders.pop_back();
-            return d;
-        }
-    }
-    auto d = std::make_unique<FFDecoder>();
-    if (!d->open(movie->streams_[movie->videoIndex_[0]])) return nullptr;
-    return d;
-}
-
-void returnImageDecoder(MovieCtx const* movie, std::unique_ptr<FFDecoder> decoder) {
-    auto e = entryOf(movie);
-    if (!e || !decoder) return;
-    Released released;  // destroyed outside the lock: a decoder's destructor joins its worker
+unsigned releaseIdleDemuxers(size_t keep) {
+    Released released;  // closed after the lock: closing files takes time
     std::lock_guard<std::mutex> lock(cache().mutex);
-    // A couple per movie serve concurrent callers; more would only hold memory.
-    if (e->imageDecoders.size() < 2) e->imageDecoders.push_back(std::move(decoder));
-    else released.decoders.push_back(std::move(decoder));
-    releaseIdle(cache(), kIdleDemuxers, kIdleImageMovies, &released);
-}
-
-unsigned mem_collection(unsigned keep) {
-    Released released;  // freed after the lock: closing decoders and files takes time
-    std::lock_guard<std::mutex> lock(cache().mutex);
-    releaseIdle(cache(), keep, keep, &released);
-    return released.count();
+    releaseIdle(cache(), keep, &released);
+    return unsigned(released.size());
 }
 
 }  // namespace ff
