@@ -315,7 +315,9 @@ protected:
         const QString modules = app.modulesDir();
         for (const char* name : orxtest::kRegisteredModuleFiles) {
             const QString path = modules + "/" + name;
-            if (!QFileInfo::exists(path)) ASSERT_TRUE(touch(path)) << name;
+            if (!QFileInfo::exists(path)) {
+                ASSERT_TRUE(touch(path)) << name;
+            }
         }
         ASSERT_TRUE(touch(modules + "/readme.txt"));
         ASSERT_TRUE(QDir().mkpath(modules + "/extra"));
