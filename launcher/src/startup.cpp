@@ -16,12 +16,14 @@
 
 #include "app_identity.h"
 #include "host_settings.h"
+#include "info_request.h"
 #include "installer.h"
 #include "mh/interface.h"
 #include "module_guard.h"
 #include "orx/machineid.h"
 #include "orx/module_list.h"
 #include "orx/translator.h"
+#include "qt_log_bridge.h"
 
 MH_DECLARE_SLOT()
 
@@ -79,6 +81,10 @@ void openProjectFromCommandLine() {
 }  // namespace
 
 int orxMain(int& argc, char** argv) {
+    // Answered before anything starts: no display, no settings, no log.
+    if (const auto code = answerInfoRequest(argc, argv, stdout)) return *code;
+    installQtLogBridge();
+
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     QApplication app(argc, argv);
@@ -86,6 +92,7 @@ int orxMain(int& argc, char** argv) {
     QCoreApplication::setApplicationName(QString::fromUtf8(identity::kAppId));
     QApplication::setFont(QFont(QStringLiteral("Microsoft YaHei"), 9));
     mh::InitModhost(argc, argv);
+    flushEarlyQtMessages();
 
     Translator translator(nullptr);
     // Answers false (no compiled catalogue), yet Qt still consults it.

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-
 #include <cstdlib>
 
 #include "mh/interface.h"
@@ -60,6 +59,7 @@ RunResult AppHarness::run(const QStringList& arguments, int deadlineMs) {
     }
     result.crashed = process.exitStatus() == QProcess::CrashExit;
     result.exitCode = process.exitCode();
+    result.standardOutput = QString::fromUtf8(process.readAllStandardOutput());
     result.standardError = QString::fromUtf8(process.readAllStandardError());
     return result;
 }
@@ -112,6 +112,8 @@ std::optional<std::string> AppHarness::record(const std::string& key) const {
 
 bool AppHarness::hasRecords() const { return QFileInfo::exists(path("record.txt")); }
 
-QString AppHarness::logText() const { return QString::fromUtf8(readAll(path("log/OrxAVEdit.log"))); }
+QString AppHarness::logText() const {
+    return QString::fromUtf8(readAll(path("log/OrxAVEdit.log")));
+}
 
 }  // namespace orxtest

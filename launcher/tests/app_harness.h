@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +21,7 @@ struct RunResult {
     bool finished = false;  // false: still running at the deadline (then killed)
     bool crashed = false;
     int exitCode = -1;
+    QString standardOutput;
     QString standardError;
 };
 

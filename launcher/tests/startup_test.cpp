@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <map>
 #include <optional>
 #include <string>
@@ -371,6 +372,49 @@ TEST_F(StartupTest, MachineIdStepDeletesTheWmicBatchFileInTheWorkingDirectory) {
     ASSERT_TRUE(touch(batch));
     runExpecting({}, 0);
     EXPECT_FALSE(QFileInfo::exists(batch));
+}
+
+struct InfoRequestCase {
+    const char* name;
+    QStringList args;
+    const char* answer;  // a line the standard output carries
+};
+
+class InfoRequestTest : public StartupTest, public testing::WithParamInterface<InfoRequestCase> {};
+
+// Answered and done before anything starts: no module, no settings, no log.
+TEST_P(InfoRequestTest, AnswersOnStandardOutputAndStartsNothing) {
+    const InfoRequestCase& c = GetParam();
+    const RunResult r = runExpecting(c.args, 0);
+    EXPECT_TRUE(r.standardOutput.contains(QString::fromUtf8(c.answer)))
+        << r.standardOutput.toStdString();
+    EXPECT_TRUE(r.standardError.isEmpty()) << r.standardError.toStdString();
+    EXPECT_FALSE(app.hasRecords()) << "no module is loaded";
+    EXPECT_FALSE(QFileInfo::exists(app.path("log/OrxAVEdit.log")));
+    EXPECT_FALSE(QFileInfo::exists(app.path("config/settings.ini")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, InfoRequestTest,
+    testing::Values(InfoRequestCase{"Help", {"--help"}, "Usage: OrxAVEdit [movie]"},
+                    InfoRequestCase{"ShortHelp", {"-h"}, "ORX_WAVEOUT_DEVICE"},
+                    InfoRequestCase{"HelpNamesTheCommands", {"--help"}, "--uninstall"},
+                    InfoRequestCase{"Version", {"--version"}, "OrxAVEdit 2.3.7.10 (2023.12.21)"},
+                    InfoRequestCase{
+                        "FirstArgumentOnly", {"--version", "movie.mp4"}, "OrxAVEdit 2.3.7.10"}),
+    [](const testing::TestParamInfo<InfoRequestCase>& info) { return info.param.name; });
+
+// Qt's debug output goes into the log (level 5, file "qt"), the terminal
+// stays quiet, and the raw machine id (volume "@_@" processor) goes nowhere.
+TEST_F(StartupTest, QtDebugOutputGoesToTheLogAndTheTerminalStaysQuiet) {
+    const RunResult r = runExpecting({}, 0);
+    EXPECT_TRUE(r.standardError.isEmpty()) << r.standardError.toStdString();
+    EXPECT_TRUE(r.standardOutput.isEmpty()) << r.standardOutput.toStdString();
+    const QString log = app.logText();
+    EXPECT_TRUE(
+        log.contains(QRegularExpression(QStringLiteral("\\[5\\] mh qt:\\d+ \"@@@-=-@@@ \\S+\""))))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("@_@"))) << log.toStdString();
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "orx/machineid.h"
 
 #include <QDebug>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,11 +9,11 @@
 MH_DECLARE_SLOT()
 
 // Log lines of this file carry the file name "machineid".
-#define MID_LOG(level, msg, ...)                                                          \
-    do {                                                                                  \
-        if (mh_iface)                                                                     \
-            mh_iface->logger->log((level), "mh", "machineid", __LINE__, "\"" msg "\"\n",  \
-                                  ##__VA_ARGS__);                                         \
+#define MID_LOG(level, msg, ...)                                                         \
+    do {                                                                                 \
+        if (mh_iface)                                                                    \
+            mh_iface->logger->log((level), "mh", "machineid", __LINE__, "\"" msg "\"\n", \
+                                  ##__VA_ARGS__);                                        \
     } while (0)
 
 namespace orx {
@@ -32,15 +31,16 @@ std::string machineIdFrom(const std::string& processor, const std::string& volum
         if (mh_iface) mh_iface->logger->flush();
         std::exit(0);
     }
+    // The raw text identifies the hardware: it never leaves this function.
+    // The log and the debug output only ever see its encoded and transformed forms.
     const std::string raw = volume + "@_@" + processor;
-    if (mh_iface->settings->isDebug()) MID_LOG(4, "mid=%s", raw.c_str());
 
     const std::string encoded = mh_iface->strings->encode(raw, kDebugAlphabet, 0);
     MID_LOG(4, "%s: %s", kDebugLabel, encoded.c_str());
-    qDebug().noquote() << "@@@---@@@ " + QString::fromStdString(raw);
 
     const char* transformed = mh_iface->strings->transform(raw);
     const std::string id = transformed ? transformed : "";
+    if (mh_iface->settings->isDebug()) MID_LOG(4, "mid=%s", id.c_str());
     qDebug().noquote() << "@@@-=-@@@ " + QString::fromStdString(id);
 
     std::remove("TempWmicBatchFile.bat");

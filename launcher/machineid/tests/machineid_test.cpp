@@ -1,5 +1,5 @@
 // The machine id from given hardware texts, with a running module host: the
-// raw id's form (as the debug log shows it), the transform, and the stop when
+// raw id's form (seen only through its transform), the log lines, and the stop when
 // the machine offers nothing.
 
 #include "orx/machineid.h"
@@ -72,7 +72,9 @@ TEST_P(RawIdTest, IsVolumeSeparatorProcessorAndOnlyItsTransformLeaves) {
     EXPECT_EQ(id.find(c.raw), std::string::npos) << "the raw id must not leave";
 
     const QString log = logText().mid(logStart);
-    const QString midLine = QStringLiteral("\"mid=%1\"").arg(QString::fromLatin1(c.raw));
+    EXPECT_FALSE(log.contains(QString::fromLatin1(c.raw))) << log.toStdString();
+    // Even the debug line shows the transformed id only.
+    const QString midLine = QStringLiteral("\"mid=%1\"").arg(QString::fromStdString(id));
     const int at = log.indexOf(midLine);
     ASSERT_GE(at, 0) << log.toStdString();
     const QString line = log.mid(log.lastIndexOf('\n', at) + 1, at - log.lastIndexOf('\n', at) - 1);
