@@ -2,46 +2,223 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
+#include <QUrl>
+
+#include "mh/interface.h"
+#include "open_filter.h"
+#include "recent_files.h"
+#include "shortcut_list.h"
 
 namespace panelhub {
 namespace {
+
+constexpr char kGeometryKey[] = "window.geometry";
+constexpr char kLastFolderKey[] = "window.lastFolder";
 
 QString translated(const char* source, const char* id) {
     return QCoreApplication::translate("Panelhub56", source, id);
 }
 
+QString readSetting(mh::Settings* settings, const char* key) {
+    if (!settings) return QString();
+    bool found = false;
+    const std::string text = settings->get(key, &found);
+    if (!found) settings->set(key, "");
+    return QString::fromUtf8(text.c_str());
+}
+
+// The first local file among the dragged URLs.
+QString droppedFile(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls()) return QString();
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile() && !QFileInfo(url.toLocalFile()).isDir()) return url.toLocalFile();
+    return QString();
+}
+
 }  // namespace
 
-MainWindow::MainWindow(const QString& title, std::function<void(const QString&)> openMovie)
-    : openMovie_(std::move(openMovie)) {
+MainWindow::MainWindow(const QString& displayName, mh::Settings* settings, EditorRequests requests)
+    : displayName_(displayName),
+      settings_(settings),
+      requests_(std::move(requests)),
+      recent_(std::make_unique<RecentFiles>(settings)) {
     setObjectName(QStringLiteral("Panelhub56.MainWindow"));
-    setWindowTitle(title);
-    resize(1280, 800);
+    setWindowTitle(displayName_);
+    setAcceptDrops(true);
+    lastFolder_ = readSetting(settings_, kLastFolderKey);
+    const QByteArray geometry =
+        QByteArray::fromBase64(readSetting(settings_, kGeometryKey).toLatin1());
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) resize(1280, 800);
+    statusBar()->showMessage(translated("Ready", "status_ready"));
+    buildMenus();  // may say that recent files are gone
+}
 
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(translated("&File", "menu_file"));
     QAction* open = file->addAction(translated("&Open…", "menu_open"));
     open->setShortcut(QKeySequence::Open);
     connect(open, &QAction::triggered, this, &MainWindow::chooseMovie);
+    recentMenu_ = file->addMenu(translated("Open &Recent", "menu_recent"));
+    connect(recentMenu_, &QMenu::aboutToShow, this, &MainWindow::refreshRecentMenu);
+    refreshRecentMenu();
     file->addSeparator();
     QAction* quit = file->addAction(translated("&Quit", "menu_quit"));
-    quit->setShortcut(QKeySequence::Quit);
+    // Not QKeySequence::Quit: some platform themes give it no key at all.
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
-    statusBar()->showMessage(translated("Ready", "status_ready"));
+    QMenu* view = menuBar()->addMenu(translated("&View", "menu_view"));
+    QAction* fullScreen = view->addAction(translated("&Full screen", "menu_fullscreen"));
+    fullScreen->setShortcuts({QKeySequence(Qt::Key_F11), QKeySequence(Qt::Key_F)});
+    connect(fullScreen, &QAction::triggered, this, &MainWindow::toggleFullScreen);
+    leaveFullScreen_ = view->addAction(translated("&Leave full screen", "menu_leave_fullscreen"));
+    leaveFullScreen_->setShortcut(QKeySequence(Qt::Key_Escape));
+    leaveFullScreen_->setEnabled(false);
+    connect(leaveFullScreen_, &QAction::triggered, this, &MainWindow::leaveFullScreen);
+    view->addSeparator();
+    QAction* loop = view->addAction(translated("&Loop playback", "menu_loop"));
+    loop->setCheckable(true);
+    loop->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(loop, &QAction::toggled, this, [this](bool on) {
+        if (requests_.setLoop) requests_.setLoop(on);
+        statusBar()->showMessage(on ? translated("Loop playback on", "loop_on")
+                                    : translated("Loop playback off", "loop_off"));
+    });
+
+    QMenu* help = menuBar()->addMenu(translated("&Help", "menu_help"));
+    QAction* keys = help->addAction(translated("&Keyboard shortcuts", "menu_keys"));
+    keys->setShortcut(QKeySequence::HelpContents);
+    connect(keys, &QAction::triggered, this, [this] { showShortcutsDialog(this); });
+
+    // The menu bar hides in full screen; the keys must keep working there.
+    for (QAction* a : {open, quit, fullScreen, leaveFullScreen_, loop, keys}) addAction(a);
+}
+
+void MainWindow::setMovie(const QString& path) {
+    movie_ = path;
+    if (path.isEmpty()) {
+        setWindowTitle(displayName_);
+        return;
+    }
+    const QFileInfo info(path);
+    setWindowTitle(info.fileName() + QStringLiteral(" — ") + displayName_);
+    recent_->add(info.absoluteFilePath());
+    rememberFolder(info.absolutePath());
+    refreshRecentMenu();
 }
 
 void MainWindow::chooseMovie() {
-    const QString path = QFileDialog::getOpenFileName(
-        this, translated("Open a movie", "open_title"), QString(),
-        translated("Movies (*.mp4 *.mov *.mkv *.avi *.webm *.m4v);;All files (*)", "open_filter"));
-    if (!path.isEmpty() && openMovie_) openMovie_(path);
+    // The current movie's folder, else the last one a movie came from.
+    QString folder = movie_.isEmpty() ? lastFolder_ : QFileInfo(movie_).absolutePath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    const QString path =
+        QFileDialog::getOpenFileName(this, translated("Open a movie", "open_title"), folder,
+                                     openDialogFilter(demuxableExtensions()));
+    if (path.isEmpty()) return;
+    rememberFolder(QFileInfo(path).absolutePath());
+    if (requests_.openMovie) requests_.openMovie(path);
+}
+
+void MainWindow::refreshRecentMenu() {
+    const QStringList gone = recent_->pruneMissing();
+    if (!gone.isEmpty()) {
+        QStringList names;
+        for (const QString& path : gone) names << QFileInfo(path).fileName();
+        statusBar()->showMessage(
+            translated("No longer there, removed from Open Recent: %1", "recent_pruned")
+                .arg(names.join(QStringLiteral(", "))));
+    }
+    recentMenu_->clear();
+    for (const QString& path : recent_->paths()) {
+        QAction* a = recentMenu_->addAction(QFileInfo(path).fileName());
+        a->setToolTip(path);
+        a->setData(path);
+        // Queued: the menu is rebuilt on the way, and the action must outlive its signal.
+        connect(
+            a, &QAction::triggered, this, [this, path] { openRecent(path); }, Qt::QueuedConnection);
+    }
+    if (!recent_->paths().isEmpty()) {
+        recentMenu_->addSeparator();
+        connect(
+            recentMenu_->addAction(translated("&Clear the list", "recent_clear")),
+            &QAction::triggered, this,
+            [this] {
+                recent_->clear();
+                refreshRecentMenu();
+            },
+            Qt::QueuedConnection);
+    }
+    recentMenu_->setEnabled(!recent_->paths().isEmpty());
+}
+
+QStringList MainWindow::recentFiles() const { return recent_->paths(); }
+
+void MainWindow::openRecent(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        recent_->remove(path);
+        refreshRecentMenu();
+        statusBar()->showMessage(
+            translated("No longer there, removed from Open Recent: %1", "recent_pruned")
+                .arg(QFileInfo(path).fileName()));
+        return;
+    }
+    if (requests_.openMovie) requests_.openMovie(path);
+}
+
+void MainWindow::rememberFolder(const QString& folder) {
+    if (folder.isEmpty() || folder == lastFolder_) return;
+    lastFolder_ = folder;
+    if (settings_) settings_->set(kLastFolderKey, folder.toUtf8().constData());
+}
+
+void MainWindow::toggleFullScreen() {
+    if (isFullScreen()) return leaveFullScreen();
+    wasMaximized_ = isMaximized();
+    menuBar()->hide();
+    statusBar()->hide();
+    leaveFullScreen_->setEnabled(true);
+    showFullScreen();
+}
+
+void MainWindow::leaveFullScreen() {
+    if (!isFullScreen()) return;
+    leaveFullScreen_->setEnabled(false);
+    menuBar()->show();
+    statusBar()->show();
+    if (wasMaximized_)
+        showMaximized();
+    else
+        showNormal();
+}
+
+void MainWindow::saveGeometryNow() {
+    if (settings_) settings_->set(kGeometryKey, saveGeometry().toBase64().constData());
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    rememberFolder(QFileInfo(path).absolutePath());
+    if (requests_.openMovie) requests_.openMovie(path);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // saveGeometry keeps the normal geometry of a full-screen or maximised window.
+    saveGeometryNow();
     event->accept();
     // Other modules may keep top-level windows of their own; the main window
     // going away still ends the application.

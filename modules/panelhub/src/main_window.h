@@ -1,25 +1,69 @@
 #pragma once
-// The application's main window: a File menu, a status bar and a central area
-// that another module fills. Closing it ends the application.
+// The application's main window: menus (File, View, Help), a status bar and a
+// central area that another module fills. It takes movie files dropped on it,
+// keeps the recently opened ones, remembers its geometry and the last folder,
+// and goes full screen. Closing it ends the application.
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
+
+class QMenu;
+
+namespace mh {
+class Settings;
+}
 
 namespace panelhub {
+
+class RecentFiles;
+
+// What the window asks of the editor.
+struct EditorRequests {
+    std::function<void(const QString&)> openMovie;
+    std::function<void(bool)> setLoop;
+};
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // openMovie runs with the path the user picked in File > Open….
-    MainWindow(const QString& title, std::function<void(const QString&)> openMovie);
+    // displayName: the application's name in the interface language.
+    // settings: where the window keeps what it remembers (may be null).
+    MainWindow(const QString& displayName, mh::Settings* settings, EditorRequests requests);
+    ~MainWindow() override;
+
+    // The movie on show (empty: none): the title names it, Open Recent and the
+    // Open dialog's folder follow it.
+    void setMovie(const QString& path);
+    void toggleFullScreen();
+    void leaveFullScreen();
+    // Takes the files that are gone out of Open Recent (with a message) and
+    // rebuilds the menu; runs whenever the menu opens.
+    void refreshRecentMenu();
+    QStringList recentFiles() const;
+    QString lastFolder() const { return lastFolder_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    void buildMenus();
     void chooseMovie();
+    void openRecent(const QString& path);
+    void rememberFolder(const QString& folder);
+    void saveGeometryNow();
 
-    std::function<void(const QString&)> openMovie_;
+    const QString displayName_;
+    mh::Settings* settings_;
+    EditorRequests requests_;
+    std::unique_ptr<RecentFiles> recent_;
+    QMenu* recentMenu_ = nullptr;
+    QAction* leaveFullScreen_ = nullptr;
+    QString movie_;
+    QString lastFolder_;
+    bool wasMaximized_ = false;
 };
 
 }  // namespace panelhub

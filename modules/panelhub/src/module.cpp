@@ -1,23 +1,35 @@
 // Panelhub56: builds the main window when the host loads it and hands the
 // window to the other modules through host commands:
 //
-//   "panelhub.window"  -> the QMainWindow's address as an integer value, valid
-//                         until the application quits (0 afterwards)
-//   "panelhub.state"   -> "visible=0|1", "title=<window title>", "status=<status bar text>"
-//   "panelhub.grab"    <png path> -> true when the whole window was saved there
-//   "panelhub.quit"    -> closes the window, which ends the application
+//   "panelhub.window"     -> the QMainWindow's address as an integer value, valid
+//                            until the application quits (0 afterwards)
+//   "panelhub.state"      -> "visible=0|1", "title=<window title>", "status=<status bar text>",
+//                            "fullscreen=0|1", "size=<width>x<height>", "lastFolder=<folder>"
+//   "panelhub.grab"       <png path> -> true when the whole window was saved there
+//   "panelhub.quit"       -> closes the window, which ends the application
+//   "panelhub.movie"      <path> -> the movie on show (empty: none), from the editor
+//   "panelhub.fullscreen" -> toggles full screen (the editor's double-click)
+//   "panelhub.recent"     -> Open Recent's paths after taking out those that are gone
+//   "panelhub.shortcuts"  -> "<key>: <what it does>" for every key of the window
+//   "panelhub.drop"       <path> -> true when a drop of that file on the window was taken
+//   "panelhub.resize"     <width>x<height>
 //
-// File > Open… invokes "loadProject" with the chosen path.
+// File > Open…, Open Recent and a dropped file invoke "loadProject" with the
+// path; View > Loop playback invokes "trackdesk.loop" with 1 or 0.
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QString>
+#include <QUrl>
 #include <memory>
 
 #include "command_console.h"
 #include "main_window.h"
 #include "mh/interface.h"
 #include "module_support.h"
+#include "shortcut_list.h"
 
 MH_DECLARE_SLOT();
 
@@ -30,7 +42,10 @@ struct Hub {
 Hub* g_hub = nullptr;
 
 void removeCommands() {
-    orxmod::removeCommands(mh_iface, {"panelhub.window", "panelhub.state", "panelhub.grab", "panelhub.quit"});
+    orxmod::removeCommands(
+        mh_iface, {"panelhub.window", "panelhub.state", "panelhub.grab", "panelhub.quit",
+                   "panelhub.movie", "panelhub.fullscreen", "panelhub.recent", "panelhub.shortcuts",
+                   "panelhub.drop", "panelhub.resize"});
 }
 
 void tearDown() {
@@ -49,22 +64,89 @@ mh::Value textValue(const QString& s) { return mh::Value(s.toUtf8().constData())
 // The window belongs to the GUI thread; other threads get no answer.
 bool windowReachable() { return g_hub && orxmod::onGuiThread(); }
 
+QString textOf(const mh::Value& v) { return QString::fromUtf8(v.toText().c_str()); }
+
+mh::ValueList texts(const QStringList& lines) {
+    mh::ValueList out;
+    for (const QString& line : lines) out.push_back(textValue(line));
+    return out;
+}
+
+// A file dragged from elsewhere and let go over the middle of the window. As
+// Qt does for a real drag, the events go to the innermost widget there that
+// accepts drops, and only to it.
+bool dropFile(QWidget* window, const QString& path) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint centre = window->rect().center();
+    QWidget* target = window->childAt(centre);
+    while (target && target != window && !target->acceptDrops()) target = target->parentWidget();
+    if (!target || !target->acceptDrops()) return false;
+    const QPoint at = target->mapFrom(window, centre);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
 void registerCommands(mh::Commands* commands) {
     commands->add("panelhub.window", [](const mh::Value&) {
-        const auto address = windowReachable() ? reinterpret_cast<quintptr>(g_hub->window.get()) : 0;
+        const auto address =
+            windowReachable() ? reinterpret_cast<quintptr>(g_hub->window.get()) : 0;
         return mh::ValueList{mh::Value(static_cast<long long>(address))};
     });
     commands->add("panelhub.state", [](const mh::Value&) {
         if (!windowReachable()) return mh::ValueList{};
         panelhub::MainWindow* w = g_hub->window.get();
-        return mh::ValueList{textValue(QStringLiteral("visible=%1").arg(w->isVisible() ? 1 : 0)),
-                             textValue(QStringLiteral("title=") + w->windowTitle()),
-                             textValue(QStringLiteral("status=") + w->statusBar()->currentMessage())};
+        return mh::ValueList{
+            textValue(QStringLiteral("visible=%1").arg(w->isVisible() ? 1 : 0)),
+            textValue(QStringLiteral("title=") + w->windowTitle()),
+            textValue(QStringLiteral("status=") + w->statusBar()->currentMessage()),
+            textValue(QStringLiteral("fullscreen=%1").arg(w->isFullScreen() ? 1 : 0)),
+            textValue(QStringLiteral("size=%1x%2").arg(w->width()).arg(w->height())),
+            textValue(QStringLiteral("lastFolder=") + w->lastFolder())};
     });
     commands->add("panelhub.grab", [](const mh::Value& path) {
         const bool ok = windowReachable() && !path.text().empty() &&
                         g_hub->window->grab().save(QString::fromStdString(path.text()), "PNG");
         return mh::ValueList{mh::Value(ok)};
+    });
+    commands->add("panelhub.movie", [](const mh::Value& path) {
+        const QString movie = textOf(path);
+        orxmod::runOnGuiThread([movie] {
+            if (g_hub) g_hub->window->setMovie(movie);
+        });
+        return mh::ValueList{mh::Value(true)};
+    });
+    commands->add("panelhub.fullscreen", [](const mh::Value&) {
+        orxmod::runOnGuiThread([] {
+            if (g_hub) g_hub->window->toggleFullScreen();
+        });
+        return mh::ValueList{mh::Value(true)};
+    });
+    commands->add("panelhub.recent", [](const mh::Value&) {
+        if (!windowReachable()) return mh::ValueList{};
+        g_hub->window->refreshRecentMenu();
+        return texts(g_hub->window->recentFiles());
+    });
+    commands->add("panelhub.shortcuts", [](const mh::Value&) {
+        if (!windowReachable()) return mh::ValueList{};
+        QStringList lines;
+        for (const auto& entry : panelhub::collectShortcuts(g_hub->window.get()))
+            lines << entry.first + QStringLiteral(": ") + entry.second;
+        return texts(lines);
+    });
+    commands->add("panelhub.drop", [](const mh::Value& path) {
+        return mh::ValueList{
+            mh::Value(windowReachable() && dropFile(g_hub->window.get(), textOf(path)))};
+    });
+    commands->add("panelhub.resize", [](const mh::Value& size) {
+        const QStringList wh = textOf(size).split('x');
+        if (!windowReachable() || wh.size() != 2) return mh::ValueList{mh::Value(false)};
+        g_hub->window->resize(wh[0].toInt(), wh[1].toInt());
+        return mh::ValueList{mh::Value(true)};
     });
     commands->add("panelhub.quit", [](const mh::Value&) {
         orxmod::runOnGuiThread([] {
@@ -82,13 +164,22 @@ extern "C" MH_EXPORT int mh_module_init(mh::Interface* iface) {
     if (g_hub) return 0;
     mh::Commands* commands = iface->commands;
 
-    QString title = QString::fromStdString(iface->appInfo->displayName());
-    if (title.isEmpty()) title = QString::fromStdString(iface->appInfo->appId());
+    std::string name = iface->appInfo->displayName();
+    if (name.empty()) name = iface->appInfo->appId();
+    // The published name is the Chinese one; the catalogue gives it in the interface language.
+    const QString title = QCoreApplication::translate("Panelhub56", name.c_str(), "app_name");
 
-    g_hub = new Hub;
-    g_hub->window = std::make_unique<panelhub::MainWindow>(title, [commands](const QString& path) {
+    panelhub::EditorRequests requests;
+    requests.openMovie = [commands](const QString& path) {
         commands->invoke("loadProject", mh::Value(path.toUtf8().constData()));
-    });
+    };
+    requests.setLoop = [commands](bool on) {
+        if (commands->has("trackdesk.loop"))
+            commands->invoke("trackdesk.loop", mh::Value(on ? "1" : "0"));
+    };
+    g_hub = new Hub;
+    g_hub->window =
+        std::make_unique<panelhub::MainWindow>(title, iface->settings, std::move(requests));
     registerCommands(commands);
     if (qgetenv("ORX_COMMAND_STDIN") == "1")
         g_hub->console = std::make_unique<panelhub::CommandConsole>(commands, 0);

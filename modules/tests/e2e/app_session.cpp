@@ -1,5 +1,7 @@
 #include "app_session.h"
 
+#include <unistd.h>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -14,38 +16,72 @@ constexpr int kStartDeadlineMs = 30000;
 }  // namespace
 
 QString binDir() { return qEnvironmentVariable("ORX_BIN_DIR"); }
-QString mediaFile(const QString& name) { return qEnvironmentVariable("ORX_MEDIA_DIR") + '/' + name; }
+QString mediaFile(const QString& name) {
+    return qEnvironmentVariable("ORX_MEDIA_DIR") + '/' + name;
+}
 
-AppSession::AppSession(const QString& device, const QStringList& settings) {
-    QDir(dir_.path()).mkpath(QStringLiteral("config"));
+AppSession::AppSession(const QString& device, const QStringList& settings)
+    : AppSession([&] {
+          Options o;
+          o.device = device;
+          o.settings = settings;
+          return o;
+      }()) {}
+
+AppSession::AppSession(const Options& options) {
+    configDir_ = options.configDir.isEmpty() ? path(QStringLiteral("config")) : options.configDir;
     QDir(dir_.path()).mkpath(QStringLiteral("log"));
-    QFile settingsFile(path(QStringLiteral("config/settings.ini")));
-    if (settingsFile.open(QIODevice::WriteOnly)) {
-        QStringList lines{QStringLiteral("language=en-US.ini")};
-        if (settings.filter(QRegularExpression(QStringLiteral("^trackdesk\\.autoplay="))).isEmpty())
-            lines << QStringLiteral("trackdesk.autoplay=0");
-        lines << settings;
-        settingsFile.write("[General]\n" + lines.join('\n').toUtf8() + '\n');
+    if (options.configDir.isEmpty()) {
+        QDir().mkpath(configDir_);
+        QFile settingsFile(configDir_ + QStringLiteral("/settings.ini"));
+        if (settingsFile.open(QIODevice::WriteOnly)) {
+            QStringList lines{QStringLiteral("language=") + options.language};
+            if (options.settings
+                    .filter(QRegularExpression(QStringLiteral("^trackdesk\\.autoplay=")))
+                    .isEmpty())
+                lines << QStringLiteral("trackdesk.autoplay=0");
+            lines << options.settings;
+            settingsFile.write("[General]\n" + lines.join('\n').toUtf8() + '\n');
+        }
     }
-    settingsFile.close();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORX_COMMAND_STDIN"), QStringLiteral("1"));
-    env.insert(QStringLiteral("ORX_CONFIG_DIR"), path(QStringLiteral("config")));
+    env.insert(QStringLiteral("ORX_CONFIG_DIR"), configDir_);
     env.insert(QStringLiteral("ORX_LOG_DIR"), path(QStringLiteral("log")));
-    env.insert(QStringLiteral("ORX_LOG_LEVEL"), QStringLiteral("5"));
+    if (options.logLevel.isEmpty())
+        env.remove(QStringLiteral("ORX_LOG_LEVEL"));
+    else
+        env.insert(QStringLiteral("ORX_LOG_LEVEL"), options.logLevel);
     env.insert(QStringLiteral("ORX_WAVEOUT_DEVICE"),
-               device.isEmpty() ? QStringLiteral("file:'%1',raw").arg(path(kRecording)) : device);
+               options.device.isEmpty() ? QStringLiteral("file:'%1',raw").arg(path(kRecording))
+                                        : options.device);
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(binDir() + QStringLiteral("/OrxAVEdit"), QStringList());
+    process_.setProcessChannelMode(options.captureStandardError ? QProcess::SeparateChannels
+                                                                : QProcess::ForwardedErrorChannel);
+    QString program = binDir() + QStringLiteral("/OrxAVEdit");
+    QStringList arguments = options.arguments;
+    if (options.unprivileged && ::geteuid() == 0) {
+        // The user "nobody" must reach the session's folders.
+        for (const QString& sub : {QString(), QStringLiteral("log"), QStringLiteral("config")})
+            QFile::setPermissions(path(sub), QFileDevice::Permissions(0x7777));
+        QFile::setPermissions(configDir_ + QStringLiteral("/settings.ini"),
+                              QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        arguments = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                QStringLiteral("--clear-groups"), QStringLiteral("--"), program} +
+                    arguments;
+        program = QStringLiteral("setpriv");
+    }
+    process_.start(program, arguments);
     if (!process_.waitForStarted(kStartDeadlineMs)) return;
     // The console answers once the event loop runs and the window exists.
-    started_ = waitForState(QStringLiteral("panelhub.state"),
-                            [](const QMap<QString, QString>& s) { return s.value("visible") == "1"; },
-                            kStartDeadlineMs);
+    started_ = waitForState(
+        QStringLiteral("panelhub.state"),
+        [](const QMap<QString, QString>& s) { return s.value("visible") == "1"; },
+        kStartDeadlineMs);
 }
 
 AppSession::~AppSession() {
@@ -107,6 +143,11 @@ int AppSession::quit() {
         return -1;
     }
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+QString AppSession::standardError() {
+    standardError_ += process_.readAllStandardError();
+    return QString::fromUtf8(standardError_);
 }
 
 QString AppSession::log() const {

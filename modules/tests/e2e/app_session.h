@@ -15,10 +15,29 @@ public:
     // The raw PCM file the session's sound device records to.
     static constexpr const char* kRecording = "audio.raw";
 
-    // device: the ORX_WAVEOUT_DEVICE value; empty records into kRecording.
-    // settings: extra "key=value" lines for settings.ini (a movie only plays
-    // when asked unless they turn trackdesk.autoplay on).
+    struct Options {
+        // The ORX_WAVEOUT_DEVICE value; empty records into kRecording.
+        QString device;
+        // Extra "key=value" lines for settings.ini (a movie only plays when
+        // asked unless they turn trackdesk.autoplay on).
+        QStringList settings;
+        QString language = QStringLiteral("en-US.ini");
+        // A settings folder of an earlier session to run with again (its
+        // settings.ini stays as that run left it); empty: a fresh one.
+        QString configDir;
+        // Keep standard error for standardError() instead of passing it on.
+        bool captureStandardError = false;
+        // ORX_LOG_LEVEL; empty: the program's default.
+        QString logLevel = QStringLiteral("5");
+        QStringList arguments;
+        // Run as an ordinary user even when the tests run as the super-user
+        // (who reads every file whatever its permissions say).
+        bool unprivileged = false;
+    };
+
+    // device, settings: as in Options.
     explicit AppSession(const QString& device = QString(), const QStringList& settings = {});
+    explicit AppSession(const Options& options);
     ~AppSession();
 
     bool started() const { return started_; }
@@ -35,11 +54,16 @@ public:
     int quit();
 
     QString path(const QString& name) const { return dir_.filePath(name); }
+    QString configDir() const { return configDir_; }
     QString log() const;
+    // What the program wrote on standard error so far (captureStandardError).
+    QString standardError();
 
 private:
     QTemporaryDir dir_;
     QProcess process_;
+    QString configDir_;
+    QByteArray standardError_;
     bool started_ = false;
 };
 

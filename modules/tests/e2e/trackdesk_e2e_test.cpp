@@ -100,7 +100,7 @@ TEST_F(EditorTest, WindowCarriesTheDisplayNameAndClosingQuits) {
     ASSERT_TRUE(app.started());
     const State s = app.state(QStringLiteral("panelhub.state"));
     EXPECT_EQ(s.value("visible"), "1");
-    EXPECT_EQ(s.value("title"), QStringLiteral("Orx剪辑"));
+    EXPECT_EQ(s.value("title"), QStringLiteral("Orx Video Editor"));  // the display name in English
     EXPECT_EQ(app.quit(), 0);
 }
 
@@ -264,20 +264,25 @@ TEST_F(EditorTest, WithAutoplayOnTheMovieStartsPlayingOnceOpen) {
     EXPECT_EQ(s.value("playing"), "1");
 }
 
-class UnreadableMovieTest : public EditorTest, public ::testing::WithParamInterface<const char*> {};
+struct UnreadableMovie {
+    const char* path;
+    const char* reason;
+};
+
+class UnreadableMovieTest : public EditorTest, public ::testing::WithParamInterface<UnreadableMovie> {};
 
 TEST_P(UnreadableMovieTest, ShowsTheMessageAndKeepsRunning) {
     AppSession app;
     ASSERT_TRUE(app.started());
-    const QString path = QString::fromUtf8(GetParam()).startsWith('/') ? QString::fromUtf8(GetParam())
-                                                                        : mediaFile(GetParam());
+    const QString path = QString::fromUtf8(GetParam().path).startsWith('/') ? QString::fromUtf8(GetParam().path)
+                                                                             : mediaFile(GetParam().path);
     app.command(QStringLiteral("loadProject ") + path);
     State s;
     ASSERT_TRUE(app.waitForState(QStringLiteral("trackdesk.state"),
                                  [](const State& st) { return !st.value("error").isEmpty(); },
                                  kDeadlineMs, &s));
     const QString expected =
-        QStringLiteral("Cannot open the movie \"%1\": Failed to open the file (-1)").arg(path);
+        QStringLiteral("Cannot open the movie \"%1\": %2").arg(path, QString::fromUtf8(GetParam().reason));
     EXPECT_EQ(s.value("error"), expected);
     EXPECT_EQ(s.value("loaded"), "0");
     EXPECT_EQ(app.state(QStringLiteral("panelhub.state")).value("status"), expected);
@@ -289,8 +294,11 @@ TEST_P(UnreadableMovieTest, ShowsTheMessageAndKeepsRunning) {
     EXPECT_EQ(app.quit(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, UnreadableMovieTest,
-                         ::testing::Values("/nonexistent/folder/movie.mp4", "not_media.mp4", "empty.mp4"));
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UnreadableMovieTest,
+    ::testing::Values(UnreadableMovie{"/nonexistent/folder/movie.mp4", "the file does not exist"},
+                      UnreadableMovie{"not_media.mp4", "it holds no audio or video that can be decoded"},
+                      UnreadableMovie{"empty.mp4", "it holds no audio or video that can be decoded"}));
 
 // Writes a picture of the whole window to $ORX_SCREENSHOT (run under Xvfb for
 // the documentation); skipped otherwise.

@@ -12,18 +12,22 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "info_line.h"
 #include "movie_scanner.h"
+#include "open_failure.h"
 #include "playback_engine.h"
 #include "preview_view.h"
 #include "reelview/player_item2.h"
 #include "texts.h"
 #include "thumbnail_strip.h"
+#include "waveform_view.h"
 
 namespace trackdesk {
 namespace {
 
 constexpr int kThumbnails = 10;
-const QSize kThumbnailSize(112, 63);
+// Pictures a little larger than the strip shows them: icons scale down, never up.
+const QSize kThumbnailSize(192, 108);
 constexpr int kTickMs = 40;
 constexpr int kUnityVolume = 128;
 
@@ -52,21 +56,27 @@ EditorWidget::EditorWidget(QStatusBar* statusBar, QWidget* parent)
     buildUi();
     connect(scanner_, &MovieScanner::infoReady, this, &EditorWidget::onInfo);
     connect(scanner_, &MovieScanner::thumbnailReady, this, &EditorWidget::onThumbnail);
+    connect(scanner_, &MovieScanner::waveformReady, this, &EditorWidget::onWaveform);
     connect(thumbnails_, &ThumbnailStrip::seekRequested, this, &EditorWidget::seek);
+    connect(waveform_, &WaveformView::seekRequested, this, &EditorWidget::seek);
     tick_->setInterval(kTickMs);
     connect(tick_, &QTimer::timeout, this, [this] {
         if (engine_ && engine_->running()) setPosition(engine_->positionMs());
     });
     view_->setOnPainted([this] { onPainted(); });
+    view_->viewport()->installEventFilter(this);
+    waveform_->installEventFilter(this);
 
-    auto shortcut = [this](int key, auto slot) {
+    // whatsThis: what Help > Keyboard shortcuts says the key does.
+    auto shortcut = [this](int key, const QString& what, auto slot) {
         auto* s = new QShortcut(QKeySequence(key), this);
         s->setContext(Qt::WindowShortcut);
+        s->setWhatsThis(what);
         connect(s, &QShortcut::activated, this, slot);
     };
-    shortcut(Qt::Key_Space, [this] { togglePlay(); });
-    shortcut(Qt::Key_Left, [this] { step(-1); });
-    shortcut(Qt::Key_Right, [this] { step(1); });
+    shortcut(Qt::Key_Space, translated("Play or pause", "key_play"), [this] { togglePlay(); });
+    shortcut(Qt::Key_Left, translated("Previous frame", "key_prev"), [this] { step(-1); });
+    shortcut(Qt::Key_Right, translated("Next frame", "key_next"), [this] { step(1); });
 }
 
 EditorWidget::~EditorWidget() { closeMovie(); }
@@ -80,6 +90,11 @@ void EditorWidget::buildUi() {
     message_->hide();
 
     view_ = new PreviewView(this);
+    // Files dropped on the picture go to the window, which opens them.
+    view_->setAcceptDrops(false);
+    view_->viewport()->setAcceptDrops(false);
+    waveform_ = new WaveformView(this);
+    waveform_->hide();
 
     playButton_ = transportButton(QStyle::SP_MediaPlay, translated("Play/Pause (Space)", "tip_play"), this);
     previousButton_ =
@@ -127,6 +142,7 @@ void EditorWidget::buildUi() {
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(message_);
     layout->addWidget(view_, 1);
+    layout->addWidget(waveform_, 1);
     layout->addLayout(transport);
     layout->addWidget(infoLabel_);
     layout->addWidget(thumbnails_);
@@ -140,47 +156,75 @@ void EditorWidget::closeMovie() {
     view_->setItem(nullptr);
     item_.reset();
     info_ = orxa::MovieInfo();
+    audioOnly_ = false;
+    pictureShown_ = false;
     positionMs_ = 0;
     shownMs_ = -1;
 }
 
+void EditorWidget::resetDisplay() {
+    positionSlider_->setRange(0, 0);
+    setPosition(0);
+    infoLabel_->setText(translated("No movie open. Use File > Open…", "no_movie"));
+    thumbnails_->reset(0, kThumbnailSize);
+    waveform_->clear();
+    waveform_->hide();
+    view_->show();
+    view_->viewport()->update();
+    updateTransport();
+}
+
 void EditorWidget::loadMovie(const QString& path) {
     closeMovie();
+    resetDisplay();
     path_ = path;
     error_.clear();
     message_->hide();
     infoLabel_->setText(translated("Opening %1…", "opening").arg(QFileInfo(path).fileName()));
-    thumbnails_->reset(0, kThumbnailSize);
-    updateTransport();
     scan_ = scanner_->scan(path, kThumbnails, kThumbnailSize);
 }
 
-void EditorWidget::onInfo(int scan, int width, int height, int durationMs, double fps) {
+void EditorWidget::failOpen(const OpenFailure& failure) {
+    logOpenFailure(path_, failure);
+    closeMovie();
+    resetDisplay();
+    showError(openFailureText(path_, failure));
+    emit movieChanged(QString());
+}
+
+void EditorWidget::onInfo(int scan, const MovieFacts& facts) {
     if (scan != scan_) return;
+    if (!facts.readable()) return failOpen(facts.failure);
     auto item = std::make_unique<orxa::PlayerItem2>();
-    if (durationMs <= 0 || !item->setMovie(path_, false, false)) {
-        const int id = item->lastPlayerError() ? item->lastPlayerError() : -1;
-        showError(translated("Cannot open the movie \"%1\": %2", "err_open").arg(path_, item->errorForID(id)));
-        infoLabel_->setText(translated("No movie open. Use File > Open…", "no_movie"));
-        return;
+    if (!item->setMovie(path_, false, false)) {
+        OpenFailure refused;
+        refused.kind = OpenFailure::Damaged;
+        refused.cause = QStringLiteral("the movie item refused it (error %1)").arg(item->lastPlayerError());
+        return failOpen(refused);
     }
-    info_ = orxa::MovieInfo{width, height, durationMs, fps};
+    const int width = facts.info.width;
+    const int durationMs = facts.info.durationMs;
+    info_ = facts.info;
+    audioOnly_ = facts.audioOnly();
     item_ = std::move(item);
     item_->set_volume(volumeSlider_->value());
     view_->setItem(item_.get());
-    engine_ = std::make_unique<PlaybackEngine>(item_.get(), durationMs, fps);
+    engine_ = std::make_unique<PlaybackEngine>(item_.get(), durationMs, facts.info.fps);
 
-    infoLabel_->setText(translated("%1 × %2 · %3 s · %4 fps", "info")
-                            .arg(width)
-                            .arg(height)
-                            .arg(durationMs / 1000.0, 0, 'f', 2)
-                            .arg(fps, 0, 'f', 2));
-    thumbnails_->reset(width > 0 ? kThumbnails : 0, kThumbnailSize);
+    infoLabel_->setText(infoLine(facts));
+    thumbnails_->reset(width > 0 ? kThumbnails : 0, QSize(width, facts.info.height));
+    view_->setVisible(!audioOnly_);
+    waveform_->setVisible(audioOnly_);
     positionSlider_->setRange(0, durationMs);
     showStatus(translated("Opened %1", "opened").arg(QFileInfo(path_).fileName()));
     seek(0);
     updateTransport();
+    emit movieChanged(path_);
     if (autoPlay_) play();
+}
+
+void EditorWidget::onWaveform(int scan, const Waveform& waveform) {
+    if (scan == scan_) waveform_->setWaveform(waveform);
 }
 
 void EditorWidget::onThumbnail(int scan, int index, int timeMs, const QImage& image) {
@@ -235,12 +279,24 @@ void EditorWidget::togglePlay() {
         play();
 }
 
+bool EditorWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick && (watched == view_->viewport() || watched == waveform_)) {
+        emit fullScreenRequested();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void EditorWidget::onPlaybackEnded(int session) {
     if (session != session_ || !engine_) return;
     tick_->stop();
     engine_->stop();
     shownMs_ = engine_->shownFrameMs();
     setPosition(info_.durationMs);
+    if (loop_) {
+        play();  // from the start: the position is at the end
+        return;
+    }
     showStatus(translated("End of the movie", "ended"));
     updateTransport();
 }
@@ -262,7 +318,7 @@ void EditorWidget::seek(int ms) {
 }
 
 void EditorWidget::step(int frames) {
-    if (!engine_) return;
+    if (!engine_ || audioOnly_) return;
     if (engine_->running()) pause();
     const FrameGrid& grid = engine_->grid();
     seek(grid.frameTime(grid.frameIndex(positionMs_) + frames));
@@ -278,19 +334,23 @@ void EditorWidget::setPosition(int ms) {
     positionSlider_->setValue(ms);
     sliderByCode_ = false;
     timeLabel_->setText(clockText(ms) + QStringLiteral(" / ") + clockText(info_.durationMs));
+    if (audioOnly_) waveform_->setPosition(ms, info_.durationMs);
 }
 
 void EditorWidget::updateTransport() {
     const bool loaded = item_ != nullptr;
     const bool playing = engine_ && engine_->running();
-    for (QWidget* w : {static_cast<QWidget*>(playButton_), static_cast<QWidget*>(previousButton_),
-                       static_cast<QWidget*>(nextButton_), static_cast<QWidget*>(positionSlider_)})
+    for (QWidget* w : {static_cast<QWidget*>(playButton_), static_cast<QWidget*>(positionSlider_)})
         w->setEnabled(loaded);
+    // Frame steps need pictures.
+    previousButton_->setEnabled(loaded && !audioOnly_);
+    nextButton_->setEnabled(loaded && !audioOnly_);
     playButton_->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
     view_->setSmooth(!playing);
 }
 
 void EditorWidget::onPainted() {
+    if (!pictureShown_ && item_ && !item_->currentImageSize(false).isEmpty()) pictureShown_ = true;
     if (!engine_ || !engine_->running()) return;
     const int index = engine_->lastFrameIndex();
     if (index >= 0 && index != lastPresentedIndex_) {
@@ -327,6 +387,14 @@ QStringList EditorWidget::state() const {
             kv("syncMax", num(sync.maxLagMs)),
             kv("thumbnails", num(thumbnails_->ready())),
             kv("volume", num(volumeSlider_->value())),
+            kv("loop", num(loop_ ? 1 : 0)),
+            kv("pictureShown", num(pictureShown_ ? 1 : 0)),
+            kv("audioOnly", num(audioOnly_ ? 1 : 0)),
+            kv("waveform", num(waveform_->columns())),
+            kv("stepEnabled", num(nextButton_->isEnabled() ? 1 : 0)),
+            kv("slider", QStringLiteral("%1/%2").arg(positionSlider_->value()).arg(positionSlider_->maximum())),
+            kv("time", timeLabel_->text()),
+            kv("info", infoLabel_->text()),
             kv("error", error_)};
 }
 

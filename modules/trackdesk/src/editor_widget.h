@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "movie_scanner.h"
 #include "reelview/movie_info.h"
 
 class QLabel;
@@ -23,10 +24,10 @@ class PlayerItem2;
 
 namespace trackdesk {
 
-class MovieScanner;
 class PlaybackEngine;
 class PreviewView;
 class ThumbnailStrip;
+class WaveformView;
 
 class EditorWidget : public QWidget {
     Q_OBJECT
@@ -39,6 +40,8 @@ public:
     void loadMovie(const QString& path);
     // Whether a movie starts playing as soon as it is open.
     void setAutoPlay(bool on) { autoPlay_ = on; }
+    // Whether playback starts again from the beginning at the end.
+    void setLoop(bool on) { loop_ = on; }
     void play();
     void pause();
     void togglePlay();
@@ -51,9 +54,22 @@ public:
     // Saves the picture the preview shows (the movie's area only) as PNG.
     bool grabPreview(const QString& path) const;
 
+signals:
+    // The movie on show: its path once it is open, empty when none is.
+    void movieChanged(const QString& path);
+    // A double-click on the picture (or the sound outline).
+    void fullScreenRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildUi();
-    void onInfo(int scan, int width, int height, int durationMs, double fps);
+    void onInfo(int scan, const MovieFacts& facts);
+    void onWaveform(int scan, const Waveform& waveform);
+    void failOpen(const OpenFailure& failure);
+    // Back to the look of an editor without a movie.
+    void resetDisplay();
     void onThumbnail(int scan, int index, int timeMs, const QImage& image);
     void onSliderMoved(int ms);
     void onPainted();
@@ -76,6 +92,7 @@ private:
     QSlider* volumeSlider_ = nullptr;
     QLabel* infoLabel_ = nullptr;
     ThumbnailStrip* thumbnails_ = nullptr;
+    WaveformView* waveform_ = nullptr;
     MovieScanner* scanner_ = nullptr;
     QTimer* tick_ = nullptr;
 
@@ -86,12 +103,16 @@ private:
     QString path_;
     QString error_;
     orxa::MovieInfo info_;
+    bool audioOnly_ = false;
     int scan_ = 0;
     int session_ = 0;
     int positionMs_ = 0;
     int shownMs_ = -1;
     bool sliderByCode_ = false;
     bool autoPlay_ = false;
+    bool loop_ = false;
+    // The viewport has painted a frame of the open movie.
+    bool pictureShown_ = false;
     // Frames the viewport actually painted during the current playback.
     int presented_ = 0;
     int lastPresentedIndex_ = -1;

@@ -11,6 +11,7 @@
 //   "trackdesk.play", "trackdesk.pause"
 //   "trackdesk.seek"    <milliseconds>
 //   "trackdesk.grab"    <png path> -> true when the preview's picture was saved
+//   "trackdesk.loop"    <1|0> -> playback starts again at the end, or not
 //
 // Setting "trackdesk.autoplay" ("1" by default): a movie plays as soon as it is open.
 
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include "editor_widget.h"
+#include "ffmpeg_log.h"
 #include "mh/interface.h"
 #include "module_support.h"
 
@@ -56,6 +58,15 @@ void buildEditor() {
         g_desk->editor->show();
     }
     g_desk->editor->setAutoPlay(g_desk->autoPlay);
+    // The window shows which movie is open ("panelhub.movie").
+    QObject::connect(g_desk->editor, &trackdesk::EditorWidget::movieChanged, [](const QString& path) {
+        if (mh_iface && mh_iface->commands->has("panelhub.movie"))
+            mh_iface->commands->invoke("panelhub.movie", mh::Value(path.toUtf8().constData()));
+    });
+    QObject::connect(g_desk->editor, &trackdesk::EditorWidget::fullScreenRequested, [] {
+        if (mh_iface && mh_iface->commands->has("panelhub.fullscreen"))
+            mh_iface->commands->invoke("panelhub.fullscreen", mh::Value());
+    });
     if (!g_desk->pendingProject.isEmpty()) {
         g_desk->editor->loadMovie(g_desk->pendingProject);
         g_desk->pendingProject.clear();
@@ -108,6 +119,10 @@ void registerCommands(mh::Commands* commands) {
         e.seek(static_cast<int>(ms.toInt()));
         return done();
     }));
+    commands->add("trackdesk.loop", onEditor([](trackdesk::EditorWidget& e, const mh::Value& on) {
+        e.setLoop(on.toBool());
+        return done();
+    }));
     commands->add("trackdesk.grab", onEditor([](trackdesk::EditorWidget& e, const mh::Value& path) {
         return mh::ValueList{mh::Value(!path.text().empty() && e.grabPreview(textOf(path)))};
     }));
@@ -115,12 +130,13 @@ void registerCommands(mh::Commands* commands) {
 
 void removeCommands() {
     orxmod::removeCommands(mh_iface, {"loadProject", "trackdesk.state", "trackdesk.play", "trackdesk.pause",
-                                      "trackdesk.seek", "trackdesk.grab"});
+                                      "trackdesk.seek", "trackdesk.grab", "trackdesk.loop"});
 }
 
 // The editor's destructor stops the playback threads.
 void tearDown() {
     removeCommands();
+    trackdesk::silenceFfmpegLog();
     if (g_desk) delete g_desk->editor.data();
     delete g_desk;
     g_desk = nullptr;
@@ -128,6 +144,7 @@ void tearDown() {
 
 void forget() {
     removeCommands();
+    trackdesk::silenceFfmpegLog();
     g_desk = nullptr;
 }
 
@@ -138,6 +155,7 @@ extern "C" MH_EXPORT int mh_module_init(mh::Interface* iface) {
         return 1;
     if (g_desk) return 0;
     g_desk = new Desk;
+    trackdesk::routeFfmpegLogToHost();
     bool found = false;
     const std::string autoPlay = iface->settings->get("trackdesk.autoplay", &found);
     if (!found) iface->settings->set("trackdesk.autoplay", "1");

@@ -1,10 +1,29 @@
 #include "movie_scanner.h"
 
-#include "reelview/movie_info.h"
+#include "ff/movie.h"
 
 namespace trackdesk {
+namespace {
 
-MovieScanner::MovieScanner(QObject* parent) : QObject(parent) {}
+// Columns of the sound outline: more than a wide window has pixels across it.
+constexpr int kWaveformColumns = 2048;
+
+void audioFacts(const QString& path, MovieFacts& facts) {
+    const QByteArray utf8 = path.toUtf8();
+    const ff::MovieCtx* movie = ff::getMovieInfo(utf8.constData(), nullptr);
+    if (!movie || movie->audioCount_ <= 0) return;
+    const int index = movie->audioIndex_[0];
+    if (index < 0 || index >= movie->streamCount_ || !movie->streams_[index]) return;
+    facts.sampleRate = movie->streams_[index]->sampleRate_;
+    facts.channels = movie->streams_[index]->channels_;
+}
+
+}  // namespace
+
+MovieScanner::MovieScanner(QObject* parent) : QObject(parent) {
+    qRegisterMetaType<MovieFacts>();
+    qRegisterMetaType<Waveform>();
+}
 
 MovieScanner::~MovieScanner() { cancel(); }
 
@@ -22,12 +41,23 @@ void MovieScanner::cancel() {
 }
 
 void MovieScanner::run(int scan, QString path, int thumbnails, QSize size) {
-    const orxa::MovieInfo info = orxa::getMovieInfo(path);
-    emit infoReady(scan, info.width, info.height, info.durationMs, info.fps);
-    if (info.durationMs <= 0 || info.width <= 0 || thumbnails <= 0) return;
+    MovieFacts facts;
+    facts.info = orxa::getMovieInfo(path);
+    if (facts.readable())
+        audioFacts(path, facts);
+    else
+        facts.failure = diagnoseOpenFailure(path);
+    emit infoReady(scan, facts);
+    if (facts.audioOnly()) {
+        const Waveform waveform = computeWaveform(path, kWaveformColumns, cancelled_);
+        if (!cancelled_ && !waveform.empty()) emit waveformReady(scan, waveform);
+        return;
+    }
+    if (!facts.readable() || facts.info.width <= 0 || thumbnails <= 0) return;
     for (int i = 0; i < thumbnails && !cancelled_; ++i) {
         // The middle of each of `thumbnails` equal spans of the movie.
-        const int timeMs = static_cast<int>((2LL * i + 1) * info.durationMs / (2LL * thumbnails));
+        const int timeMs =
+            static_cast<int>((2LL * i + 1) * facts.info.durationMs / (2LL * thumbnails));
         const QImage image = orxa::getMovieImage(path, timeMs, size.width(), size.height());
         if (!cancelled_) emit thumbnailReady(scan, i, timeMs, image);
     }

@@ -1,16 +1,31 @@
 #pragma once
-// Looks at a movie off the GUI thread: its information first, then a row of
-// thumbnails spread over its duration. Results arrive as signals on the
+// Looks at a movie off the GUI thread: its information first (or why it cannot
+// be opened), then a row of thumbnails spread over its duration, or for a file
+// without pictures the outline of its sound. Results arrive as signals on the
 // scanner's thread, tagged with the scan they belong to.
 
 #include <QImage>
+#include <QMetaType>
 #include <QObject>
 #include <QSize>
 #include <QString>
 #include <atomic>
 #include <thread>
 
+#include "open_failure.h"
+#include "reelview/movie_info.h"
+#include "waveform.h"
+
 namespace trackdesk {
+
+struct MovieFacts {
+    orxa::MovieInfo info;  // all zero when the file cannot be read as a movie
+    int sampleRate = 0;    // the first audio stream's, 0 without audio
+    int channels = 0;
+    OpenFailure failure;  // why, when info is all zero
+    bool readable() const { return info.durationMs > 0; }
+    bool audioOnly() const { return readable() && info.width <= 0 && sampleRate > 0; }
+};
 
 class MovieScanner : public QObject {
     Q_OBJECT
@@ -24,9 +39,9 @@ public:
     void cancel();
 
 signals:
-    // All zero when the file cannot be read as a movie.
-    void infoReady(int scan, int width, int height, int durationMs, double fps);
+    void infoReady(int scan, const trackdesk::MovieFacts& facts);
     void thumbnailReady(int scan, int index, int timeMs, const QImage& image);
+    void waveformReady(int scan, const trackdesk::Waveform& waveform);
 
 private:
     void run(int scan, QString path, int thumbnails, QSize size);
@@ -37,3 +52,5 @@ private:
 };
 
 }  // namespace trackdesk
+
+Q_DECLARE_METATYPE(trackdesk::MovieFacts)

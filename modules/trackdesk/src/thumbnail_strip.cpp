@@ -1,40 +1,63 @@
 #include "thumbnail_strip.h"
 
-#include <QHBoxLayout>
 #include <QPixmap>
 #include <QToolButton>
+#include <algorithm>
 
 #include "texts.h"
 
 namespace trackdesk {
+namespace {
 
-ThumbnailStrip::ThumbnailStrip(QWidget* parent)
-    : QScrollArea(parent), row_(new QWidget), layout_(new QHBoxLayout(row_)) {
-    layout_->setContentsMargins(4, 4, 4, 4);
-    layout_->setSpacing(4);
-    layout_->addStretch(1);
-    setWidget(row_);
-    setWidgetResizable(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
+constexpr int kStripHeight = 96;
+constexpr int kMargin = 4;   // around the row
+constexpr int kPadding = 6;  // a button's frame around its picture
+constexpr int kMinGap = 4;   // between two buttons
+
+}  // namespace
+
+ThumbnailStrip::ThumbnailStrip(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
+    setFixedHeight(0);
 }
 
-void ThumbnailStrip::reset(int count, QSize thumbnailSize) {
+void ThumbnailStrip::reset(int count, QSize pictureSize) {
     for (QToolButton* b : buttons_) delete b;
     buttons_.clear();
     ready_ = 0;
+    pictureSize_ = pictureSize.isEmpty() ? QSize(16, 9) : pictureSize;
     for (int i = 0; i < count; ++i) {
-        auto* button = new QToolButton(row_);
-        button->setIconSize(thumbnailSize);
-        button->setFixedSize(thumbnailSize + QSize(8, 8));
+        auto* button = new QToolButton(this);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setEnabled(false);
-        layout_->insertWidget(i, button);
+        button->show();
         buttons_.push_back(button);
     }
-    setFixedHeight(count > 0 ? thumbnailSize.height() + 8 + 8 + 2 : 0);
+    setFixedHeight(count > 0 ? kStripHeight : 0);
+    placeButtons();
+}
+
+void ThumbnailStrip::resizeEvent(QResizeEvent*) { placeButtons(); }
+
+void ThumbnailStrip::placeButtons() {
+    const int n = static_cast<int>(buttons_.size());
+    if (n == 0) return;
+    // Each button gets an equal share of the width; its picture is as tall as
+    // the strip allows and, when the share is narrower, as wide as the share.
+    const int share = std::max(1, (width() - 2 * kMargin) / n);
+    const int tallest = std::max(1, height() - 2 * kMargin - kPadding);
+    const int widest = std::max(1, share - kMinGap - kPadding);
+    QSize picture = pictureSize_.scaled(QSize(widest, tallest), Qt::KeepAspectRatio);
+    picture = picture.expandedTo(QSize(1, 1));
+    const QSize button = picture + QSize(kPadding, kPadding);
+    const int top = (height() - button.height()) / 2;
+    for (int i = 0; i < n; ++i) {
+        QToolButton* b = buttons_[static_cast<size_t>(i)];
+        b->setIconSize(picture);
+        const int centre = kMargin + share * i + share / 2;
+        b->setGeometry(centre - button.width() / 2, top, button.width(), button.height());
+    }
 }
 
 void ThumbnailStrip::setThumbnail(int index, int timeMs, const QImage& image) {

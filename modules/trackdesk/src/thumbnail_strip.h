@@ -1,22 +1,25 @@
 #pragma once
-// A row of movie thumbnails; clicking one asks to seek to its time.
+// A row of movie thumbnails; clicking one asks to seek to its time. The
+// thumbnails take the strip's height (less when the width cannot hold them
+// all) and are spread evenly over its width, so that none is cut off and
+// a wide window has no empty end.
 
 #include <QImage>
-#include <QScrollArea>
+#include <QWidget>
 #include <vector>
 
-class QHBoxLayout;
 class QToolButton;
 
 namespace trackdesk {
 
-class ThumbnailStrip : public QScrollArea {
+class ThumbnailStrip : public QWidget {
     Q_OBJECT
 public:
     explicit ThumbnailStrip(QWidget* parent = nullptr);
 
-    // Empties the strip and makes `count` places waiting for their pictures.
-    void reset(int count, QSize thumbnailSize);
+    // Empties the strip and makes `count` places waiting for their pictures,
+    // whose shape (width : height) is that of `pictureSize`.
+    void reset(int count, QSize pictureSize);
     void setThumbnail(int index, int timeMs, const QImage& image);
     // Pictures received since the last reset.
     int ready() const { return ready_; }
@@ -24,10 +27,14 @@ public:
 signals:
     void seekRequested(int timeMs);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
-    QWidget* row_;
-    QHBoxLayout* layout_;
+    void placeButtons();
+
     std::vector<QToolButton*> buttons_;
+    QSize pictureSize_;
     int ready_ = 0;
 };
 

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Start and quit of the whole program with a local 1080p clip named on the
+# command line, as a user starts it: launch -> main window shown, launch ->
+# first picture of the movie in the preview, and quit -> process gone.
+# Five runs; prints the medians beside their targets (0.5 s, 1 s, 0.3 s) and
+# each median as a share of its target. Usage: run.sh <release build dir>
+set -euo pipefail
+. "$(dirname "$0")/../lib.sh"
+build=$(bench_build "${1:-}")
+bin=$(bench_binary "$build" OrxAVEdit)
+runs=${RUNS:-5}
+
+media="$build/bench-media"
+clip="$media/start_1080p25.mp4"
+make_clip "$clip" \
+  -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=20" \
+  -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=20" \
+  -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 \
+  -c:a aac -b:a 128k -ac 2 -movflags +faststart
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+value() { tr '\t' '\n' <<<"$1" | sed -n "s/^ *$2=//p"; }
+
+# One run; prints "<window ms> <picture ms> <quit ms>".
+one_run() {
+  rm -rf "$work/config" "$work/log"
+  mkdir -p "$work/config" "$work/log"
+  # A still first picture: no playback to wait behind.
+  printf '[General]\nlanguage=en-US.ini\ntrackdesk.autoplay=0\n' >"$work/config/settings.ini"
+  local start window="" picture="" quit_at gone reply line
+  start=$(now_ms)
+  coproc APP {
+    ORX_COMMAND_STDIN=1 ORX_CONFIG_DIR="$work/config" ORX_LOG_DIR="$work/log" \
+    ORX_WAVEOUT_DEVICE=null QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
+      exec "$bin" "$clip" 2>>"$work/stderr.txt"
+  }
+  local pid=$APP_PID
+  ask() {
+    printf '%s\n' "$1" >&"${APP[1]}"
+    while IFS= read -r -t 30 line <&"${APP[0]}"; do
+      case "$line" in "mh> "*|"mh>") reply=${line#mh>}; return 0 ;; "mh! "*) return 1 ;; esac
+    done
+    return 1
+  }
+  until [ -n "$window" ]; do
+    ask panelhub.state
+    [ "$(value "$reply" visible)" = 1 ] && window=$(( $(now_ms) - start ))
+  done
+  until [ -n "$picture" ]; do
+    ask trackdesk.state || true
+    [ "$(value "$reply" pictureShown)" = 1 ] && picture=$(( $(now_ms) - start ))
+    [ $(( $(now_ms) - start )) -gt 30000 ] && { echo "no picture within 30 s" >&2; return 1; }
+  done
+  # Let the thumbnails finish as a user would before quitting.
+  sleep 1
+  quit_at=$(now_ms)
+  printf 'panelhub.quit\n' >&"${APP[1]}"
+  wait "$pid" || true
+  gone=$(( $(now_ms) - quit_at ))
+  echo "$window $picture $gone"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+: >"$work/results"
+for i in $(seq "$runs"); do one_run >>"$work/results"; done
+
+report() {  # report <label> <column> <target ms>
+  local m
+  m=$(awk -v c="$2" '{ print $c }' "$work/results" | median)
+  printf '%-28s median %5d ms   target <= %4d ms   %3d %% of target   (runs: %s)\n' \
+    "$1" "$m" "$3" $(( 100 * m / $3 )) "$(awk -v c="$2" '{ printf "%s ", $c }' "$work/results")"
+}
+echo "OrxAVEdit with $(basename "$clip") (1920x1080), $runs runs:"
+report "launch -> window shown" 1 500
+report "launch -> first picture" 2 1000
+report "quit -> process exit" 3 300
+if [ -s "$work/stderr.txt" ]; then
+  echo "the program wrote on standard error:"
+  head -5 "$work/stderr.txt"
+fi

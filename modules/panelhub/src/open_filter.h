@@ -1,0 +1,22 @@
+#pragma once
+// The file types the Open dialog offers: the extensions of the video and audio
+// containers that the FFmpeg of this machine can read, in two groups.
+
+#include <QString>
+#include <QStringList>
+
+namespace panelhub {
+
+struct MediaExtensions {
+    QStringList video;  // "mp4", "mkv", "ts", … (lower case, no dot)
+    QStringList audio;  // "mp3", "m4a", "wav", …
+};
+
+// Asks FFmpeg which of the known containers it has a demuxer for.
+MediaExtensions demuxableExtensions();
+
+// The dialog's filter: video and audio together, video, audio, all files,
+// with their names in the interface language.
+QString openDialogFilter(const MediaExtensions& extensions);
+
+}  // namespace panelhub

@@ -1,0 +1,20 @@
+#pragma once
+// Help ▸ Keyboard shortcuts: every key the window answers to, collected from
+// the window itself (its actions and the shortcuts of the widgets inside it),
+// so that the list cannot miss one.
+
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+class QWidget;
+
+namespace panelhub {
+
+// (key, what it does) in the order found; a key with several actions appears once per action.
+QVector<QPair<QString, QString>> collectShortcuts(const QWidget* window);
+
+// A small modal table of collectShortcuts(window).
+void showShortcutsDialog(QWidget* window);
+
+}  // namespace panelhub

@@ -1,0 +1,167 @@
+// The main window on its own, driven like a person would: the full-screen and
+// loop keys, files dropped on it, the recent files and the Open dialog's types.
+
+#include "main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <map>
+
+#include "mh/interface.h"
+#include "open_filter.h"
+#include "qt_app_environment.h"
+#include "recent_files.h"
+
+ORX_QT_APP_ENVIRONMENT();
+
+namespace {
+
+// The host's settings as a map, for one test.
+class MapSettings : public mh::Settings {
+public:
+    std::string get(const char* key, bool* found) override {
+        const auto it = values.find(key);
+        if (found) *found = it != values.end();
+        return it == values.end() ? std::string() : it->second;
+    }
+    void set(const char* key, const char* text) override { values[key] = text; }
+    const char* intern(const std::string& text) override { return text.c_str(); }
+    bool save() override { return true; }
+    void clear() override { values.clear(); }
+    bool isDebug() override { return false; }
+
+    std::map<std::string, std::string> values;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        panelhub::EditorRequests requests;
+        requests.openMovie = [this](const QString& path) { opened << path; };
+        requests.setLoop = [this](bool on) { loops << on; };
+        window = std::make_unique<panelhub::MainWindow>(QStringLiteral("Orx"), &settings, requests);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    // A drag of these URLs over the window and, when it is taken, the drop.
+    bool drop(const QList<QUrl>& urls) {
+        QMimeData mime;
+        mime.setUrls(urls);
+        const QPoint at = window->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &dropped);
+        return dropped.isAccepted();
+    }
+
+    MapSettings settings;
+    std::unique_ptr<panelhub::MainWindow> window;
+    QStringList opened;
+    QList<bool> loops;
+    QTemporaryDir dir;
+};
+
+TEST_F(MainWindowTest, FullScreenKeysAndEscape) {
+    QTest::keyClick(window.get(), Qt::Key_F11);
+    EXPECT_TRUE(window->isFullScreen());
+    EXPECT_FALSE(window->menuBar()->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_F11);
+    EXPECT_FALSE(window->isFullScreen());
+    EXPECT_TRUE(window->menuBar()->isVisible());
+
+    QTest::keyClick(window.get(), Qt::Key_F);
+    EXPECT_TRUE(window->isFullScreen());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isFullScreen());
+    QTest::keyClick(window.get(), Qt::Key_Escape);  // outside full screen Esc changes nothing
+    EXPECT_FALSE(window->isFullScreen());
+}
+
+TEST_F(MainWindowTest, ControlLTogglesLoopPlayback) {
+    QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(loops, (QList<bool>{true, false}));
+}
+
+TEST_F(MainWindowTest, ADroppedFileOpensAndAFolderIsRefused) {
+    const QString movie = dir.filePath(QStringLiteral("影片 one.mp4"));
+    QFile(movie).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(drop({QUrl::fromLocalFile(dir.path())}));
+    EXPECT_FALSE(drop({QUrl(QStringLiteral("https://example.org/clip.mp4"))}));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(
+        drop({QUrl(QStringLiteral("https://example.org/a.mp4")), QUrl::fromLocalFile(movie)}));
+    EXPECT_EQ(opened, QStringList{movie});
+    EXPECT_EQ(window->lastFolder(), dir.path());
+}
+
+TEST_F(MainWindowTest, TitleNamesTheMovieOnShow) {
+    window->setMovie(QStringLiteral("/films/clip.mp4"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("clip.mp4 — Orx"));
+    window->setMovie(QString());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orx"));
+}
+
+TEST(RecentFilesTest, NewestFirstOnceEachAtMostTenAndKeptInTheSettings) {
+    MapSettings settings;
+    {
+        panelhub::RecentFiles recent(&settings);
+        for (int i = 0; i < 12; ++i) recent.add(QStringLiteral("/m/%1.mp4").arg(i));
+        recent.add(QStringLiteral("/m/5.mp4"));
+        ASSERT_EQ(recent.paths().size(), panelhub::RecentFiles::kLimit);
+        EXPECT_EQ(recent.paths().front(), QStringLiteral("/m/5.mp4"));
+        EXPECT_EQ(recent.paths()[1], QStringLiteral("/m/11.mp4"));
+        EXPECT_EQ(recent.paths().count(QStringLiteral("/m/5.mp4")), 1);
+        EXPECT_FALSE(recent.paths().contains(QStringLiteral("/m/1.mp4")));
+    }
+    const panelhub::RecentFiles again(&settings);
+    EXPECT_EQ(again.paths().size(), panelhub::RecentFiles::kLimit);
+    EXPECT_EQ(again.paths().front(), QStringLiteral("/m/5.mp4"));
+}
+
+TEST(RecentFilesTest, PruningTakesOutOnlyTheFilesThatAreGone) {
+    QTemporaryDir dir;
+    const QString kept = dir.filePath(QStringLiteral("kept.mp4"));
+    QFile(kept).open(QIODevice::WriteOnly);
+    const QString gone = dir.filePath(QStringLiteral("gone.mp4"));
+    MapSettings settings;
+    panelhub::RecentFiles recent(&settings);
+    recent.add(kept);
+    recent.add(gone);
+    EXPECT_EQ(recent.pruneMissing(), QStringList{gone});
+    EXPECT_EQ(recent.paths(), QStringList{kept});
+    EXPECT_EQ(panelhub::RecentFiles(&settings).paths(), QStringList{kept});
+}
+
+// The containers people ask for, each in its group, when this FFmpeg reads them.
+TEST(OpenFilterTest, ListsTheDemuxableTypesByGroupAndAllFiles) {
+    const panelhub::MediaExtensions e = panelhub::demuxableExtensions();
+    for (const char* video : {"mp4", "mkv", "mov", "ts", "m2ts", "mts", "webm", "flv", "avi"})
+        EXPECT_TRUE(e.video.contains(QLatin1String(video))) << video;
+    for (const char* audio : {"mp3", "m4a", "wav", "ogg", "opus", "flac"})
+        EXPECT_TRUE(e.audio.contains(QLatin1String(audio))) << audio;
+    const QStringList filters = panelhub::openDialogFilter(e).split(QStringLiteral(";;"));
+    ASSERT_EQ(filters.size(), 4);
+    EXPECT_TRUE(filters[1].startsWith(QStringLiteral("Video (")) &&
+                filters[1].contains(QStringLiteral("*.m2ts")));
+    EXPECT_FALSE(filters[1].contains(QStringLiteral("*.mp3")));
+    EXPECT_TRUE(filters[2].startsWith(QStringLiteral("Audio (")) &&
+                filters[2].contains(QStringLiteral("*.opus")));
+    EXPECT_TRUE(filters[0].contains(QStringLiteral("*.ts ")) &&
+                filters[0].contains(QStringLiteral("*.wav")));
+    EXPECT_EQ(filters[3], QStringLiteral("All files (*)"));
+}
+
+}  // namespace

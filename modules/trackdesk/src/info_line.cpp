@@ -1,0 +1,29 @@
+#include "info_line.h"
+
+#include "texts.h"
+
+namespace trackdesk {
+namespace {
+
+QString channelsText(int channels) {
+    if (channels == 1) return translated("mono", "channels_mono");
+    if (channels == 2) return translated("stereo", "channels_stereo");
+    return translated("%1 channels", "channels_many").arg(channels);
+}
+
+}  // namespace
+
+QString infoLine(const MovieFacts& facts) {
+    const QString seconds = QString::number(facts.info.durationMs / 1000.0, 'f', 2);
+    if (facts.audioOnly())
+        return translated("audio only · %1 kHz · %2 · %3 s", "info_audio")
+            .arg(QString::number(facts.sampleRate / 1000.0, 'g', 6), channelsText(facts.channels),
+                 seconds);
+    return translated("%1 × %2 · %3 s · %4 fps", "info")
+        .arg(facts.info.width)
+        .arg(facts.info.height)
+        .arg(seconds)
+        .arg(facts.info.fps, 0, 'f', 2);
+}
+
+}  // namespace trackdesk

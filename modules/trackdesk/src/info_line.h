@@ -1,0 +1,14 @@
+#pragma once
+// The one line under the preview that describes the open movie.
+
+#include <QString>
+
+#include "movie_scanner.h"
+
+namespace trackdesk {
+
+// "1280 × 720 · 10.00 s · 25.00 fps", or for sound alone
+// "audio only · 44.1 kHz · stereo · 5.04 s", in the interface language.
+QString infoLine(const MovieFacts& facts);
+
+}  // namespace trackdesk
