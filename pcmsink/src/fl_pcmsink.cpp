@@ -89,6 +89,9 @@ void FLPcmsink::stop() {
     io->queue.abort();
     if (fill_thread) {
         running = false;
+        // The fill thread may be waiting for a block that a stuck device
+        // never gives back.
+        out->CancelWrites();
         // Joining even when the flag was already down: destroying a joinable
         // thread would end the process.
         if (fill_thread->joinable()) fill_thread->join();
@@ -101,8 +104,10 @@ void FLPcmsink::stop() {
 bool FLPcmsink::write_pcm(const char* data, int len, bool block) {
     WriterScope scope(active_writers_);
     if (!io || io->queue.is_aborted()) return false;
-    // Bad input gets a clear refusal rather than a wild copy.
-    if (len < 0 || (len > 0 && !data)) return false;
+    const bool muted = silence;
+    // Bad input gets a clear refusal rather than a wild copy. Muted writes
+    // never read data, so they need none.
+    if (len < 0 || (len > 0 && !data && !muted)) return false;
 
     FLPacket pkt = io->pool.take(len);
     if (pkt.capacity < len) {  // the buffer could not grow
@@ -110,7 +115,7 @@ bool FLPcmsink::write_pcm(const char* data, int len, bool block) {
         return false;
     }
     if (len > 0) {
-        if (silence)
+        if (muted)
             memset(pkt.data, 0, len);
         else
             memcpy(pkt.data, data, len);
@@ -123,10 +128,7 @@ bool FLPcmsink::write_pcm(const char* data, int len, bool block) {
     return false;
 }
 
-int FLPcmsink::cached_bytes() const {
-    if (!io) return 0;
-    return io->queue.size() + io->pending_size();
-}
+int FLPcmsink::cached_bytes() const { return io ? io->cached_bytes() : 0; }
 
 int FLPcmsink::cached_millisec() const {
     const int bytes = cached_bytes();
@@ -141,7 +143,9 @@ int FLPcmsink::wait_for_next(int millisec) {
     return 0;
 }
 
-void FLPcmsink::thread_start_filldata() { fill_thread = new std::thread(&FLPcmsink::filldata, this); }
+void FLPcmsink::thread_start_filldata() {
+    fill_thread = new std::thread(&FLPcmsink::filldata, this);
+}
 
 void FLPcmsink::filldata() {
     const int block_size = out->BlockSize();
@@ -151,35 +155,23 @@ void FLPcmsink::filldata() {
         io->queue.abort();
     }
     while (staging && running.load()) {
-        FLPacket pkt{};
-        bool have_packet = false;
-        if (io->pending_size() > 0) {
-            pkt = io->take_pending();
-            have_packet = true;
-        } else {
-            have_packet = io->queue.get(&pkt, false) == FLQ_OK;
-        }
-
+        // The packet being cut stays in pending, counted by cached_bytes,
+        // until the device has the bytes taken from it.
+        const bool have_packet = io->pending_size() > 0 || io->refill_pending();
         int n = block_size;
-        if (!have_packet) {
+        if (have_packet) {
+            n = std::min(io->pending.size, block_size);
+            if (n > 0) memcpy(staging.get(), io->pending.data, n);
+        } else {
             // Nothing waits: keep the device fed so that it never runs dry.
             memset(staging.get(), 0, block_size);
-        } else {
-            n = std::min(pkt.size, block_size);
-            if (n > 0) memcpy(staging.get(), pkt.data, n);
-            if (pkt.size > n) {
-                memmove(pkt.data, pkt.data + n, pkt.size - n);
-                pkt.size -= n;
-                io->set_pending(pkt);
-            } else {
-                io->pool.give(pkt);
-            }
         }
 
         if (!out->Write(staging.get(), n)) {
             if (!io->queue.is_aborted()) io->queue.abort();
             break;
         }
+        if (have_packet) io->consume_pending(n);
     }
     stderr_line("[audio wav] filldata thread stopped\n");
 }

@@ -1,5 +1,7 @@
 #include "wave_io.h"
 
+#include <cstring>
+
 namespace orxa {
 
 WaveIO::~WaveIO() {
@@ -10,22 +12,41 @@ WaveIO::~WaveIO() {
 
 int WaveIO::pending_size() const { return __atomic_load_n(&pending.size, __ATOMIC_ACQUIRE); }
 
-FLPacket WaveIO::take_pending() {
-    FLPacket pkt = pending;
-    pkt.size = pending_size();
-    pending.capacity = 0;
-    pending.data = nullptr;
-    pending.aux0 = pending.aux1 = 0;
-    __atomic_store_n(&pending.size, 0, __ATOMIC_RELEASE);
-    return pkt;
+void WaveIO::store_pending_size(int size) {
+    __atomic_store_n(&pending.size, size, __ATOMIC_RELEASE);
 }
 
-void WaveIO::set_pending(const FLPacket& pkt) {
+bool WaveIO::refill_pending() {
+    std::lock_guard<std::mutex> lock(hand_over_);
+    FLPacket pkt{};
+    if (queue.get(&pkt, false) != FLQ_OK) return false;
     pending.capacity = pkt.capacity;
     pending.data = pkt.data;
     pending.aux0 = pkt.aux0;
     pending.aux1 = pkt.aux1;
-    __atomic_store_n(&pending.size, pkt.size, __ATOMIC_RELEASE);
+    store_pending_size(pkt.size);
+    return true;
+}
+
+void WaveIO::consume_pending(int n) {
+    // Only this thread writes pending, so its own fields read plainly here.
+    const int rest = pending.size - n;
+    if (rest > 0) {
+        memmove(pending.data, pending.data + n, rest);
+        store_pending_size(rest);
+        return;
+    }
+    store_pending_size(0);
+    FLPacket done = pending;
+    pending.capacity = 0;
+    pending.data = nullptr;
+    pending.aux0 = pending.aux1 = 0;
+    pool.give(done);
+}
+
+int WaveIO::cached_bytes() const {
+    std::lock_guard<std::mutex> lock(hand_over_);
+    return queue.size() + pending_size();
 }
 
 }  // namespace orxa

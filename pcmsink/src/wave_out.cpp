@@ -1,6 +1,8 @@
 #include "wave_out.h"
 
+#include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +11,10 @@
 
 namespace {
 constexpr DWORD kPollMillis = 10;
-}
+// Close stops waiting for the device when no block has come back for this
+// long, or for two blocks' playing time when that is longer.
+constexpr int64_t kCloseStallMillis = 500;
+}  // namespace
 
 CWaveOut::CWaveOut(int nBlockSize, int nBlockCount) : m_nBlockSize(nBlockSize) {
     m_headers.reserve(nBlockCount);
@@ -40,8 +45,28 @@ int CWaveOut::FreeBlocks() const {
     return free_blocks;
 }
 
-void CWaveOut::WaitWhileFreeBlocksBelow(int count) const {
-    while (FreeBlocks() < count) Sleep(kPollMillis);
+void CWaveOut::WaitForAFreeBlock() const {
+    while (FreeBlocks() < 1 && !m_bCancelWrites.load()) Sleep(kPollMillis);
+}
+
+bool CWaveOut::WaitForAllBlocks() const {
+    const int64_t bytes_per_second = std::max<int64_t>(m_format.nAvgBytesPerSec, 1);
+    const auto stall = std::chrono::milliseconds(
+        std::max<int64_t>(kCloseStallMillis, 2 * 1000 * int64_t(m_nBlockSize) / bytes_per_second));
+    int free_blocks = FreeBlocks();
+    auto last_progress = std::chrono::steady_clock::now();
+    while (free_blocks < m_counters.m_nBlockCount) {
+        Sleep(kPollMillis);
+        const int now_free = FreeBlocks();
+        const auto now = std::chrono::steady_clock::now();
+        if (now_free != free_blocks) {
+            free_blocks = now_free;
+            last_progress = now;
+        } else if (now - last_progress > stall) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void CWaveOut::PrintError(const char* context, MMRESULT code) const {
@@ -62,11 +87,10 @@ int CWaveOut::Open(int samplesPerSec, int bitsPerSample, int channels) {
 
     const auto callback = reinterpret_cast<DWORD_PTR>(&CWaveOut::WaveOutCallback);
     const auto instance = reinterpret_cast<DWORD_PTR>(&m_counters);
-    MMRESULT result =
-        waveOutOpen(&m_hWaveOut, 0, &m_format, callback, instance, CALLBACK_FUNCTION);
+    MMRESULT result = waveOutOpen(&m_hWaveOut, 0, &m_format, callback, instance, CALLBACK_FUNCTION);
     if (result != MMSYSERR_NOERROR) {
-        result = waveOutOpen(&m_hWaveOut, WAVE_MAPPER, &m_format, callback, instance,
-                             CALLBACK_FUNCTION);
+        result =
+            waveOutOpen(&m_hWaveOut, WAVE_MAPPER, &m_format, callback, instance, CALLBACK_FUNCTION);
     }
     if (result != MMSYSERR_NOERROR) {
         m_hWaveOut = nullptr;
@@ -86,7 +110,8 @@ bool CWaveOut::Write(const char* data, int nSize) {
     }
     assert(nSize >= 0 && nSize <= m_nBlockSize && "nSize>=0 && nSize <= m_nBlockSize");
     if (nSize > m_nBlockSize || m_nCurrent < 0) {
-        PrintError("[audio wav] write failed", m_nCurrent < 0 ? MMSYSERR_INVALHANDLE : MMSYSERR_INVALPARAM);
+        PrintError("[audio wav] write failed",
+                   m_nCurrent < 0 ? MMSYSERR_INVALHANDLE : MMSYSERR_INVALPARAM);
         return false;
     }
 
@@ -115,21 +140,32 @@ bool CWaveOut::Write(const char* data, int nSize) {
     LeaveCriticalSection(&m_counters.m_lock);
     // Blocks come back in the order they were written, so once any block is
     // free the next one in the ring is.
-    WaitWhileFreeBlocksBelow(1);
+    WaitForAFreeBlock();
     m_nCurrent = (m_nCurrent + 1) % static_cast<int>(m_headers.size());
     return true;
 }
 
-int CWaveOut::Close() {
-    m_bOpened = false;
-    // No reset: whatever is queued plays to its end.
-    WaitWhileFreeBlocksBelow(m_counters.m_nBlockCount);
+void CWaveOut::UnprepareAll() {
     for (WAVEHDR* header : m_headers) {
         if (header->dwFlags & WHDR_PREPARED)
             waveOutUnprepareHeader(m_hWaveOut, header, sizeof(WAVEHDR));
     }
+}
+
+int CWaveOut::Close() {
+    m_bOpened = false;
     if (!m_hWaveOut) return MMSYSERR_INVALHANDLE;
+    // No reset while the device plays: whatever is queued plays to its end.
+    // A device that stopped giving blocks back is reset instead, so that
+    // closing never waits on it for long.
+    if (!WaitForAllBlocks()) waveOutReset(m_hWaveOut);
+    UnprepareAll();
     MMRESULT result = waveOutClose(m_hWaveOut);
+    if (result == WAVERR_STILLPLAYING) {
+        waveOutReset(m_hWaveOut);
+        UnprepareAll();
+        result = waveOutClose(m_hWaveOut);
+    }
     m_hWaveOut = nullptr;
     return static_cast<int>(result);
 }

@@ -7,6 +7,7 @@
 #include <winport/mmsystem.h>
 #include <winport/windows.h>
 
+#include <atomic>
 #include <vector>
 
 class CWaveOut {
@@ -21,7 +22,13 @@ public:
     // Queues at most one block's worth; returns once a block is free again.
     // True also for nSize <= 0 (nothing queued); false on a device error.
     bool Write(const char* data, int nSize);
+    // Makes a Write that waits for a free block return at once (true: its
+    // block was queued). For stopping while the device holds every block.
+    void CancelWrites() { m_bCancelWrites = true; }
     // Plays out what is queued, unprepares and closes; waveOutClose's result.
+    // A device that gives no block back for a while (at least 500 ms) is
+    // reset first, so this returns within about a second whatever the
+    // device does.
     int Close();
     int CloseIfOpen();
 
@@ -45,7 +52,12 @@ private:
         mutable CRITICAL_SECTION m_lock;
     };
 
-    void WaitWhileFreeBlocksBelow(int count) const;
+    // Until a block is free or writes are cancelled.
+    void WaitForAFreeBlock() const;
+    // Until every block is back; false when the device stopped giving them
+    // back.
+    bool WaitForAllBlocks() const;
+    void UnprepareAll();
     void PrintError(const char* context, MMRESULT code) const;
 
     HWAVEOUT m_hWaveOut = nullptr;
@@ -54,5 +66,7 @@ private:
     int m_nCurrent = -1;
     BlockCounters m_counters;
     int m_nBlockSize;
-    bool m_bOpened = false;
+    // Read by the position query, which may run beside a stop.
+    std::atomic<bool> m_bOpened{false};
+    std::atomic<bool> m_bCancelWrites{false};
 };

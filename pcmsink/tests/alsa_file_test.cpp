@@ -1,11 +1,21 @@
 // Through real ALSA: the device is ALSA's file plugin, so what was played
-// can be read back. The layer paces it at real time.
+// can be read back. The layer paces it at real time. Its output may be a
+// FIFO, which gives a device that stops taking data (nobody reads) or whose
+// other end goes away (the reader leaves).
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "pcm_test_support.h"
@@ -15,44 +25,287 @@ namespace {
 
 using namespace pcmtest;
 
+// True when a thread of this process sits in write(2) on a descriptor of
+// that file: for a FIFO nobody reads, it is blocked there.
+bool a_thread_is_blocked_writing_to(const std::string& path) {
+    std::unique_ptr<DIR, int (*)(DIR*)> tasks(opendir("/proc/self/task"), closedir);
+    if (!tasks) return false;
+    while (dirent* task = readdir(tasks.get())) {
+        if (task->d_name[0] == '.') continue;
+        std::ifstream syscall_file(std::string("/proc/self/task/") + task->d_name + "/syscall");
+        long number = -1;
+        std::string fd_text;
+        if (!(syscall_file >> number >> fd_text) || number != SYS_write) continue;
+        const std::string fd = std::to_string(std::stol(fd_text, nullptr, 16));
+        char target[4096];
+        const ssize_t n = readlink(("/proc/self/fd/" + fd).c_str(), target, sizeof target);
+        if (n > 0 && std::string(target, n) == path) return true;
+    }
+    return false;
+}
+
 class AlsaFileTest : public testing::Test {
 protected:
     void SetUp() override {
         vw::enable(false);
         path_ = "/tmp/pcmsink-alsa-" + std::to_string(getpid()) + ".raw";
         std::remove(path_.c_str());
-        const std::string device = "file:'" + path_ + "',raw";
-        setenv("ORX_WAVEOUT_DEVICE", device.c_str(), 1);
+        use_file(path_);
     }
     void TearDown() override {
         unsetenv("ORX_WAVEOUT_DEVICE");
         std::remove(path_.c_str());
     }
+    static void use_file(const std::string& path) {
+        const std::string device = "file:'" + path + "',raw";
+        setenv("ORX_WAVEOUT_DEVICE", device.c_str(), 1);
+    }
     std::vector<uint8_t> recorded() const {
         std::ifstream in(path_, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    // Plays the packets on a fresh player until they have all been handed
+    // to the device, and checks that the file holds them.
+    void expect_recorded_after_play(const std::vector<int>& lengths) {
+        std::vector<std::vector<uint8_t>> expected;
+        {
+            orxa::AudioPlayer player;
+            ASSERT_TRUE(player.play(2, 44100, 2));
+            unsigned seed = 1;
+            for (int len : lengths) {
+                const auto data = pattern(len, seed++);
+                ASSERT_TRUE(player.write_pcm(data.data(), len, true));
+                append_blocks(data, expected);
+            }
+            ASSERT_TRUE(wait_until([&] { return player.cached_bytes() == 0; }));
+            player.stop();
+        }
+        // Every written block, in order, with whole silence blocks around them.
+        const StreamMatch match = match_stream(recorded(), expected);
+        ASSERT_TRUE(match.ok) << match.error;
+        EXPECT_EQ(match.matched, expected.size());
     }
     std::string path_;
 };
 
 TEST_F(AlsaFileTest, FileHoldsTheWrittenBytesInOrderAmidSilence) {
+    expect_recorded_after_play({10000, 1000, 4096, 2500});
+}
+
+// A caller that waits for the cache to empty and then stops must lose
+// nothing: the packet being cut into blocks stays counted until the device
+// has its last block, and the count never rises while nobody writes.
+TEST_F(AlsaFileTest, CacheEmptiesOnlyWhenTheDeviceHasEveryByte) {
+    const auto second = pattern(176400, 7);  // one second
     std::vector<std::vector<uint8_t>> expected;
+    append_blocks(second, expected);
     {
         orxa::AudioPlayer player;
         ASSERT_TRUE(player.play(2, 44100, 2));
-        unsigned seed = 1;
-        for (int len : {10000, 1000, 4096, 2500}) {
-            const auto data = pattern(len, seed++);
-            ASSERT_TRUE(player.write_pcm(data.data(), len, true));
-            append_blocks(data, expected);
-        }
-        ASSERT_TRUE(wait_until([&] { return player.cached_bytes() == 0; }));
+        ASSERT_TRUE(player.write_pcm(second.data(), int(second.size()), true));
+        auto poller = std::async(std::launch::async, [&] {
+            int polls = 0, rises = 0, last = player.cached_bytes();
+            const bool emptied = wait_until([&] {
+                const int now = player.cached_bytes();
+                ++polls;
+                rises += now > last;
+                last = now;
+                return now == 0;
+            });
+            return std::make_tuple(emptied, polls, rises);
+        });
+        ASSERT_EQ(poller.wait_for(kDeadline), std::future_status::ready);
+        const auto [emptied, polls, rises] = poller.get();
         player.stop();
+        ASSERT_TRUE(emptied);
+        EXPECT_GT(polls, 1);
+        EXPECT_EQ(rises, 0);
     }
-    // Every written block, in order, with whole silence blocks around them.
     const StreamMatch match = match_stream(recorded(), expected);
     ASSERT_TRUE(match.ok) << match.error;
     EXPECT_EQ(match.matched, expected.size());
+}
+
+struct UnwritableCase {
+    const char* name;
+    std::string (*make_path)(const std::string& scratch);  // under a scratch dir
+    const char* cause;
+};
+
+class UnwritableFileTest : public AlsaFileTest,
+                           public testing::WithParamInterface<UnwritableCase> {};
+
+// The file plugin opens such a device and then writes to a descriptor it
+// never got; the failure must name the real cause, once, and the playback
+// must stay broken.
+TEST_P(UnwritableFileTest, FailureNamesTheCause) {
+    const std::string scratch = testing::TempDir() + "pcmsink-unwritable-" +
+                                std::to_string(getpid()) + "-" + GetParam().name;
+    ASSERT_EQ(mkdir(scratch.c_str(), 0755), 0) << strerror(errno);
+    const std::string file = GetParam().make_path(scratch);
+    if (access(scratch.c_str(), W_OK) == 0 && std::string(GetParam().name) == "ReadOnlyDir") {
+        rmdir(scratch.c_str());
+        GTEST_SKIP() << "running with the right to write anywhere";
+    }
+    use_file(file);
+    {
+        orxa::AudioPlayer player;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(player.play(2, 44100, 2));
+        const auto data = pattern(1000, 1);
+        const bool broke = wait_until([&] { return !player.write_pcm(data.data(), 1000, true); });
+        player.stop();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(broke);
+        EXPECT_FALSE(player.write_pcm(data.data(), 1000, true));
+        EXPECT_NE(err.find("[waveout] cannot write " + file + ": " + GetParam().cause + "\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("Bad file descriptor"), std::string::npos) << err;
+        EXPECT_NE(err.find("[audio wav] write failed"), std::string::npos) << err;
+    }
+    std::remove((scratch + "/file").c_str());
+    chmod(scratch.c_str(), 0755);
+    rmdir(scratch.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnwritableFileTest,
+                         testing::Values(UnwritableCase{"MissingDir",
+                                                        [](const std::string& scratch) {
+                                                            return scratch + "/missing/out.raw";
+                                                        },
+                                                        "No such file or directory"},
+                                         UnwritableCase{"UnderAFile",
+                                                        [](const std::string& scratch) {
+                                                            std::ofstream(scratch + "/file") << "x";
+                                                            return scratch + "/file/out.raw";
+                                                        },
+                                                        "Not a directory"},
+                                         UnwritableCase{"ReadOnlyDir",
+                                                        [](const std::string& scratch) {
+                                                            chmod(scratch.c_str(), 0555);
+                                                            return scratch + "/out.raw";
+                                                        },
+                                                        "Permission denied"}),
+                         [](const testing::TestParamInfo<UnwritableCase>& info) {
+                             return info.param.name;
+                         });
+
+// The device's output is a FIFO whose reader end the test holds. The pipe
+// is made small, so that it fills at once.
+class FifoDeviceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        vw::enable(false);
+        fifo_ = testing::TempDir() + "pcmsink-fifo-" + std::to_string(getpid());
+        std::remove(fifo_.c_str());
+        ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0) << strerror(errno);
+        // Held open without reading, so that the device can open it for writing.
+        reader_ = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader_, 0) << strerror(errno);
+        fcntl(reader_, F_SETPIPE_SZ, 4096);
+        const std::string device = "file:'" + fifo_ + "',raw";
+        setenv("ORX_WAVEOUT_DEVICE", device.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("ORX_WAVEOUT_DEVICE");
+        close_reader();
+        std::remove(fifo_.c_str());
+    }
+    void close_reader() {
+        if (reader_ >= 0) close(reader_);
+        reader_ = -1;
+    }
+    int unread() const {
+        int bytes = 0;
+        return ioctl(reader_, FIONREAD, &bytes) == 0 ? bytes : -1;
+    }
+    // Reads until every writer has closed the FIFO: the device thread, even
+    // one that was left behind in a blocked write, got to its end.
+    bool read_to_the_end() {
+        char buffer[65536];
+        return wait_until([&] {
+            for (;;) {
+                const ssize_t n = read(reader_, buffer, sizeof buffer);
+                if (n > 0) continue;
+                return n == 0;
+            }
+        });
+    }
+    std::string fifo_;
+    int reader_ = -1;
+};
+
+enum class Ending { Stop, Destroy };
+
+class StuckFifoTest : public FifoDeviceTest, public testing::WithParamInterface<Ending> {};
+
+// Nobody reads: the device thread blocks inside the file plugin's write.
+// Ending the playback must not wait for it, a new playback must work, and
+// the thread that was left behind must finish cleanly once the FIFO drains.
+TEST_P(StuckFifoTest, EndingThePlaybackDoesNotWaitForTheDevice) {
+    auto player = std::make_unique<orxa::AudioPlayer>();
+    ASSERT_TRUE(player->play(2, 44100, 2));
+    const auto data = pattern(8192, 3);
+    ASSERT_TRUE(player->write_pcm(data.data(), int(data.size()), true));
+    ASSERT_TRUE(wait_until([&] { return a_thread_is_blocked_writing_to(fifo_); }));
+
+    testing::internal::CaptureStderr();
+    auto ending = std::async(std::launch::async, [&] {
+        if (GetParam() == Ending::Stop) {
+            player->stop();
+        } else {
+            player.reset();
+        }
+    });
+    const bool ended = ending.wait_for(2s) == std::future_status::ready;
+    if (!ended) {
+        ASSERT_TRUE(read_to_the_end());  // lets the test finish
+    }
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended);
+
+    const std::string recording = "/tmp/pcmsink-after-fifo-" + std::to_string(getpid()) + ".raw";
+    std::remove(recording.c_str());
+    setenv("ORX_WAVEOUT_DEVICE", ("file:'" + recording + "',raw").c_str(), 1);
+    if (!player) player = std::make_unique<orxa::AudioPlayer>();
+    ASSERT_TRUE(player->play(2, 44100, 2));
+    const auto after = pattern(3000, 4);
+    ASSERT_TRUE(player->write_pcm(after.data(), int(after.size()), true));
+    ASSERT_TRUE(wait_until([&] { return player->cached_bytes() == 0; }));
+    player->stop();
+    std::ifstream in(recording, std::ios::binary);
+    const std::vector<uint8_t> played(std::istreambuf_iterator<char>(in), {});
+    std::remove(recording.c_str());
+    const StreamMatch match = match_stream(played, {as_bytes(after)});
+    EXPECT_TRUE(match.ok) << match.error;
+    EXPECT_EQ(match.matched, 1u);
+
+    EXPECT_TRUE(read_to_the_end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, StuckFifoTest, testing::Values(Ending::Stop, Ending::Destroy),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                             return info.param == Ending::Stop ? "Stop" : "Destroy";
+                         });
+
+// The reader goes away: the next write to the FIFO raises SIGPIPE, which
+// must not end the process; the playback breaks like any failed device.
+TEST_F(FifoDeviceTest, ReaderLeavingBreaksThePlaybackNotTheProcess) {
+    orxa::AudioPlayer player;
+    ASSERT_TRUE(player.play(2, 44100, 2));
+    ASSERT_TRUE(wait_until([&] { return unread() > 0; }));
+    close_reader();
+
+    testing::internal::CaptureStderr();
+    const auto data = pattern(1000, 5);
+    const bool broke = wait_until([&] { return !player.write_pcm(data.data(), 1000, true); });
+    player.stop();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(broke);
+    EXPECT_FALSE(player.write_pcm(data.data(), 1000, false));
+    EXPECT_NE(err.find("[waveout] cannot write " + fifo_ + ": Broken pipe\n"), std::string::npos)
+        << err;
 }
 
 }  // namespace

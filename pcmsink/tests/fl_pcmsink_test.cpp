@@ -5,12 +5,13 @@
 // thread fills all five blocks with silence and then waits for one to come
 // back. Whatever is written afterwards stays queued until the hold ends,
 // which makes the block sequence and the cached figures exact.
+#include "fl_pcmsink.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <future>
 
-#include "fl_pcmsink.h"
 #include "pcm_test_support.h"
 
 namespace {
@@ -101,11 +102,11 @@ TEST_P(PacketCutTest, PacketsBecomeBlocksOfOnePacketEach) {
     EXPECT_EQ(played, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, PacketCutTest,
-    testing::Values(CutCase{{10000}, {4096, 4096, 1808}}, CutCase{{1000, 1000}, {1000, 1000}},
-                    CutCase{{4096}, {4096}}, CutCase{{4097, 1}, {4096, 1, 1}},
-                    CutCase{{8192, 300}, {4096, 4096, 300}}));
+INSTANTIATE_TEST_SUITE_P(Sizes, PacketCutTest,
+                         testing::Values(CutCase{{10000}, {4096, 4096, 1808}},
+                                         CutCase{{1000, 1000}, {1000, 1000}},
+                                         CutCase{{4096}, {4096}}, CutCase{{4097, 1}, {4096, 1, 1}},
+                                         CutCase{{8192, 300}, {4096, 4096, 300}}));
 
 TEST_F(FLPcmsinkTest, EmptyPacketIsHandedOnAndQueuesNoBlock) {
     play_stalled();
@@ -139,6 +140,23 @@ TEST_F(FLPcmsinkTest, SilencedWritePlaysZerosAndCountsAsData) {
     EXPECT_EQ(blocks[0], as_bytes(a));
     EXPECT_EQ(blocks[1], std::vector<uint8_t>(4096, 0));
     EXPECT_EQ(blocks[2], as_bytes(b));
+}
+
+// Muted writes never read the caller's bytes, so they need none; unmuted,
+// the same call is refused (BadWriteArgumentsAreRefused).
+TEST_F(FLPcmsinkTest, MutedWriteWithoutDataQueuesZeros) {
+    play_stalled();
+    const auto a = pattern(1000, 1);
+    ASSERT_TRUE(write(a));
+    sink_.set_silence(true);
+    ASSERT_TRUE(sink_.write_pcm(nullptr, 5000, false));
+    EXPECT_EQ(sink_.cached_bytes(), 1020 + 5020);
+    drain_and_stop();
+    auto blocks = blocks_after_stall();
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[0], as_bytes(a));
+    EXPECT_EQ(blocks[1], std::vector<uint8_t>(4096, 0));
+    EXPECT_EQ(blocks[2], std::vector<uint8_t>(904, 0));
 }
 
 TEST_F(FLPcmsinkTest, SilenceDoesNotChangeQueuedPackets) {
@@ -175,12 +193,12 @@ TEST_P(CacheTest, QueriesReportTheQueue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CacheTest,
-    testing::Values(CacheCase{{}, 0, 0, 100, 0},                  // nothing cached
-                    CacheCase{{4096, 4096}, 8232, 46, 100, 46},   // below twice the threshold
-                    CacheCase{{26440}, 26460, 150, 100, 150},     // returns at once
-                    CacheCase{{44080}, 44100, 250, 100, 0},       // sleeps 150 ms
-                    CacheCase{{264580}, 264600, 1500, 100, 0},    // sleeps the 900 ms cap
-                    CacheCase{{0, 0}, 40, 0, 100, 0}));           // only record overhead
+    testing::Values(CacheCase{{}, 0, 0, 100, 0},                 // nothing cached
+                    CacheCase{{4096, 4096}, 8232, 46, 100, 46},  // below twice the threshold
+                    CacheCase{{26440}, 26460, 150, 100, 150},    // returns at once
+                    CacheCase{{44080}, 44100, 250, 100, 0},      // sleeps 150 ms
+                    CacheCase{{264580}, 264600, 1500, 100, 0},   // sleeps the 900 ms cap
+                    CacheCase{{0, 0}, 40, 0, 100, 0}));          // only record overhead
 
 struct FormatCase {
     int channels, rate, bytes;
@@ -203,9 +221,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, InvalidFormatTest,
                          testing::Values(FormatCase{0, 44100, 2}, FormatCase{2, 0, 2},
                                          FormatCase{2, 44100, 0}, FormatCase{-1, 44100, 2},
                                          FormatCase{2, -44100, 2}, FormatCase{2, 44100, -2},
-                                         FormatCase{70000, 44100, 2},    // channels > 16 bits
-                                         FormatCase{2, 44100, 10000},    // bits > 16 bits
-                                         FormatCase{8, INT_MAX / 4, 4}   // bytes per second overflow
+                                         FormatCase{70000, 44100, 2},   // channels > 16 bits
+                                         FormatCase{2, 44100, 10000},   // bits > 16 bits
+                                         FormatCase{8, INT_MAX / 4, 4}  // bytes per second overflow
                                          ));
 
 TEST_F(FLPcmsinkTest, SecondPlayStopsTheFirstAndOpensAnew) {
@@ -293,7 +311,8 @@ TEST_F(FLPcmsinkTest, WriteErrorBreaksPlaybackAndWakesTheWriter) {
         while (write(data, true)) {
         }
     });
-    ASSERT_TRUE(wait_until([&] { return sink_.wave_io()->queue.count() == FLPcmsink::kMaxQueuedPackets; }));
+    ASSERT_TRUE(
+        wait_until([&] { return sink_.wave_io()->queue.count() == FLPcmsink::kMaxQueuedPackets; }));
 
     testing::internal::CaptureStderr();
     vw::hold(false);
@@ -325,7 +344,8 @@ TEST_F(FLPcmsinkTest, DisappearingDeviceBreaksPlaybackWithoutHanging) {
 
 TEST_F(FLPcmsinkTest, StopFromAnotherThreadReleasesAWaitingWriter) {
     play_stalled();
-    for (int i = 0; i < FLPcmsink::kMaxQueuedPackets; ++i) ASSERT_TRUE(write(pattern(100, i), true));
+    for (int i = 0; i < FLPcmsink::kMaxQueuedPackets; ++i)
+        ASSERT_TRUE(write(pattern(100, i), true));
     auto writer = std::async(std::launch::async, [&] { return write(pattern(100, 9), true); });
     EXPECT_EQ(writer.wait_for(20ms), std::future_status::timeout);
 
@@ -346,7 +366,8 @@ TEST_F(FLPcmsinkTest, DestructionFromAnotherThreadReleasesAWaitingWriter) {
     const auto data = pattern(100, 1);
     for (int i = 0; i < FLPcmsink::kMaxQueuedPackets; ++i)
         ASSERT_TRUE(sink->write_pcm(data.data(), 100, true));
-    auto writer = std::async(std::launch::async, [&] { return sink->write_pcm(data.data(), 100, true); });
+    auto writer =
+        std::async(std::launch::async, [&] { return sink->write_pcm(data.data(), 100, true); });
     EXPECT_EQ(writer.wait_for(20ms), std::future_status::timeout);
 
     auto destroyer = std::async(std::launch::async, [sink] { delete sink; });

@@ -32,6 +32,21 @@ inline bool wait_until(const std::function<bool()>& pred,
     return true;
 }
 
+// Captured standard error without the device's own notes ("[waveout] ...").
+// The device thread writes them whenever it likes (the open note right after
+// waveOutOpen returns), so they may land inside any capture.
+inline std::string without_device_notes(const std::string& text) {
+    std::string kept;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (text.compare(at, 10, "[waveout] ") != 0) kept.append(text, at, end - at);
+        at = end;
+    }
+    return kept;
+}
+
 // len bytes of 1..255, different for each seed.
 inline std::vector<char> pattern(int len, unsigned seed) {
     std::vector<char> bytes(len);
@@ -87,8 +102,8 @@ inline StreamMatch match_stream(const std::vector<uint8_t>& played,
     size_t p = 0;
     while (p < played.size()) {
         if (played[p] != 0) {
-            const auto& block = m.matched < expected.size() ? expected[m.matched]
-                                                            : std::vector<uint8_t>();
+            const auto& block =
+                m.matched < expected.size() ? expected[m.matched] : std::vector<uint8_t>();
             if (block.empty() || all_zero(block) || p + block.size() > played.size() ||
                 !std::equal(block.begin(), block.end(), played.begin() + p)) {
                 m.ok = false;
@@ -113,8 +128,8 @@ inline StreamMatch match_stream(const std::vector<uint8_t>& played,
         }
         if (best == SIZE_MAX) {
             m.ok = false;
-            m.error = "zero run of " + std::to_string(run) + " bytes at byte " +
-                      std::to_string(p) + " is not muted blocks plus silence blocks";
+            m.error = "zero run of " + std::to_string(run) + " bytes at byte " + std::to_string(p) +
+                      " is not muted blocks plus silence blocks";
             return m;
         }
         m.matched += best;

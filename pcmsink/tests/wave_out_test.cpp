@@ -1,12 +1,13 @@
 // CWaveOut on the virtual device: the format, blocks as written, the ring,
 // the drain on close and the error paths.
+#include "wave_out.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <future>
 
 #include "pcm_test_support.h"
-#include "wave_out.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ TEST_F(CWaveOutTest, ZeroBytesQueueNothing) {
     ASSERT_EQ(out_.Open(44100, 16, 2), 0);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(out_.Write(nullptr, 0));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[audio wav] --> buffer size=0\n");
+    EXPECT_EQ(without_device_notes(testing::internal::GetCapturedStderr()),
+              "[audio wav] --> buffer size=0\n");
     EXPECT_EQ(out_.Current(), 0);
     EXPECT_EQ(out_.FreeBlocks(), 5);
     out_.Close();
@@ -103,6 +105,25 @@ TEST_F(CWaveOutTest, CloseWaitsForEveryQueuedBlock) {
     EXPECT_EQ(closing.get(), 0);
     EXPECT_EQ(vw::blockCount(), 4u);
     EXPECT_EQ(out_.FreeBlocks(), 5);
+}
+
+// A device that keeps every block (held here, stuck in a write in life)
+// neither keeps a waiting write nor a close waiting for long.
+TEST_F(CWaveOutTest, CancelledWriteReturnsWhileTheDeviceKeepsEveryBlock) {
+    ASSERT_EQ(out_.Open(44100, 16, 2), 0);
+    vw::hold(true);
+    const auto data = pattern(4096, 2);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(out_.Write(data.data(), 4096));
+    auto fifth = std::async(std::launch::async, [&] { return out_.Write(data.data(), 4096); });
+    EXPECT_EQ(fifth.wait_for(50ms), std::future_status::timeout);
+    out_.CancelWrites();
+    ASSERT_EQ(fifth.wait_for(kDeadline), std::future_status::ready);
+    EXPECT_TRUE(fifth.get());
+
+    EXPECT_EQ(out_.Close(), 0);  // gives up waiting and resets the device
+    EXPECT_EQ(out_.FreeBlocks(), 5);
+    EXPECT_EQ(vw::blockCount(), 0u);
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(out_.Header(i).dwFlags & WHDR_PREPARED);
 }
 
 TEST_F(CWaveOutTest, FallsBackToTheMapperSilently) {

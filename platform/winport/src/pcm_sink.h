@@ -2,38 +2,44 @@
 // virtual test device.
 #pragma once
 
-#include "interrupt.h"
-
 #include <winport/mmsystem.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "interrupt.h"
 
 namespace winport {
 
 class PcmSink {
- public:
-  virtual ~PcmSink() = default;
+public:
+    virtual ~PcmSink() = default;
 
-  // Checked by waveOutWrite before a block is queued.
-  virtual MMRESULT acceptWrite() { return MMSYSERR_NOERROR; }
+    // Checked by waveOutWrite before a block is queued.
+    virtual MMRESULT acceptWrite() { return MMSYSERR_NOERROR; }
 
-  // Hands one block to the device. Returns early when `stop` is raised. An
-  // error means the device is gone for good.
-  virtual MMRESULT play(const uint8_t* data, std::size_t bytes, Interrupt& stop) = 0;
+    // Hands one block to the device. Returns early when `stop` is raised. An
+    // error means the device is gone for good.
+    virtual MMRESULT play(const uint8_t* data, std::size_t bytes, Interrupt& stop) = 0;
 
-  // A sink without a clock of its own is paced by the device thread at this
-  // multiple of the format's real-time rate; 0 means no pacing.
-  virtual double pacingSpeed() const = 0;
-  // How far ahead of its real-time end a paced block may count as played:
-  // the buffer a real device would have.
-  virtual std::chrono::milliseconds pacingLead() const { return std::chrono::milliseconds(0); }
+    // A sink without a clock of its own is paced by the device thread at this
+    // multiple of the format's real-time rate; 0 means no pacing.
+    virtual double pacingSpeed() const = 0;
+    // How far ahead of its real-time end a paced block may count as played:
+    // the buffer a real device would have.
+    virtual std::chrono::milliseconds pacingLead() const { return std::chrono::milliseconds(0); }
 
-  // Lets what was handed over play out (close).
-  virtual void drain() {}
-  // Throws away what was handed over but not played (reset).
-  virtual void discard() {}
+    // What went wrong when play() failed, for the one line the device prints
+    // about it ("cannot write /x/y: Permission denied"); empty when there is
+    // nothing to add to the result code.
+    virtual std::string failureCause() const { return std::string(); }
+
+    // Lets what was handed over play out (close).
+    virtual void drain() {}
+    // Throws away what was handed over but not played (reset).
+    virtual void discard() {}
 };
 
 }  // namespace winport

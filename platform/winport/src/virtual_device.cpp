@@ -16,179 +16,217 @@ namespace virtual_wave {
 namespace {
 
 struct State {
-  std::mutex mutex;
-  std::condition_variable played;  // a block was recorded
-  bool enabled = false;
-  double speed = 0.0;
-  bool held = false;
-  std::map<UINT, MMRESULT> openFailures;
-  unsigned writesUntilFailure = 0;  // 0: none pending
-  MMRESULT writeFailure = MMSYSERR_NOERROR;
-  long blocksUntilDisconnect = -1;  // -1: none pending
-  std::vector<Block> record;
-  unsigned opens = 0;
+    std::mutex mutex;
+    std::condition_variable played;  // a block was recorded
+    bool enabled = false;
+    double speed = 0.0;
+    bool held = false;
+    bool jammed = false;
+    unsigned inJam = 0;
+    unsigned live = 0;
+    std::map<UINT, MMRESULT> openFailures;
+    unsigned writesUntilFailure = 0;  // 0: none pending
+    MMRESULT writeFailure = MMSYSERR_NOERROR;
+    long blocksUntilDisconnect = -1;  // -1: none pending
+    std::vector<Block> record;
+    unsigned opens = 0;
 };
 
 State& state() {
-  static State s;
-  return s;
+    static State s;
+    return s;
 }
 
 bool selectedByEnvironment() {
-  const char* name = std::getenv("ORX_WAVEOUT_DEVICE");
-  return name != nullptr && std::strcmp(name, "virtual") == 0;
+    const char* name = std::getenv("ORX_WAVEOUT_DEVICE");
+    return name != nullptr && std::strcmp(name, "virtual") == 0;
 }
 
 class VirtualSink : public PcmSink {
- public:
-  explicit VirtualSink(const WAVEFORMATEX& format) : format_(format) {}
-
-  MMRESULT acceptWrite() override {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.writesUntilFailure == 0 || --s.writesUntilFailure > 0) return MMSYSERR_NOERROR;
-    return s.writeFailure;
-  }
-
-  MMRESULT play(const uint8_t* data, std::size_t bytes, Interrupt& stop) override {
-    State& s = state();
-    std::unique_lock<std::mutex> lock(s.mutex);
-    // A hold is a test's pause button; polled, so that a reset can still
-    // interrupt it.
-    while (s.held && !stop.requested()) {
-      s.played.wait_for(lock, std::chrono::milliseconds(5));
+public:
+    explicit VirtualSink(const WAVEFORMATEX& format) : format_(format) {
+        State& s = state();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        ++s.live;
     }
-    if (stop.requested()) return MMSYSERR_NOERROR;
-    if (s.blocksUntilDisconnect == 0) {
-      s.blocksUntilDisconnect = -1;
-      return MMSYSERR_NODRIVER;
+    ~VirtualSink() override {
+        State& s = state();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        --s.live;
+        s.played.notify_all();
     }
-    if (s.blocksUntilDisconnect > 0) --s.blocksUntilDisconnect;
-    s.record.push_back(Block{std::vector<uint8_t>(data, data + bytes), format_});
-    s.played.notify_all();
-    return MMSYSERR_NOERROR;
-  }
 
-  double pacingSpeed() const override {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return s.speed;
-  }
+    MMRESULT acceptWrite() override {
+        State& s = state();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.writesUntilFailure == 0 || --s.writesUntilFailure > 0) return MMSYSERR_NOERROR;
+        return s.writeFailure;
+    }
 
- private:
-  WAVEFORMATEX format_;
+    MMRESULT play(const uint8_t* data, std::size_t bytes, Interrupt& stop) override {
+        State& s = state();
+        std::unique_lock<std::mutex> lock(s.mutex);
+        if (s.jammed) {
+            ++s.inJam;
+            s.played.wait(lock, [&] { return !s.jammed; });
+            --s.inJam;
+        }
+        // A hold is a test's pause button; polled, so that a reset can still
+        // interrupt it.
+        while (s.held && !stop.requested()) {
+            s.played.wait_for(lock, std::chrono::milliseconds(5));
+        }
+        if (stop.requested()) return MMSYSERR_NOERROR;
+        if (s.blocksUntilDisconnect == 0) {
+            s.blocksUntilDisconnect = -1;
+            return MMSYSERR_NODRIVER;
+        }
+        if (s.blocksUntilDisconnect > 0) --s.blocksUntilDisconnect;
+        s.record.push_back(Block{std::vector<uint8_t>(data, data + bytes), format_});
+        s.played.notify_all();
+        return MMSYSERR_NOERROR;
+    }
+
+    double pacingSpeed() const override {
+        State& s = state();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        return s.speed;
+    }
+
+private:
+    WAVEFORMATEX format_;
 };
 
 }  // namespace
 
 bool selected() {
-  State& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.enabled || selectedByEnvironment();
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.enabled || selectedByEnvironment();
 }
 
 MMRESULT takeOpen(UINT deviceId) {
-  State& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  auto failure = s.openFailures.find(deviceId);
-  if (failure != s.openFailures.end()) {
-    MMRESULT code = failure->second;
-    s.openFailures.erase(failure);
-    return code;
-  }
-  ++s.opens;
-  return MMSYSERR_NOERROR;
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto failure = s.openFailures.find(deviceId);
+    if (failure != s.openFailures.end()) {
+        MMRESULT code = failure->second;
+        s.openFailures.erase(failure);
+        return code;
+    }
+    ++s.opens;
+    return MMSYSERR_NOERROR;
 }
 
 std::unique_ptr<PcmSink> makeSink(const WAVEFORMATEX& format) {
-  return std::unique_ptr<PcmSink>(new VirtualSink(format));
+    return std::unique_ptr<PcmSink>(new VirtualSink(format));
 }
 
 void enable(bool on) {
-  State& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.enabled = on;
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.enabled = on;
 }
 
 bool enabled() { return selected(); }
 
 void setSpeed(double factor) {
-  State& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.speed = factor > 0 ? factor : 0.0;
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.speed = factor > 0 ? factor : 0.0;
 }
 
 void hold(bool on) {
-  State& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.held = on;
-  s.played.notify_all();
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.held = on;
+    s.played.notify_all();
+}
+
+void jam(bool on) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.jammed = on;
+    s.played.notify_all();
+}
+
+unsigned jammedDevices() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.inJam;
+}
+
+unsigned liveDevices() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.live;
 }
 
 void failNextOpen(UINT deviceId, MMRESULT code) {
-  State& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.openFailures[deviceId] = code;
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.openFailures[deviceId] = code;
 }
 
 void failWrite(unsigned n, MMRESULT code) {
-  State& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.writesUntilFailure = n;
-  s.writeFailure = code;
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.writesUntilFailure = n;
+    s.writeFailure = code;
 }
 
 void disconnectAfter(unsigned n) {
-  State& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.blocksUntilDisconnect = static_cast<long>(n);
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.blocksUntilDisconnect = static_cast<long>(n);
 }
 
 std::vector<Block> blocks() {
-  State& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.record;
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.record;
 }
 
 std::size_t blockCount() {
-  State& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.record.size();
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.record.size();
 }
 
 std::vector<uint8_t> playedBytes() {
-  State& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  std::vector<uint8_t> bytes;
-  for (const Block& block : s.record) {
-    bytes.insert(bytes.end(), block.bytes.begin(), block.bytes.end());
-  }
-  return bytes;
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    std::vector<uint8_t> bytes;
+    for (const Block& block : s.record) {
+        bytes.insert(bytes.end(), block.bytes.begin(), block.bytes.end());
+    }
+    return bytes;
 }
 
 unsigned openCount() {
-  State& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.opens;
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.opens;
 }
 
 bool waitForBlocks(std::size_t n, std::chrono::milliseconds timeout) {
-  State& s = state();
-  std::unique_lock<std::mutex> lock(s.mutex);
-  return s.played.wait_for(lock, timeout, [&] { return s.record.size() >= n; });
+    State& s = state();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    return s.played.wait_for(lock, timeout, [&] { return s.record.size() >= n; });
 }
 
 void reset() {
-  State& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.speed = 0.0;
-  s.held = false;
-  s.openFailures.clear();
-  s.writesUntilFailure = 0;
-  s.blocksUntilDisconnect = -1;
-  s.record.clear();
-  s.opens = 0;
-  s.played.notify_all();
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.speed = 0.0;
+    s.held = false;
+    s.jammed = false;
+    s.openFailures.clear();
+    s.writesUntilFailure = 0;
+    s.blocksUntilDisconnect = -1;
+    s.record.clear();
+    s.opens = 0;
+    s.played.notify_all();
 }
 
 }  // namespace virtual_wave

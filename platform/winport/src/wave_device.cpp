@@ -1,152 +1,252 @@
 #include "wave_device.h"
 
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+
 namespace winport {
+
+namespace {
+
+// A write to a pipe whose reader has gone (a file PCM on a FIFO) must fail
+// with EPIPE and fail the device, not end the process. The signal is raised
+// on the writing thread, and every ALSA call that writes runs on the device
+// thread.
+void blockBrokenPipeSignal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void deviceNote(const std::string& text) {
+    fprintf(stderr, "[waveout] %s\n", text.c_str());
+    fflush(stderr);
+}
+
+}  // namespace
+
+constexpr std::chrono::milliseconds WaveDevice::kResetWait;
+constexpr std::chrono::milliseconds WaveDevice::kCloseWait;
 
 WaveDevice::WaveDevice(std::unique_ptr<PcmSink> sink, const WAVEFORMATEX& format,
                        DeviceCallback callback)
     : sink_(std::move(sink)), callback_(callback), pacer_(format.nAvgBytesPerSec) {}
 
+// The thread owns the device while it runs, so only a thread that was left
+// behind can still be attached here, and then this runs on it.
 WaveDevice::~WaveDevice() {
-  if (thread_.joinable()) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      closing_ = true;
-    }
-    close();
-  }
+    if (thread_.joinable()) thread_.detach();
 }
 
-void WaveDevice::start() { thread_ = std::thread(&WaveDevice::run, this); }
+void WaveDevice::start() {
+    std::shared_ptr<WaveDevice> self = shared_from_this();
+    thread_ = std::thread([self] { self->run(); });
+}
 
 MMRESULT WaveDevice::prepare(WAVEHDR* header) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (closing_) return MMSYSERR_INVALHANDLE;
-  header->dwFlags |= WHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closing_) return MMSYSERR_INVALHANDLE;
+    header->dwFlags |= WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
 }
 
 MMRESULT WaveDevice::unprepare(WAVEHDR* header) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (closing_) return MMSYSERR_INVALHANDLE;
-  if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-  header->dwFlags &= ~static_cast<DWORD>(WHDR_PREPARED);
-  return MMSYSERR_NOERROR;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closing_) return MMSYSERR_INVALHANDLE;
+    if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    header->dwFlags &= ~static_cast<DWORD>(WHDR_PREPARED);
+    return MMSYSERR_NOERROR;
 }
 
 MMRESULT WaveDevice::write(WAVEHDR* header) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (closing_) return MMSYSERR_INVALHANDLE;
-  if (failure_ != MMSYSERR_NOERROR) return failure_;
-  if (!(header->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
-  if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-  MMRESULT accepted = sink_->acceptWrite();
-  if (accepted != MMSYSERR_NOERROR) return accepted;
-  header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(WHDR_DONE)) | WHDR_INQUEUE;
-  queue_.push_back(header);
-  wake_.notify_one();
-  return MMSYSERR_NOERROR;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closing_) return MMSYSERR_INVALHANDLE;
+    if (failure_ != MMSYSERR_NOERROR) return failure_;
+    if (!(header->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+    if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    MMRESULT accepted = sink_->acceptWrite();
+    if (accepted != MMSYSERR_NOERROR) return accepted;
+    header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(WHDR_DONE)) | WHDR_INQUEUE;
+    queue_.push_back(header);
+    wake_.notify_one();
+    return MMSYSERR_NOERROR;
 }
 
 MMRESULT WaveDevice::reset() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (closing_) return MMSYSERR_INVALHANDLE;
-  unsigned long ticket = ++resetsRequested_;
-  stop_.request();
-  wake_.notify_one();
-  resetDone_.wait(lock, [&] { return resetsServed_ >= ticket; });
-  return MMSYSERR_NOERROR;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (closing_) return MMSYSERR_INVALHANDLE;
+    if (stuck_) return MMSYSERR_NOERROR;  // given up before: nothing is queued
+    unsigned long ticket = ++resetsRequested_;
+    stop_.request();
+    wake_.notify_one();
+    if (resetDone_.wait_for(lock, kResetWait, [&] { return resetsServed_ >= ticket; })) {
+        return MMSYSERR_NOERROR;
+    }
+    // The thread is inside a sink call that the stop request cannot cut
+    // short. Give the device up and hand the blocks back from here; the
+    // thread touches none of them when its call returns.
+    deviceNote("the device stopped taking data; given up");
+    stuck_ = true;
+    if (failure_ == MMSYSERR_NOERROR) failure_ = MMSYSERR_NODRIVER;
+    finish(lock, takeQueue());
+    resetsServed_ = resetsRequested_;
+    resetDone_.notify_all();
+    return MMSYSERR_NOERROR;
 }
 
 MMRESULT WaveDevice::beginClose() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (closing_) return MMSYSERR_INVALHANDLE;
-  if (!queue_.empty()) return WAVERR_STILLPLAYING;
-  closing_ = true;
-  wake_.notify_one();
-  return MMSYSERR_NOERROR;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closing_) return MMSYSERR_INVALHANDLE;
+    if (!queue_.empty()) return WAVERR_STILLPLAYING;
+    closing_ = true;
+    wake_.notify_one();
+    return MMSYSERR_NOERROR;
 }
 
 void WaveDevice::close() {
-  if (thread_.joinable()) thread_.join();
-  sink_.reset();
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto wait = stuck_ ? std::chrono::milliseconds(0) : kCloseWait;
+    if (ending_.wait_for(lock, wait, [this] { return ended_ || closeReported_; })) {
+        // At most WOM_CLOSE is left to report.
+        ending_.wait(lock, [this] { return ended_; });
+        lock.unlock();
+        thread_.join();
+        return;
+    }
+    // Leave the thread behind, but not in the middle of a callback: once
+    // this returns the caller may free what the callback uses.
+    ending_.wait(lock, [this] { return callbacksRunning_ == 0 || ended_; });
+    abandoned_ = true;
+    lock.unlock();
+    thread_.detach();
 }
 
 void WaveDevice::notify(UINT message, DWORD_PTR param1) {
-  if (callback_.function != nullptr) {
-    callback_.function(handle(), message, callback_.instance, param1, 0);
-  }
+    if (callback_.function != nullptr) {
+        callback_.function(handle(), message, callback_.instance, param1, 0);
+    }
 }
 
 std::vector<WAVEHDR*> WaveDevice::takeQueue() {
-  std::vector<WAVEHDR*> all(queue_.begin(), queue_.end());
-  queue_.clear();
-  return all;
+    std::vector<WAVEHDR*> all(queue_.begin(), queue_.end());
+    queue_.clear();
+    return all;
 }
 
 void WaveDevice::finish(std::unique_lock<std::mutex>& lock, std::vector<WAVEHDR*> done) {
-  for (WAVEHDR* header : done) {
-    header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(WHDR_INQUEUE)) | WHDR_DONE;
-  }
-  lock.unlock();
-  for (WAVEHDR* header : done) notify(WOM_DONE, reinterpret_cast<DWORD_PTR>(header));
-  lock.lock();
+    for (WAVEHDR* header : done) {
+        header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(WHDR_INQUEUE)) | WHDR_DONE;
+    }
+    if (abandoned_ || done.empty()) return;
+    ++callbacksRunning_;
+    lock.unlock();
+    for (WAVEHDR* header : done) notify(WOM_DONE, reinterpret_cast<DWORD_PTR>(header));
+    lock.lock();
+    --callbacksRunning_;
+    ending_.notify_all();
 }
 
-MMRESULT WaveDevice::playFront(WAVEHDR* header) {
-  const auto* data = reinterpret_cast<const uint8_t*>(header->lpData);
-  MMRESULT result = sink_->play(data, header->dwBufferLength, stop_);
-  if (result != MMSYSERR_NOERROR) return result;
-  double speed = sink_->pacingSpeed();
-  if (speed > 0) {
-    auto now = Pacer::Clock::now();
-    stop_.sleepUntil(pacer_.add(header->dwBufferLength, speed, now) - sink_->pacingLead());
-  }
-  return MMSYSERR_NOERROR;
+MMRESULT WaveDevice::playFront(std::unique_lock<std::mutex>& lock, const WAVEHDR* header) {
+    // The sink plays from the device's own copy: a thread that is left
+    // behind inside the sink must not read the caller's block.
+    playing_.assign(header->lpData, header->lpData + header->dwBufferLength);
+    lock.unlock();
+    MMRESULT result = sink_->play(playing_.data(), playing_.size(), stop_);
+    lock.lock();
+    if (result != MMSYSERR_NOERROR || stuck_) return result;
+    const double speed = sink_->pacingSpeed();
+    if (speed > 0) {
+        const auto until =
+            pacer_.add(playing_.size(), speed, Pacer::Clock::now()) - sink_->pacingLead();
+        lock.unlock();
+        stop_.sleepUntil(until);
+        lock.lock();
+    }
+    return MMSYSERR_NOERROR;
+}
+
+void WaveDevice::serveReset(std::unique_lock<std::mutex>& lock) {
+    const unsigned long ticket = resetsRequested_;
+    stop_.clear();
+    lock.unlock();
+    sink_->discard();
+    lock.lock();
+    pacer_.restart();
+    finish(lock, takeQueue());
+    resetsServed_ = std::max(resetsServed_, ticket);
+    resetDone_.notify_all();
+}
+
+void WaveDevice::fail(std::unique_lock<std::mutex>& lock, MMRESULT result) {
+    // Said before write() starts refusing, so that it comes before what the
+    // caller reports about the refusal.
+    const std::string cause = sink_->failureCause();
+    if (!cause.empty()) deviceNote(cause);
+    // Every block comes back so that nobody waits for them; write() refuses
+    // new ones from now on.
+    failure_ = result;
+    finish(lock, takeQueue());
+}
+
+void WaveDevice::releaseSink(bool playOut) {
+    if (playOut) {
+        if (sink_->pacingSpeed() > 0) {
+            Pacer::Clock::time_point end;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                end = pacer_.end();
+            }
+            stop_.sleepUntil(end);
+        }
+        sink_->drain();
+    }
+    std::unique_ptr<PcmSink> sink;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sink = std::move(sink_);
+    }
+    sink.reset();  // closes the PCM, which may write: still on this thread
 }
 
 void WaveDevice::run() {
-  notify(WOM_OPEN, 0);
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] {
-      return !queue_.empty() || closing_ || resetsServed_ < resetsRequested_;
-    });
-    if (resetsServed_ < resetsRequested_) {
-      unsigned long ticket = resetsRequested_;
-      stop_.clear();
-      lock.unlock();
-      sink_->discard();
-      pacer_.restart();
-      lock.lock();
-      finish(lock, takeQueue());
-      resetsServed_ = ticket;
-      resetDone_.notify_all();
-      continue;
-    }
-    if (queue_.empty()) break;  // closing, with everything played
+    blockBrokenPipeSignal();
+    notify(WOM_OPEN, 0);
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] {
+            return !queue_.empty() || closing_ || resetsServed_ < resetsRequested_;
+        });
+        if (resetsServed_ < resetsRequested_) {
+            serveReset(lock);
+            continue;
+        }
+        if (queue_.empty()) break;  // closing, with everything played
 
-    WAVEHDR* header = queue_.front();
-    lock.unlock();
-    MMRESULT result = playFront(header);
-    lock.lock();
-    if (resetsServed_ < resetsRequested_) continue;  // the reset returns this block too
-    if (result != MMSYSERR_NOERROR) {
-      // The device is gone: give every block back so that nobody waits for
-      // them; write() refuses new ones from now on.
-      failure_ = result;
-      finish(lock, takeQueue());
-      continue;
+        WAVEHDR* header = queue_.front();
+        MMRESULT result = playFront(lock, header);
+        if (stuck_) continue;  // given up meanwhile: the block went back without us
+        if (resetsServed_ < resetsRequested_) continue;  // the reset returns this block too
+        if (result != MMSYSERR_NOERROR) {
+            fail(lock, result);
+            continue;
+        }
+        queue_.pop_front();
+        finish(lock, {header});
     }
-    queue_.pop_front();
-    finish(lock, {header});
-  }
-  bool healthy = failure_ == MMSYSERR_NOERROR;
-  lock.unlock();
-  if (healthy) {
-    if (sink_->pacingSpeed() > 0) stop_.sleepUntil(pacer_.end());
-    sink_->drain();
-  }
-  notify(WOM_CLOSE, 0);
+    const bool healthy = failure_ == MMSYSERR_NOERROR;
+    lock.unlock();
+    releaseSink(healthy);
+    lock.lock();
+    if (!abandoned_) {
+        closeReported_ = true;
+        lock.unlock();
+        notify(WOM_CLOSE, 0);
+        lock.lock();
+    }
+    ended_ = true;
+    ending_.notify_all();
 }
 
 }  // namespace winport

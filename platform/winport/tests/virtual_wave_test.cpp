@@ -1,11 +1,10 @@
 // The device layer's contract, checked on the virtual device.
-#include "wave_test_support.h"
-
+#include <gtest/gtest.h>
 #include <winport/virtual_wave.h>
 
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include "wave_test_support.h"
 
 namespace vw = winport::virtual_wave;
 using namespace winport_test;
@@ -13,132 +12,162 @@ using namespace winport_test;
 namespace {
 
 class VirtualWaveTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    vw::reset();
-    vw::enable(true);
-  }
-  void TearDown() override {
-    vw::reset();
-    vw::enable(false);
-  }
+protected:
+    void SetUp() override {
+        vw::reset();
+        vw::enable(true);
+    }
+    void TearDown() override {
+        vw::reset();
+        vw::enable(false);
+    }
 
-  HWAVEOUT open(UINT device = 0) {
-    HWAVEOUT hwo = nullptr;
-    EXPECT_EQ(openWithLog(&hwo, device, format_, log_), MMSYSERR_NOERROR);
-    return hwo;
-  }
+    HWAVEOUT open(UINT device = 0) {
+        HWAVEOUT hwo = nullptr;
+        EXPECT_EQ(openWithLog(&hwo, device, format_, log_), MMSYSERR_NOERROR);
+        return hwo;
+    }
 
-  WAVEFORMATEX format_ = pcmFormat(44100, 16, 2);
-  CallbackLog log_;
+    WAVEFORMATEX format_ = pcmFormat(44100, 16, 2);
+    CallbackLog log_;
 };
 
 TEST_F(VirtualWaveTest, PlaysBlocksInOrderAndReportsEachOnceOnTheDeviceThread) {
-  // Odd and short lengths included: the device takes blocks as they are.
-  Blocks blocks;
-  for (std::size_t size : {4096, 1000, 1, 4095, 0, 4096}) {
-    blocks.push_back(std::make_unique<TestBlock>(size, static_cast<uint8_t>(blocks.size() * 7)));
-  }
-  HWAVEOUT hwo = open();
-  ASSERT_EQ(queueAll(hwo, blocks), MMSYSERR_NOERROR);
-  ASSERT_TRUE(log_.waitFor(WOM_DONE, blocks.size()));
-  for (auto& block : blocks) {
-    EXPECT_EQ(block->header.dwFlags & (WHDR_DONE | WHDR_INQUEUE | WHDR_PREPARED),
-              static_cast<DWORD>(WHDR_DONE | WHDR_PREPARED));
-    EXPECT_EQ(waveOutUnprepareHeader(hwo, &block->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
-  }
-  ASSERT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+    // Odd and short lengths included: the device takes blocks as they are.
+    Blocks blocks;
+    for (std::size_t size : {4096, 1000, 1, 4095, 0, 4096}) {
+        blocks.push_back(
+            std::make_unique<TestBlock>(size, static_cast<uint8_t>(blocks.size() * 7)));
+    }
+    HWAVEOUT hwo = open();
+    ASSERT_EQ(queueAll(hwo, blocks), MMSYSERR_NOERROR);
+    ASSERT_TRUE(log_.waitFor(WOM_DONE, blocks.size()));
+    for (auto& block : blocks) {
+        EXPECT_EQ(block->header.dwFlags & (WHDR_DONE | WHDR_INQUEUE | WHDR_PREPARED),
+                  static_cast<DWORD>(WHDR_DONE | WHDR_PREPARED));
+        EXPECT_EQ(waveOutUnprepareHeader(hwo, &block->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    }
+    ASSERT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
 
-  std::vector<vw::Block> played = vw::blocks();
-  ASSERT_EQ(played.size(), blocks.size());
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    EXPECT_EQ(played[i].bytes, blocks[i]->data) << "block " << i;
-    EXPECT_EQ(played[i].format.nAvgBytesPerSec, 176400u);
-  }
+    std::vector<vw::Block> played = vw::blocks();
+    ASSERT_EQ(played.size(), blocks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        EXPECT_EQ(played[i].bytes, blocks[i]->data) << "block " << i;
+        EXPECT_EQ(played[i].format.nAvgBytesPerSec, 176400u);
+    }
 
-  std::vector<Event> events = log_.events();
-  ASSERT_EQ(events.size(), blocks.size() + 2);
-  EXPECT_EQ(events.front().message, static_cast<UINT>(WOM_OPEN));
-  EXPECT_EQ(events.back().message, static_cast<UINT>(WOM_CLOSE));
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    EXPECT_EQ(events[i + 1].message, static_cast<UINT>(WOM_DONE));
-    EXPECT_EQ(events[i + 1].param1, reinterpret_cast<DWORD_PTR>(&blocks[i]->header));
-  }
-  for (const Event& e : events) {
-    EXPECT_EQ(e.thread, events.front().thread);
-    EXPECT_NE(e.thread, std::this_thread::get_id());
-  }
+    std::vector<Event> events = log_.events();
+    ASSERT_EQ(events.size(), blocks.size() + 2);
+    EXPECT_EQ(events.front().message, static_cast<UINT>(WOM_OPEN));
+    EXPECT_EQ(events.back().message, static_cast<UINT>(WOM_CLOSE));
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        EXPECT_EQ(events[i + 1].message, static_cast<UINT>(WOM_DONE));
+        EXPECT_EQ(events[i + 1].param1, reinterpret_cast<DWORD_PTR>(&blocks[i]->header));
+    }
+    for (const Event& e : events) {
+        EXPECT_EQ(e.thread, events.front().thread);
+        EXPECT_NE(e.thread, std::this_thread::get_id());
+    }
 }
 
 TEST_F(VirtualWaveTest, ReusedBlockNeedsUnprepareOnlyWhenDone) {
-  TestBlock block(100, 1);
-  vw::hold(true);
-  HWAVEOUT hwo = open();
-  ASSERT_EQ(queueBlock(hwo, block), MMSYSERR_NOERROR);
-  EXPECT_EQ(waveOutWrite(hwo, &block.header, sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
-  EXPECT_EQ(waveOutUnprepareHeader(hwo, &block.header, sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
-  vw::hold(false);
-  ASSERT_TRUE(log_.waitFor(WOM_DONE, 1));
-  ASSERT_EQ(waveOutUnprepareHeader(hwo, &block.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
-  EXPECT_EQ(waveOutWrite(hwo, &block.header, sizeof(WAVEHDR)), WAVERR_UNPREPARED);
-  ASSERT_EQ(queueBlock(hwo, block), MMSYSERR_NOERROR);
-  ASSERT_TRUE(log_.waitFor(WOM_DONE, 2));
-  EXPECT_EQ(vw::blockCount(), 2u);
-  EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+    TestBlock block(100, 1);
+    vw::hold(true);
+    HWAVEOUT hwo = open();
+    ASSERT_EQ(queueBlock(hwo, block), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutWrite(hwo, &block.header, sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
+    EXPECT_EQ(waveOutUnprepareHeader(hwo, &block.header, sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
+    vw::hold(false);
+    ASSERT_TRUE(log_.waitFor(WOM_DONE, 1));
+    ASSERT_EQ(waveOutUnprepareHeader(hwo, &block.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutWrite(hwo, &block.header, sizeof(WAVEHDR)), WAVERR_UNPREPARED);
+    ASSERT_EQ(queueBlock(hwo, block), MMSYSERR_NOERROR);
+    ASSERT_TRUE(log_.waitFor(WOM_DONE, 2));
+    EXPECT_EQ(vw::blockCount(), 2u);
+    EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
 }
 
 TEST_F(VirtualWaveTest, CloseWithQueuedBlocksIsRefusedAndResetReturnsThem) {
-  Blocks blocks = makeBlocks(3, 4096);
-  vw::hold(true);
-  HWAVEOUT hwo = open();
-  ASSERT_EQ(queueAll(hwo, blocks), MMSYSERR_NOERROR);
+    Blocks blocks = makeBlocks(3, 4096);
+    vw::hold(true);
+    HWAVEOUT hwo = open();
+    ASSERT_EQ(queueAll(hwo, blocks), MMSYSERR_NOERROR);
 
-  EXPECT_EQ(waveOutClose(hwo), WAVERR_STILLPLAYING);
-  ASSERT_EQ(waveOutReset(hwo), MMSYSERR_NOERROR);
-  // Reset returns only after every block has been given back.
-  EXPECT_EQ(log_.count(WOM_DONE), blocks.size());
-  for (auto& block : blocks) EXPECT_TRUE(block->header.dwFlags & WHDR_DONE);
-  EXPECT_EQ(vw::blockCount(), 0u);
+    EXPECT_EQ(waveOutClose(hwo), WAVERR_STILLPLAYING);
+    ASSERT_EQ(waveOutReset(hwo), MMSYSERR_NOERROR);
+    // Reset returns only after every block has been given back.
+    EXPECT_EQ(log_.count(WOM_DONE), blocks.size());
+    for (auto& block : blocks) EXPECT_TRUE(block->header.dwFlags & WHDR_DONE);
+    EXPECT_EQ(vw::blockCount(), 0u);
 
-  ASSERT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
-  EXPECT_EQ(log_.count(WOM_CLOSE), 1u);
-  EXPECT_EQ(log_.count(WOM_OPEN), 1u);
-  EXPECT_EQ(waveOutWrite(hwo, &blocks[0]->header, sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);
-  EXPECT_EQ(waveOutClose(hwo), MMSYSERR_INVALHANDLE);
+    ASSERT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+    EXPECT_EQ(log_.count(WOM_CLOSE), 1u);
+    EXPECT_EQ(log_.count(WOM_OPEN), 1u);
+    EXPECT_EQ(waveOutWrite(hwo, &blocks[0]->header, sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveOutClose(hwo), MMSYSERR_INVALHANDLE);
 }
 
 TEST_F(VirtualWaveTest, DeviceTakesBlocksAgainAfterReset) {
-  TestBlock first(64, 0), second(64, 100);
-  vw::hold(true);
-  HWAVEOUT hwo = open();
-  ASSERT_EQ(queueBlock(hwo, first), MMSYSERR_NOERROR);
-  ASSERT_EQ(waveOutReset(hwo), MMSYSERR_NOERROR);
-  vw::hold(false);
-  ASSERT_EQ(queueBlock(hwo, second), MMSYSERR_NOERROR);
-  ASSERT_TRUE(log_.waitFor(WOM_DONE, 2));
-  ASSERT_EQ(vw::blockCount(), 1u);
-  EXPECT_EQ(vw::blocks()[0].bytes, second.data);
-  EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+    TestBlock first(64, 0), second(64, 100);
+    vw::hold(true);
+    HWAVEOUT hwo = open();
+    ASSERT_EQ(queueBlock(hwo, first), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutReset(hwo), MMSYSERR_NOERROR);
+    vw::hold(false);
+    ASSERT_EQ(queueBlock(hwo, second), MMSYSERR_NOERROR);
+    ASSERT_TRUE(log_.waitFor(WOM_DONE, 2));
+    ASSERT_EQ(vw::blockCount(), 1u);
+    EXPECT_EQ(vw::blocks()[0].bytes, second.data);
+    EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+}
+
+// A device thread stuck inside the sink (a write that never returns) is
+// given up: reset and close return, the blocks come back, and when the
+// thread is finally let go it touches neither the blocks nor the callback's
+// data, which the caller has freed by then.
+TEST_F(VirtualWaveTest, StuckDeviceIsGivenUpAndLeftBehindSafely) {
+    auto log = std::make_unique<CallbackLog>();
+    auto blocks = std::make_unique<Blocks>(makeBlocks(3, 4096));
+    vw::jam(true);
+    HWAVEOUT hwo = nullptr;
+    ASSERT_EQ(openWithLog(&hwo, 0, format_, *log), MMSYSERR_NOERROR);
+    ASSERT_EQ(queueAll(hwo, *blocks), MMSYSERR_NOERROR);
+    ASSERT_TRUE(waitUntil([] { return vw::jammedDevices() == 1; }));
+
+    EXPECT_EQ(waveOutClose(hwo), WAVERR_STILLPLAYING);
+    ASSERT_EQ(waveOutReset(hwo), MMSYSERR_NOERROR);
+    EXPECT_EQ(log->count(WOM_DONE), blocks->size());
+    for (auto& block : *blocks) EXPECT_TRUE(block->header.dwFlags & WHDR_DONE);
+    TestBlock late(16, 0);
+    EXPECT_EQ(queueBlock(hwo, late), MMSYSERR_NODRIVER);
+    ASSERT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+    EXPECT_EQ(log->count(WOM_CLOSE), 0u);
+    EXPECT_EQ(vw::liveDevices(), 1u);
+
+    log.reset();
+    blocks.reset();
+    vw::jam(false);
+    EXPECT_TRUE(waitUntil([] { return vw::liveDevices() == 0; }));
 }
 
 struct OpenFailureCase {
-  UINT failing;
-  UINT other;
+    UINT failing;
+    UINT other;
 };
 
 class VirtualOpenFailureTest : public VirtualWaveTest,
                                public ::testing::WithParamInterface<OpenFailureCase> {};
 
 TEST_P(VirtualOpenFailureTest, FailsOnceForThatDeviceOnly) {
-  vw::failNextOpen(GetParam().failing, MMSYSERR_ALLOCATED);
-  HWAVEOUT hwo = nullptr;
-  EXPECT_EQ(openWithLog(&hwo, GetParam().failing, format_, log_), MMSYSERR_ALLOCATED);
-  EXPECT_EQ(log_.count(WOM_OPEN), 0u);
-  for (UINT device : {GetParam().other, GetParam().failing}) {
-    ASSERT_EQ(openWithLog(&hwo, device, format_, log_), MMSYSERR_NOERROR);
-    EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
-  }
-  EXPECT_EQ(vw::openCount(), 2u);
+    vw::failNextOpen(GetParam().failing, MMSYSERR_ALLOCATED);
+    HWAVEOUT hwo = nullptr;
+    EXPECT_EQ(openWithLog(&hwo, GetParam().failing, format_, log_), MMSYSERR_ALLOCATED);
+    EXPECT_EQ(log_.count(WOM_OPEN), 0u);
+    for (UINT device : {GetParam().other, GetParam().failing}) {
+        ASSERT_EQ(openWithLog(&hwo, device, format_, log_), MMSYSERR_NOERROR);
+        EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+    }
+    EXPECT_EQ(vw::openCount(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, VirtualOpenFailureTest,
@@ -146,81 +175,82 @@ INSTANTIATE_TEST_SUITE_P(Devices, VirtualOpenFailureTest,
                                            OpenFailureCase{WAVE_MAPPER, 0}));
 
 TEST_F(VirtualWaveTest, FailedWriteQueuesNothingAndTheNextOneWorks) {
-  Blocks blocks = makeBlocks(4, 32);
-  vw::failWrite(3, MMSYSERR_NOMEM);
-  HWAVEOUT hwo = open();
-  std::vector<MMRESULT> results;
-  for (auto& block : blocks) results.push_back(queueBlock(hwo, *block));
-  EXPECT_EQ(results, (std::vector<MMRESULT>{0, 0, MMSYSERR_NOMEM, 0}));
-  EXPECT_FALSE(blocks[2]->header.dwFlags & WHDR_INQUEUE);
-  ASSERT_TRUE(log_.waitFor(WOM_DONE, 3));
-  ASSERT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
-  EXPECT_EQ(log_.count(WOM_DONE), 3u);
-  std::vector<vw::Block> played = vw::blocks();
-  ASSERT_EQ(played.size(), 3u);
-  EXPECT_EQ(played[2].bytes, blocks[3]->data);
+    Blocks blocks = makeBlocks(4, 32);
+    vw::failWrite(3, MMSYSERR_NOMEM);
+    HWAVEOUT hwo = open();
+    std::vector<MMRESULT> results;
+    for (auto& block : blocks) results.push_back(queueBlock(hwo, *block));
+    EXPECT_EQ(results, (std::vector<MMRESULT>{0, 0, MMSYSERR_NOMEM, 0}));
+    EXPECT_FALSE(blocks[2]->header.dwFlags & WHDR_INQUEUE);
+    ASSERT_TRUE(log_.waitFor(WOM_DONE, 3));
+    ASSERT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+    EXPECT_EQ(log_.count(WOM_DONE), 3u);
+    std::vector<vw::Block> played = vw::blocks();
+    ASSERT_EQ(played.size(), 3u);
+    EXPECT_EQ(played[2].bytes, blocks[3]->data);
 }
 
 TEST_F(VirtualWaveTest, VanishedDeviceGivesEveryBlockBackAndRefusesWrites) {
-  Blocks blocks = makeBlocks(5, 4096);
-  vw::hold(true);
-  HWAVEOUT hwo = open();
-  ASSERT_EQ(queueAll(hwo, blocks), MMSYSERR_NOERROR);
-  vw::disconnectAfter(2);
-  vw::hold(false);
-  ASSERT_TRUE(log_.waitFor(WOM_DONE, blocks.size()));
-  EXPECT_EQ(vw::blockCount(), 2u);
-  TestBlock late(16, 0);
-  EXPECT_EQ(queueBlock(hwo, late), MMSYSERR_NODRIVER);
-  EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
-  EXPECT_EQ(log_.count(WOM_CLOSE), 1u);
+    Blocks blocks = makeBlocks(5, 4096);
+    vw::hold(true);
+    HWAVEOUT hwo = open();
+    ASSERT_EQ(queueAll(hwo, blocks), MMSYSERR_NOERROR);
+    vw::disconnectAfter(2);
+    vw::hold(false);
+    ASSERT_TRUE(log_.waitFor(WOM_DONE, blocks.size()));
+    EXPECT_EQ(vw::blockCount(), 2u);
+    TestBlock late(16, 0);
+    EXPECT_EQ(queueBlock(hwo, late), MMSYSERR_NODRIVER);
+    EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+    EXPECT_EQ(log_.count(WOM_CLOSE), 1u);
 }
 
 TEST_F(VirtualWaveTest, PacedDeviceDoesNotTakeASecondOfAudioAtOnce) {
-  vw::setSpeed(1.0);
-  format_ = pcmFormat(8000, 16, 1);
-  Blocks blocks = makeBlocks(40, 400);  // one second
-  HWAVEOUT hwo = open();
-  ASSERT_EQ(queueAll(hwo, blocks), MMSYSERR_NOERROR);
-  EXPECT_LT(log_.count(WOM_DONE), blocks.size());
-  ASSERT_TRUE(log_.waitFor(WOM_DONE, blocks.size()));
-  EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+    vw::setSpeed(1.0);
+    format_ = pcmFormat(8000, 16, 1);
+    Blocks blocks = makeBlocks(40, 400);  // one second
+    HWAVEOUT hwo = open();
+    ASSERT_EQ(queueAll(hwo, blocks), MMSYSERR_NOERROR);
+    EXPECT_LT(log_.count(WOM_DONE), blocks.size());
+    ASSERT_TRUE(log_.waitFor(WOM_DONE, blocks.size()));
+    EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
 }
 
 // The callback may not wait for its own thread.
 TEST_F(VirtualWaveTest, CloseFromTheCallbackIsRefused) {
-  struct Probe {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool called = false;
-    MMRESULT closeResult = MMSYSERR_NOERROR;
-    MMRESULT resetResult = MMSYSERR_NOERROR;
-    static void CALLBACK proc(HWAVEOUT hwo, UINT message, DWORD_PTR instance, DWORD_PTR,
-                              DWORD_PTR) {
-      if (message != WOM_DONE) return;
-      auto* probe = reinterpret_cast<Probe*>(instance);
-      MMRESULT closed = waveOutClose(hwo);
-      MMRESULT reset = waveOutReset(hwo);
-      std::lock_guard<std::mutex> lock(probe->mutex);
-      probe->closeResult = closed;
-      probe->resetResult = reset;
-      probe->called = true;
-      probe->done.notify_all();
+    struct Probe {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool called = false;
+        MMRESULT closeResult = MMSYSERR_NOERROR;
+        MMRESULT resetResult = MMSYSERR_NOERROR;
+        static void CALLBACK proc(HWAVEOUT hwo, UINT message, DWORD_PTR instance, DWORD_PTR,
+                                  DWORD_PTR) {
+            if (message != WOM_DONE) return;
+            auto* probe = reinterpret_cast<Probe*>(instance);
+            MMRESULT closed = waveOutClose(hwo);
+            MMRESULT reset = waveOutReset(hwo);
+            std::lock_guard<std::mutex> lock(probe->mutex);
+            probe->closeResult = closed;
+            probe->resetResult = reset;
+            probe->called = true;
+            probe->done.notify_all();
+        }
+    } probe;
+    HWAVEOUT hwo = nullptr;
+    ASSERT_EQ(waveOutOpen(&hwo, 0, &format_, reinterpret_cast<DWORD_PTR>(&Probe::proc),
+                          reinterpret_cast<DWORD_PTR>(&probe), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+    TestBlock block(16, 0);
+    ASSERT_EQ(queueBlock(hwo, block), MMSYSERR_NOERROR);
+    {
+        std::unique_lock<std::mutex> lock(probe.mutex);
+        ASSERT_TRUE(
+            probe.done.wait_for(lock, std::chrono::seconds(10), [&] { return probe.called; }));
     }
-  } probe;
-  HWAVEOUT hwo = nullptr;
-  ASSERT_EQ(waveOutOpen(&hwo, 0, &format_, reinterpret_cast<DWORD_PTR>(&Probe::proc),
-                        reinterpret_cast<DWORD_PTR>(&probe), CALLBACK_FUNCTION),
-            MMSYSERR_NOERROR);
-  TestBlock block(16, 0);
-  ASSERT_EQ(queueBlock(hwo, block), MMSYSERR_NOERROR);
-  {
-    std::unique_lock<std::mutex> lock(probe.mutex);
-    ASSERT_TRUE(probe.done.wait_for(lock, std::chrono::seconds(10), [&] { return probe.called; }));
-  }
-  EXPECT_EQ(probe.closeResult, MMSYSERR_HANDLEBUSY);
-  EXPECT_EQ(probe.resetResult, MMSYSERR_HANDLEBUSY);
-  EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+    EXPECT_EQ(probe.closeResult, MMSYSERR_HANDLEBUSY);
+    EXPECT_EQ(probe.resetResult, MMSYSERR_HANDLEBUSY);
+    EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
 }
 
 }  // namespace

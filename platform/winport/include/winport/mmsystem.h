@@ -117,11 +117,17 @@ WINPORT_API MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, 
 WINPORT_API MMRESULT WINAPI waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh);
 
 // Stops playback and returns every queued block as done (WOM_DONE) before
-// it returns.
+// it returns. Returns within a short wait whatever the device does: a device
+// whose thread is stuck inside ALSA (a file PCM on a FIFO that nobody reads)
+// is given up. Its blocks come back as done, reported from the calling
+// thread, and the device fails every later write.
 WINPORT_API MMRESULT WINAPI waveOutReset(HWAVEOUT hwo);
 
 // Lets the device play out and closes it (WOM_CLOSE). WAVERR_STILLPLAYING,
-// with the device left open, while blocks are queued.
+// with the device left open, while blocks are queued. A device thread that
+// does not finish within a short wait is left to end on its own; it makes
+// no further callbacks and touches no block, so the caller may free both
+// once this returns.
 WINPORT_API MMRESULT WINAPI waveOutClose(HWAVEOUT hwo);
 
 // Copies the text for a result code into pszText (cchText characters with

@@ -18,8 +18,8 @@ namespace winport {
 namespace virtual_wave {
 
 struct Block {
-  std::vector<uint8_t> bytes;  // exactly dwBufferLength bytes of the WAVEHDR
-  WAVEFORMATEX format;         // the format the device was opened with
+    std::vector<uint8_t> bytes;  // exactly dwBufferLength bytes of the WAVEHDR
+    WAVEFORMATEX format;         // the format the device was opened with
 };
 
 // Routes waveOutOpen to the virtual device (true) or back to ALSA (false).
@@ -32,6 +32,17 @@ WINPORT_API_CPP void setSpeed(double factor);
 
 // While held, open devices play nothing: written blocks stay queued.
 WINPORT_API_CPP void hold(bool on);
+
+// While jammed, a device that starts playing a block stays inside that
+// call, deaf even to waveOutReset, like a device thread blocked in a write
+// that never returns. Releasing the jam lets it go on.
+WINPORT_API_CPP void jam(bool on);
+// Devices stuck in the jam right now.
+WINPORT_API_CPP unsigned jammedDevices();
+
+// Virtual devices whose thread has not yet let go of them: opened and not
+// yet closed, or left behind by waveOutClose and still running.
+WINPORT_API_CPP unsigned liveDevices();
 
 // The next waveOutOpen of that device id (0 or WAVE_MAPPER or another id)
 // fails with the given code. Applies once.
@@ -58,8 +69,8 @@ WINPORT_API_CPP unsigned openCount();
 // Waits until at least n blocks have been played; false on timeout.
 WINPORT_API_CPP bool waitForBlocks(std::size_t n, std::chrono::milliseconds timeout);
 
-// Forgets the record and every pending failure, releases a hold, speed back
-// to 0. Does not change enabled().
+// Forgets the record and every pending failure, releases a hold and a jam,
+// speed back to 0. Does not change enabled() or liveDevices().
 WINPORT_API_CPP void reset();
 
 }  // namespace virtual_wave
