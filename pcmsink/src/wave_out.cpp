@@ -13,7 +13,7 @@ namespace {
 constexpr DWORD kPollMillis = 10;
 // Close stops waiting for the device when no block has come back for this
 // long, or for two blocks' playing time when that is longer.
-constexpr int64_t kCloseStallMillis = 500;
+constexpr int64_t kCloseStallMillis = 400;
 }  // namespace
 
 CWaveOut::CWaveOut(int nBlockSize, int nBlockCount) : m_nBlockSize(nBlockSize) {

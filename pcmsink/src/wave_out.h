@@ -26,7 +26,7 @@ public:
     // block was queued). For stopping while the device holds every block.
     void CancelWrites() { m_bCancelWrites = true; }
     // Plays out what is queued, unprepares and closes; waveOutClose's result.
-    // A device that gives no block back for a while (at least 500 ms) is
+    // A device that gives no block back for a while (at least 400 ms) is
     // reset first, so this returns within about a second whatever the
     // device does.
     int Close();

@@ -32,7 +32,7 @@ class WaveDevice : public std::enable_shared_from_this<WaveDevice> {
 public:
     // How long reset and close wait for the device thread before they give
     // it up.
-    static constexpr std::chrono::milliseconds kResetWait{250};
+    static constexpr std::chrono::milliseconds kResetWait{600};
     static constexpr std::chrono::milliseconds kCloseWait{750};
 
     WaveDevice(std::unique_ptr<PcmSink> sink, const WAVEFORMATEX& format, DeviceCallback callback);
