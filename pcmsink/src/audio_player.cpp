@@ -37,4 +37,6 @@ int AudioPlayer::cached_bytes() const { return sink_ ? sink_->cached_bytes() : 0
 
 int AudioPlayer::cached_millisec() const { return sink_ ? sink_->cached_millisec() : 0; }
 
+int64_t AudioPlayer::played_bytes() const { return sink_ ? sink_->played_bytes() : 0; }
+
 }  // namespace orxa

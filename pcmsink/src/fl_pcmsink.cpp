@@ -130,6 +130,10 @@ bool FLPcmsink::write_pcm(const char* data, int len, bool block) {
 
 int FLPcmsink::cached_bytes() const { return io ? io->cached_bytes() : 0; }
 
+// The device's own count: it starts at the open, and a closed device (after
+// stop, or when the open failed) reports 0.
+int64_t FLPcmsink::played_bytes() const { return out ? out->PlayedBytes() : 0; }
+
 int FLPcmsink::cached_millisec() const {
     const int bytes = cached_bytes();
     if (bytes > 0 && bytesPerSecond > 0) return int(int64_t(bytes) * 1000 / bytesPerSecond);

@@ -32,6 +32,7 @@ public:
     int wait_for_next(int millisec);
     int cached_bytes() const;
     int cached_millisec() const;
+    int64_t played_bytes() const;
 
     // The current or last playback's two halves, for inspection.
     const WaveIO* wave_io() const { return io; }

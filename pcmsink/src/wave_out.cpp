@@ -166,8 +166,34 @@ int CWaveOut::Close() {
         UnprepareAll();
         result = waveOutClose(m_hWaveOut);
     }
+    std::lock_guard<std::mutex> lock(m_positionLock);
     m_hWaveOut = nullptr;
+    m_position = Position{};
     return static_cast<int>(result);
+}
+
+int64_t CWaveOut::PlayedBytes() const {
+    if (!m_bOpened) return 0;
+    std::lock_guard<std::mutex> lock(m_positionLock);
+    if (!m_hWaveOut) return 0;
+    // Frames wrap far later than bytes (27 hours at 44.1 kHz); a device that
+    // answers in bytes is followed in bytes.
+    MMTIME time{};
+    time.wType = TIME_SAMPLES;
+    if (waveOutGetPosition(m_hWaveOut, &time, sizeof(time)) == MMSYSERR_NOERROR &&
+        (time.wType == TIME_SAMPLES || time.wType == TIME_BYTES)) {
+        const DWORD now = time.wType == TIME_SAMPLES ? time.u.sample : time.u.cb;
+        if (time.wType != m_position.unit) {
+            m_position = Position{};
+            m_position.unit = time.wType;
+        } else if (now < m_position.last) {
+            ++m_position.wraps;
+        }
+        m_position.last = now;
+    }
+    const uint64_t count = (m_position.wraps << 32) + m_position.last;
+    const uint64_t unit = m_position.unit == TIME_SAMPLES ? m_format.nBlockAlign : 1;
+    return static_cast<int64_t>(count * unit);
 }
 
 int CWaveOut::CloseIfOpen() { return m_bOpened ? Close() : 0; }

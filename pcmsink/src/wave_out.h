@@ -8,6 +8,8 @@
 #include <winport/windows.h>
 
 #include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <vector>
 
 class CWaveOut {
@@ -31,6 +33,10 @@ public:
     // device does.
     int Close();
     int CloseIfOpen();
+
+    // Bytes the listener has heard since Open, from the device's position;
+    // 0 while not open. May be called from any thread.
+    int64_t PlayedBytes() const;
 
     static void CALLBACK WaveOutCallback(HWAVEOUT hwo, UINT uMsg, DWORD_PTR dwInstance,
                                          DWORD_PTR dwParam1, DWORD_PTR dwParam2);
@@ -68,5 +74,13 @@ private:
     int m_nBlockSize;
     // Read by the position query, which may run beside a stop.
     std::atomic<bool> m_bOpened{false};
+    // The device counts its position in 32 bits; PlayedBytes widens it.
+    struct Position {
+        UINT unit = TIME_SAMPLES;
+        DWORD last = 0;
+        uint64_t wraps = 0;
+    };
+    mutable Position m_position;
+    mutable std::mutex m_positionLock;  // guards m_position and m_hWaveOut's reset
     std::atomic<bool> m_bCancelWrites{false};
 };

@@ -126,6 +126,30 @@ TEST_F(AlsaFileTest, CacheEmptiesOnlyWhenTheDeviceHasEveryByte) {
     EXPECT_EQ(match.matched, expected.size());
 }
 
+// ALSA's null device has no clock; the position follows the pacer, which
+// plays the format in real time.
+TEST(AlsaNullDeviceTest, PlayedBytesGrowsAtTheFormatsRate) {
+    vw::enable(false);
+    setenv("ORX_WAVEOUT_DEVICE", "null", 1);
+    constexpr int64_t kBytesPerSecond = 2 * 48000 * 2;
+    {
+        orxa::AudioPlayer player;
+        ASSERT_TRUE(player.play(2, 48000, 2));
+        ASSERT_TRUE(wait_until([&] { return player.played_bytes() > 0; }));
+        const auto start = std::chrono::steady_clock::now();
+        const int64_t first = player.played_bytes();
+        ASSERT_TRUE(wait_until([&] { return player.played_bytes() >= first + kBytesPerSecond; }));
+        const int64_t last = player.played_bytes();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double rate = double(last - first) / seconds / kBytesPerSecond;
+        EXPECT_NEAR(rate, 1.0, 0.02);
+        player.stop();
+        EXPECT_EQ(player.played_bytes(), 0);
+    }
+    unsetenv("ORX_WAVEOUT_DEVICE");
+}
+
 struct UnwritableCase {
     const char* name;
     std::string (*make_path)(const std::string& scratch);  // under a scratch dir

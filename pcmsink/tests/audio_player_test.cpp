@@ -36,6 +36,7 @@ TEST_F(AudioPlayerTest, CallsBeforePlayDoNothing) {
     EXPECT_EQ(player.cached_bytes(), 0);
     EXPECT_EQ(player.cached_millisec(), 0);
     EXPECT_EQ(player.wait_for_next(100), 0);
+    EXPECT_EQ(player.played_bytes(), 0);
     player.set_silence(true);
     player.stop();
     EXPECT_EQ(vw::openCount(), 0u);
@@ -104,6 +105,43 @@ TEST_F(AudioPlayerTest, DestructionFromAnotherThreadReleasesTheWriter) {
     EXPECT_GE(writer.get(), 3);
     vw::hold(false);
     ASSERT_EQ(destroyer.wait_for(kDeadline), std::future_status::ready);
+}
+
+// The position is what the listener has heard: on a device with a 250 ms
+// buffer it trails what the device has taken by that buffer, give or take
+// the block being played; it counts from each play() and is 0 once stopped.
+TEST_F(AudioPlayerTest, PlayedBytesTrailsWhatTheDeviceTookByItsLatency) {
+    constexpr int64_t kBytesPerSecond = 176400;
+    constexpr int64_t kLatencyBytes = kBytesPerSecond / 4;
+    constexpr int64_t kBlock = 4096;
+    vw::setSpeed(1.0);
+    vw::setLatency(250ms);
+    AudioPlayer player;
+    ASSERT_TRUE(player.play(2, 44100, 2));
+    EXPECT_LT(player.played_bytes(), kLatencyBytes);
+    std::atomic<bool> writing{true};
+    auto writer = std::async(std::launch::async, [&] {
+        const auto data = pattern(4096, 1);
+        while (writing && player.write_pcm(data.data(), 4096, true)) {
+        }
+    });
+    // Past the start, where the buffer is still filling.
+    ASSERT_TRUE(wait_until([&] { return player.played_bytes() > kLatencyBytes; }));
+    for (int sample = 0; sample < 10; ++sample) {
+        const size_t taken_before = vw::byteCount();
+        const int64_t played = player.played_bytes();
+        const size_t taken_after = vw::byteCount();
+        EXPECT_LE(int64_t(taken_before) - played, kLatencyBytes + kBlock) << sample;
+        EXPECT_GE(int64_t(taken_after) - played, kLatencyBytes - kBlock) << sample;
+        ASSERT_TRUE(wait_until([&] { return vw::byteCount() >= taken_after + 2 * kBlock; }));
+    }
+    writing = false;
+    player.stop();
+    ASSERT_EQ(writer.wait_for(kDeadline), std::future_status::ready);
+    EXPECT_EQ(player.played_bytes(), 0);
+
+    ASSERT_TRUE(player.play(2, 44100, 2));  // a new count
+    EXPECT_LT(player.played_bytes(), kLatencyBytes);
 }
 
 TEST_F(AudioPlayerTest, DestroyingAPlayingPlayerPlaysOutTheDevice) {

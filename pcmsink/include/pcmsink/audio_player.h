@@ -8,6 +8,8 @@
 // be called from another thread while a write_pcm() waits for room; that
 // write then returns false.
 
+#include <cstdint>
+
 #include "pcmsink/export.h"
 
 namespace orxa {
@@ -44,6 +46,11 @@ public:
     // per queued packet included).
     int cached_bytes() const;
     int cached_millisec() const;
+    // Bytes the listener has heard since play(), silence included: the
+    // device's own position, so it trails what was written by everything
+    // queued here and in the sound card's buffer. 0 before play() and after
+    // stop(). May be called from another thread while playing.
+    int64_t played_bytes() const;
 
 private:
     FLPcmsink* sink_;

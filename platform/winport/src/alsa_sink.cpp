@@ -168,11 +168,14 @@ MMRESULT AlsaSink::play(const uint8_t* data, std::size_t bytes, Interrupt& stop)
 MMRESULT AlsaSink::writeFrames(const uint8_t* data, snd_pcm_uframes_t frames, Interrupt& stop) {
     int idleMillis = 0;
     while (frames > 0 && !stop.requested()) {
+        std::unique_lock<std::mutex> clock(clock_);
         errno = 0;
         snd_pcm_sframes_t n = snd_pcm_writei(pcm_.get(), data, frames);
         // The file plugin reports a failed write(2) as EIO and leaves its cause
         // in errno.
         const int writeErrno = errno;
+        if (n > 0) framesWritten_ += static_cast<uint64_t>(n);
+        clock.unlock();
         if (n > 0) {
             data += static_cast<std::size_t>(n) * frameBytes_;
             frames -= static_cast<snd_pcm_uframes_t>(n);
@@ -194,7 +197,10 @@ MMRESULT AlsaSink::writeFrames(const uint8_t* data, snd_pcm_uframes_t frames, In
         }
         // Underruns and suspends are recovered here; anything else means the
         // device is gone.
-        if (snd_pcm_recover(pcm_.get(), static_cast<int>(n), 1) < 0) {
+        clock.lock();
+        const int recovered = snd_pcm_recover(pcm_.get(), static_cast<int>(n), 1);
+        clock.unlock();
+        if (recovered < 0) {
             const bool fileError = n == -EIO && writeErrno != 0 && writeErrno != EAGAIN;
             return failed(
                 "cannot write " + target_ + ": " +
@@ -212,8 +218,26 @@ void AlsaSink::drain() {
 
 void AlsaSink::discard() {
     partialFrame_.clear();
+    std::lock_guard<std::mutex> clock(clock_);
     snd_pcm_drop(pcm_.get());
     snd_pcm_prepare(pcm_.get());
+    framesWritten_ = 0;
+    framesPlayed_ = 0;
+}
+
+bool AlsaSink::playedBytes(uint64_t& bytes) {
+    if (!hasClock_) return false;
+    std::unique_lock<std::mutex> clock(clock_, std::try_to_lock);
+    if (clock.owns_lock()) {
+        snd_pcm_sframes_t delay = 0;
+        // An error here is an underrun: everything written has played.
+        if (snd_pcm_delay(pcm_.get(), &delay) < 0 || delay < 0) delay = 0;
+        const uint64_t held = static_cast<uint64_t>(delay);
+        const uint64_t played = framesWritten_ > held ? framesWritten_ - held : 0;
+        if (played > framesPlayed_.load()) framesPlayed_ = played;
+    }
+    bytes = framesPlayed_.load() * frameBytes_;
+    return true;
 }
 
 }  // namespace winport

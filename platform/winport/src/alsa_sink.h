@@ -3,7 +3,10 @@
 
 #include <alsa/asoundlib.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,7 @@ public:
     std::string failureCause() const override { return failureCause_; }
     double pacingSpeed() const override { return hasClock_ ? 0.0 : 1.0; }
     std::chrono::milliseconds pacingLead() const override;
+    bool playedBytes(uint64_t& bytes) override;
     void drain() override;
     void discard() override;
 
@@ -51,6 +55,15 @@ private:
     // The start of a frame that a block ended in the middle of; the next block
     // completes it.
     std::vector<uint8_t> partialFrame_;
+
+    // The clock of a PCM that has one: frames written since the start (or
+    // the last discard) minus the frames ALSA still holds. clock_ is held
+    // around the calls that move ALSA's pointers, which never block, so that
+    // the frame count and ALSA's delay are read as one; a reader that finds
+    // it taken keeps the last figure.
+    std::mutex clock_;
+    uint64_t framesWritten_ = 0;
+    std::atomic<uint64_t> framesPlayed_{0};
 };
 
 }  // namespace winport

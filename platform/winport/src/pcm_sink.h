@@ -36,6 +36,12 @@ public:
     // nothing to add to the result code.
     virtual std::string failureCause() const { return std::string(); }
 
+    // A sink with a clock of its own: the bytes the listener has heard since
+    // it was opened or discarded what it held. False for the others, whose
+    // device keeps the time itself. Called from any thread, while play() may
+    // run; must not block.
+    virtual bool playedBytes(uint64_t& /*bytes*/) { return false; }
+
     // Lets what was handed over play out (close).
     virtual void drain() {}
     // Throws away what was handed over but not played (reset).

@@ -4,6 +4,7 @@
 
 #include <winport/virtual_wave.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,8 @@ struct State {
     std::condition_variable played;  // a block was recorded
     bool enabled = false;
     double speed = 0.0;
+    std::chrono::milliseconds latency{0};
+    std::size_t recordedBytes = 0;
     bool held = false;
     bool jammed = false;
     unsigned inJam = 0;
@@ -83,6 +86,7 @@ public:
         }
         if (s.blocksUntilDisconnect > 0) --s.blocksUntilDisconnect;
         s.record.push_back(Block{std::vector<uint8_t>(data, data + bytes), format_});
+        s.recordedBytes += bytes;
         s.played.notify_all();
         return MMSYSERR_NOERROR;
     }
@@ -91,6 +95,12 @@ public:
         State& s = state();
         std::lock_guard<std::mutex> lock(s.mutex);
         return s.speed;
+    }
+
+    std::chrono::milliseconds pacingLead() const override {
+        State& s = state();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        return s.latency;
     }
 
 private:
@@ -134,6 +144,12 @@ void setSpeed(double factor) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.speed = factor > 0 ? factor : 0.0;
+}
+
+void setLatency(std::chrono::milliseconds latency) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.latency = std::max(latency, std::chrono::milliseconds(0));
 }
 
 void hold(bool on) {
@@ -193,6 +209,12 @@ std::size_t blockCount() {
     return s.record.size();
 }
 
+std::size_t byteCount() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.recordedBytes;
+}
+
 std::vector<uint8_t> playedBytes() {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -219,12 +241,14 @@ void reset() {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.speed = 0.0;
+    s.latency = std::chrono::milliseconds(0);
     s.held = false;
     s.jammed = false;
     s.openFailures.clear();
     s.writesUntilFailure = 0;
     s.blocksUntilDisconnect = -1;
     s.record.clear();
+    s.recordedBytes = 0;
     s.opens = 0;
     s.played.notify_all();
 }

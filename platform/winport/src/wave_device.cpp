@@ -32,7 +32,10 @@ constexpr std::chrono::milliseconds WaveDevice::kCloseWait;
 
 WaveDevice::WaveDevice(std::unique_ptr<PcmSink> sink, const WAVEFORMATEX& format,
                        DeviceCallback callback)
-    : sink_(std::move(sink)), callback_(callback), pacer_(format.nAvgBytesPerSec) {}
+    : sink_(std::move(sink)),
+      callback_(callback),
+      blockAlign_(format.nBlockAlign),
+      pacer_(format.nAvgBytesPerSec) {}
 
 // The thread owns the device while it runs, so only a thread that was left
 // behind can still be attached here, and then this runs on it.
@@ -93,6 +96,18 @@ MMRESULT WaveDevice::reset() {
     finish(lock, takeQueue());
     resetsServed_ = resetsRequested_;
     resetDone_.notify_all();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WaveDevice::position(uint64_t& bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closing_) return MMSYSERR_INVALHANDLE;
+    uint64_t played = 0;
+    if (!sink_ || !sink_->playedBytes(played)) {
+        played = unpacedBytes_ + pacer_.played(Pacer::Clock::now());
+    }
+    position_ = std::max(position_, played);
+    bytes = position_;
     return MMSYSERR_NOERROR;
 }
 
@@ -157,6 +172,7 @@ MMRESULT WaveDevice::playFront(std::unique_lock<std::mutex>& lock, const WAVEHDR
     lock.lock();
     if (result != MMSYSERR_NOERROR || stuck_) return result;
     const double speed = sink_->pacingSpeed();
+    if (speed <= 0) unpacedBytes_ += playing_.size();
     if (speed > 0) {
         const auto until =
             pacer_.add(playing_.size(), speed, Pacer::Clock::now()) - sink_->pacingLead();
@@ -174,6 +190,8 @@ void WaveDevice::serveReset(std::unique_lock<std::mutex>& lock) {
     sink_->discard();
     lock.lock();
     pacer_.restart();
+    unpacedBytes_ = 0;
+    position_ = 0;
     finish(lock, takeQueue());
     resetsServed_ = std::max(resetsServed_, ticket);
     resetDone_.notify_all();

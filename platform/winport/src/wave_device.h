@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,11 @@ public:
     MMRESULT write(WAVEHDR* header);
     // Returns every queued block as done; returns after their WOM_DONE.
     MMRESULT reset();
+    // What the listener has heard since the open or the last reset, in bytes:
+    // the sink's own clock, else the pacer's (and, for an unpaced sink,
+    // what it has taken). Never runs backwards between resets.
+    MMRESULT position(uint64_t& bytes);
+    WORD blockAlign() const { return blockAlign_; }
     // WAVERR_STILLPLAYING while blocks are queued; otherwise the device takes
     // no more calls and close() must follow.
     MMRESULT beginClose();
@@ -80,12 +86,15 @@ private:
     Interrupt stop_;
     std::thread thread_;
     std::vector<uint8_t> playing_;  // the bytes of the block the sink plays
+    const WORD blockAlign_;
 
     std::mutex mutex_;
     std::condition_variable wake_;       // work for the device thread
     std::condition_variable resetDone_;  // a reset has been served
     std::condition_variable ending_;     // the thread reached its end
     Pacer pacer_;
+    uint64_t unpacedBytes_ = 0;   // played by a sink that takes blocks at once
+    uint64_t position_ = 0;       // the last position reported
     std::deque<WAVEHDR*> queue_;  // the front one is playing
     unsigned long resetsRequested_ = 0;
     unsigned long resetsServed_ = 0;

@@ -1,11 +1,5 @@
 // The waveOut entry points: argument checks, the table of open handles, and
 // the choice between ALSA and the virtual device.
-#include "alsa_sink.h"
-#include "device_names.h"
-#include "pcm_format.h"
-#include "virtual_device.h"
-#include "wave_device.h"
-
 #include <winport/mmsystem.h>
 
 #include <map>
@@ -13,6 +7,12 @@
 #include <mutex>
 #include <new>
 #include <system_error>
+
+#include "alsa_sink.h"
+#include "device_names.h"
+#include "pcm_format.h"
+#include "virtual_device.h"
+#include "wave_device.h"
 
 using winport::WaveDevice;
 
@@ -22,20 +22,20 @@ namespace {
 // MMSYSERR_INVALHANDLE, and a call racing with waveOutClose keeps its device
 // alive until it returns.
 struct HandleTable {
-  std::mutex mutex;
-  std::map<HWAVEOUT, std::shared_ptr<WaveDevice>> devices;
+    std::mutex mutex;
+    std::map<HWAVEOUT, std::shared_ptr<WaveDevice>> devices;
 };
 
 HandleTable& handles() {
-  static HandleTable table;
-  return table;
+    static HandleTable table;
+    return table;
 }
 
 std::shared_ptr<WaveDevice> lookup(HWAVEOUT hwo) {
-  HandleTable& table = handles();
-  std::lock_guard<std::mutex> lock(table.mutex);
-  auto found = table.devices.find(hwo);
-  return found == table.devices.end() ? nullptr : found->second;
+    HandleTable& table = handles();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    auto found = table.devices.find(hwo);
+    return found == table.devices.end() ? nullptr : found->second;
 }
 
 // A format query opens an ALSA device to ask it; the virtual device takes
@@ -43,129 +43,146 @@ std::shared_ptr<WaveDevice> lookup(HWAVEOUT hwo) {
 // an injected open failure.
 MMRESULT openSink(UINT deviceId, const WAVEFORMATEX& format, bool query,
                   std::unique_ptr<winport::PcmSink>& sink) {
-  namespace vw = winport::virtual_wave;
-  if (vw::selected()) {
-    if (deviceId != 0 && deviceId != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
-    if (query) return MMSYSERR_NOERROR;
-    MMRESULT result = vw::takeOpen(deviceId);
-    if (result == MMSYSERR_NOERROR) sink = vw::makeSink(format);
-    return result;
-  }
-  std::string name = winport::alsaDeviceName(deviceId);
-  if (name.empty()) return MMSYSERR_BADDEVICEID;
-  return winport::AlsaSink::open(name, format, sink);
+    namespace vw = winport::virtual_wave;
+    if (vw::selected()) {
+        if (deviceId != 0 && deviceId != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
+        if (query) return MMSYSERR_NOERROR;
+        MMRESULT result = vw::takeOpen(deviceId);
+        if (result == MMSYSERR_NOERROR) sink = vw::makeSink(format);
+        return result;
+    }
+    std::string name = winport::alsaDeviceName(deviceId);
+    if (name.empty()) return MMSYSERR_BADDEVICEID;
+    return winport::AlsaSink::open(name, format, sink);
 }
 
 MMRESULT checkHeader(LPWAVEHDR pwh, UINT cbwh) {
-  if (pwh == nullptr || cbwh < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-  if (pwh->lpData == nullptr && pwh->dwBufferLength > 0) return MMSYSERR_INVALPARAM;
-  return MMSYSERR_NOERROR;
+    if (pwh == nullptr || cbwh < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+    if (pwh->lpData == nullptr && pwh->dwBufferLength > 0) return MMSYSERR_INVALPARAM;
+    return MMSYSERR_NOERROR;
 }
 
 // Runs a call on a live device; no exception leaves the library.
 template <typename Call>
 MMRESULT withDevice(HWAVEOUT hwo, Call call) {
-  try {
-    std::shared_ptr<WaveDevice> device = lookup(hwo);
-    if (!device) return MMSYSERR_INVALHANDLE;
-    return call(*device);
-  } catch (const std::bad_alloc&) {
-    return MMSYSERR_NOMEM;
-  } catch (...) {
-    return MMSYSERR_ERROR;
-  }
+    try {
+        std::shared_ptr<WaveDevice> device = lookup(hwo);
+        if (!device) return MMSYSERR_INVALHANDLE;
+        return call(*device);
+    } catch (const std::bad_alloc&) {
+        return MMSYSERR_NOMEM;
+    } catch (...) {
+        return MMSYSERR_ERROR;
+    }
 }
 
 }  // namespace
 
 UINT waveOutGetNumDevs(void) {
-  if (winport::virtual_wave::selected()) return 1;
-  return winport::alsaDeviceCount();
+    if (winport::virtual_wave::selected()) return 1;
+    return winport::alsaDeviceCount();
 }
 
 MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, LPCWAVEFORMATEX pwfx, DWORD_PTR dwCallback,
                      DWORD_PTR dwInstance, DWORD fdwOpen) {
-  if (fdwOpen & ~static_cast<DWORD>(CALLBACK_TYPEMASK | WAVE_FORMAT_QUERY)) {
-    return MMSYSERR_INVALFLAG;
-  }
-  DWORD callbackType = fdwOpen & CALLBACK_TYPEMASK;
-  if (callbackType != CALLBACK_NULL && callbackType != CALLBACK_FUNCTION) {
-    return MMSYSERR_NOTSUPPORTED;
-  }
-  bool query = (fdwOpen & WAVE_FORMAT_QUERY) != 0;
-  if (pwfx == nullptr || (phwo == nullptr && !query) ||
-      (callbackType == CALLBACK_FUNCTION && dwCallback == 0)) {
-    return MMSYSERR_INVALPARAM;
-  }
-  if (!winport::isPlayableFormat(*pwfx)) return WAVERR_BADFORMAT;
-  try {
-    std::unique_ptr<winport::PcmSink> sink;
-    MMRESULT result = openSink(uDeviceID, *pwfx, query, sink);
-    if (result != MMSYSERR_NOERROR || query) return result;
-
-    winport::DeviceCallback callback;
-    if (callbackType == CALLBACK_FUNCTION) {
-      callback.function = reinterpret_cast<LPWAVECALLBACK>(dwCallback);
-      callback.instance = dwInstance;
+    if (fdwOpen & ~static_cast<DWORD>(CALLBACK_TYPEMASK | WAVE_FORMAT_QUERY)) {
+        return MMSYSERR_INVALFLAG;
     }
-    auto device = std::make_shared<WaveDevice>(std::move(sink), *pwfx, callback);
-    HandleTable& table = handles();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    table.devices[device->handle()] = device;
+    DWORD callbackType = fdwOpen & CALLBACK_TYPEMASK;
+    if (callbackType != CALLBACK_NULL && callbackType != CALLBACK_FUNCTION) {
+        return MMSYSERR_NOTSUPPORTED;
+    }
+    bool query = (fdwOpen & WAVE_FORMAT_QUERY) != 0;
+    if (pwfx == nullptr || (phwo == nullptr && !query) ||
+        (callbackType == CALLBACK_FUNCTION && dwCallback == 0)) {
+        return MMSYSERR_INVALPARAM;
+    }
+    if (!winport::isPlayableFormat(*pwfx)) return WAVERR_BADFORMAT;
     try {
-      device->start();
+        std::unique_ptr<winport::PcmSink> sink;
+        MMRESULT result = openSink(uDeviceID, *pwfx, query, sink);
+        if (result != MMSYSERR_NOERROR || query) return result;
+
+        winport::DeviceCallback callback;
+        if (callbackType == CALLBACK_FUNCTION) {
+            callback.function = reinterpret_cast<LPWAVECALLBACK>(dwCallback);
+            callback.instance = dwInstance;
+        }
+        auto device = std::make_shared<WaveDevice>(std::move(sink), *pwfx, callback);
+        HandleTable& table = handles();
+        std::lock_guard<std::mutex> lock(table.mutex);
+        table.devices[device->handle()] = device;
+        try {
+            device->start();
+        } catch (...) {
+            table.devices.erase(device->handle());
+            throw;
+        }
+        *phwo = device->handle();
+        return MMSYSERR_NOERROR;
+    } catch (const std::bad_alloc&) {
+        return MMSYSERR_NOMEM;
+    } catch (const std::system_error&) {
+        return MMSYSERR_NOMEM;  // no thread to be had
     } catch (...) {
-      table.devices.erase(device->handle());
-      throw;
+        return MMSYSERR_ERROR;
     }
-    *phwo = device->handle();
-    return MMSYSERR_NOERROR;
-  } catch (const std::bad_alloc&) {
-    return MMSYSERR_NOMEM;
-  } catch (const std::system_error&) {
-    return MMSYSERR_NOMEM;  // no thread to be had
-  } catch (...) {
-    return MMSYSERR_ERROR;
-  }
 }
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) {
-  MMRESULT bad = checkHeader(pwh, cbwh);
-  if (bad != MMSYSERR_NOERROR) return bad;
-  return withDevice(hwo, [&](WaveDevice& device) { return device.prepare(pwh); });
+    MMRESULT bad = checkHeader(pwh, cbwh);
+    if (bad != MMSYSERR_NOERROR) return bad;
+    return withDevice(hwo, [&](WaveDevice& device) { return device.prepare(pwh); });
 }
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) {
-  MMRESULT bad = checkHeader(pwh, cbwh);
-  if (bad != MMSYSERR_NOERROR) return bad;
-  return withDevice(hwo, [&](WaveDevice& device) { return device.unprepare(pwh); });
+    MMRESULT bad = checkHeader(pwh, cbwh);
+    if (bad != MMSYSERR_NOERROR) return bad;
+    return withDevice(hwo, [&](WaveDevice& device) { return device.unprepare(pwh); });
 }
 
 MMRESULT waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) {
-  MMRESULT bad = checkHeader(pwh, cbwh);
-  if (bad != MMSYSERR_NOERROR) return bad;
-  return withDevice(hwo, [&](WaveDevice& device) { return device.write(pwh); });
+    MMRESULT bad = checkHeader(pwh, cbwh);
+    if (bad != MMSYSERR_NOERROR) return bad;
+    return withDevice(hwo, [&](WaveDevice& device) { return device.write(pwh); });
+}
+
+MMRESULT waveOutGetPosition(HWAVEOUT hwo, LPMMTIME pmmt, UINT cbmmt) {
+    if (pmmt == nullptr || cbmmt < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
+    return withDevice(hwo, [&](WaveDevice& device) {
+        uint64_t bytes = 0;
+        MMRESULT result = device.position(bytes);
+        if (result != MMSYSERR_NOERROR) return result;
+        // Both counts wrap at 2^32, as the Windows ones do.
+        if (pmmt->wType == TIME_SAMPLES) {
+            pmmt->u.sample = static_cast<DWORD>(bytes / device.blockAlign());
+        } else {
+            pmmt->wType = TIME_BYTES;
+            pmmt->u.cb = static_cast<DWORD>(bytes);
+        }
+        return static_cast<MMRESULT>(MMSYSERR_NOERROR);
+    });
 }
 
 MMRESULT waveOutReset(HWAVEOUT hwo) {
-  return withDevice(hwo, [](WaveDevice& device) {
-    // From the callback this would wait for the very thread that runs it.
-    if (device.onDeviceThread()) return static_cast<MMRESULT>(MMSYSERR_HANDLEBUSY);
-    return device.reset();
-  });
+    return withDevice(hwo, [](WaveDevice& device) {
+        // From the callback this would wait for the very thread that runs it.
+        if (device.onDeviceThread()) return static_cast<MMRESULT>(MMSYSERR_HANDLEBUSY);
+        return device.reset();
+    });
 }
 
 MMRESULT waveOutClose(HWAVEOUT hwo) {
-  return withDevice(hwo, [&](WaveDevice& device) {
-    if (device.onDeviceThread()) return static_cast<MMRESULT>(MMSYSERR_HANDLEBUSY);
-    MMRESULT result = device.beginClose();
-    if (result != MMSYSERR_NOERROR) return result;
-    {
-      HandleTable& table = handles();
-      std::lock_guard<std::mutex> lock(table.mutex);
-      table.devices.erase(hwo);
-    }
-    device.close();
-    return static_cast<MMRESULT>(MMSYSERR_NOERROR);
-  });
+    return withDevice(hwo, [&](WaveDevice& device) {
+        if (device.onDeviceThread()) return static_cast<MMRESULT>(MMSYSERR_HANDLEBUSY);
+        MMRESULT result = device.beginClose();
+        if (result != MMSYSERR_NOERROR) return result;
+        {
+            HandleTable& table = handles();
+            std::lock_guard<std::mutex> lock(table.mutex);
+            table.devices.erase(hwo);
+        }
+        device.close();
+        return static_cast<MMRESULT>(MMSYSERR_NOERROR);
+    });
 }

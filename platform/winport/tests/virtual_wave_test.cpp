@@ -150,6 +150,79 @@ TEST_F(VirtualWaveTest, StuckDeviceIsGivenUpAndLeftBehindSafely) {
     EXPECT_TRUE(waitUntil([] { return vw::liveDevices() == 0; }));
 }
 
+// The position query's own contract: the unit asked for (bytes, frames, or
+// bytes in place of a unit the device does not keep), back to 0 at a reset.
+struct PositionCase {
+    UINT asked;
+    UINT answered;
+    DWORD expected;  // for 3 blocks of 4096 bytes at 4 bytes per frame
+};
+
+class PositionTest : public VirtualWaveTest, public ::testing::WithParamInterface<PositionCase> {};
+
+TEST_P(PositionTest, CountsWhatWasPlayedInTheUnitAnswered) {
+    HWAVEOUT hwo = open();
+    MMTIME time{};
+    time.wType = GetParam().asked;
+    ASSERT_EQ(waveOutGetPosition(hwo, &time, sizeof time), MMSYSERR_NOERROR);
+    EXPECT_EQ(time.wType, GetParam().answered);
+    EXPECT_EQ(time.u.cb, 0u);
+
+    Blocks blocks = makeBlocks(3, 4096);
+    ASSERT_EQ(queueAll(hwo, blocks), MMSYSERR_NOERROR);
+    ASSERT_TRUE(log_.waitFor(WOM_DONE, blocks.size()));
+    time.wType = GetParam().asked;
+    ASSERT_EQ(waveOutGetPosition(hwo, &time, sizeof time), MMSYSERR_NOERROR);
+    EXPECT_EQ(time.wType, GetParam().answered);
+    EXPECT_EQ(time.u.cb, GetParam().expected);
+
+    ASSERT_EQ(waveOutReset(hwo), MMSYSERR_NOERROR);
+    time.wType = GetParam().asked;
+    ASSERT_EQ(waveOutGetPosition(hwo, &time, sizeof time), MMSYSERR_NOERROR);
+    EXPECT_EQ(time.u.cb, 0u);
+    EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutGetPosition(hwo, &time, sizeof time), MMSYSERR_INVALHANDLE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, PositionTest,
+                         ::testing::Values(PositionCase{TIME_BYTES, TIME_BYTES, 3 * 4096},
+                                           PositionCase{TIME_SAMPLES, TIME_SAMPLES, 3 * 1024},
+                                           PositionCase{TIME_MS, TIME_BYTES, 3 * 4096},
+                                           PositionCase{TIME_SMPTE, TIME_BYTES, 3 * 4096}));
+
+TEST_F(VirtualWaveTest, PositionRefusesBadArguments) {
+    HWAVEOUT hwo = open();
+    MMTIME time{};
+    time.wType = TIME_BYTES;
+    EXPECT_EQ(waveOutGetPosition(hwo, nullptr, sizeof time), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveOutGetPosition(hwo, &time, sizeof time - 1), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveOutGetPosition(reinterpret_cast<HWAVEOUT>(0x1234), &time, sizeof time),
+              MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+}
+
+// What the device has taken is not yet heard: with a buffer of its own the
+// position trails the blocks taken until their time has come.
+TEST_F(VirtualWaveTest, PositionCountsWhatWasHeardNotWhatWasTaken) {
+    vw::setSpeed(1.0);
+    vw::setLatency(std::chrono::seconds(1));
+    format_ = pcmFormat(8000, 16, 1);     // 16000 bytes per second
+    Blocks blocks = makeBlocks(2, 8000);  // 2 x 0.5 s: taken at once, into the buffer
+    HWAVEOUT hwo = open();
+    ASSERT_EQ(queueAll(hwo, blocks), MMSYSERR_NOERROR);
+    ASSERT_TRUE(log_.waitFor(WOM_DONE, blocks.size()));
+    MMTIME time{};
+    time.wType = TIME_BYTES;
+    ASSERT_EQ(waveOutGetPosition(hwo, &time, sizeof time), MMSYSERR_NOERROR);
+    EXPECT_LT(time.u.cb, 16000u);
+    EXPECT_EQ(vw::byteCount(), 16000u);
+    EXPECT_TRUE(waitUntil([&] {
+        return waveOutGetPosition(hwo, &time, sizeof time) == MMSYSERR_NOERROR &&
+               time.u.cb == 16000u;
+    }));
+    EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+}
+
 struct OpenFailureCase {
     UINT failing;
     UINT other;

@@ -22,26 +22,26 @@ typedef HWAVEOUT* LPHWAVEOUT;
 #define WAVE_FORMAT_PCM 1
 
 typedef struct WAVEFORMATEX {
-  WORD wFormatTag;        // WAVE_FORMAT_PCM
-  WORD nChannels;
-  DWORD nSamplesPerSec;
-  DWORD nAvgBytesPerSec;  // nBlockAlign * nSamplesPerSec
-  WORD nBlockAlign;       // nChannels * wBitsPerSample / 8
-  WORD wBitsPerSample;    // 8 (unsigned), 16, 24 or 32 (signed little-endian)
-  WORD cbSize;
+    WORD wFormatTag;  // WAVE_FORMAT_PCM
+    WORD nChannels;
+    DWORD nSamplesPerSec;
+    DWORD nAvgBytesPerSec;  // nBlockAlign * nSamplesPerSec
+    WORD nBlockAlign;       // nChannels * wBitsPerSample / 8
+    WORD wBitsPerSample;    // 8 (unsigned), 16, 24 or 32 (signed little-endian)
+    WORD cbSize;
 } WAVEFORMATEX;
 typedef WAVEFORMATEX* LPWAVEFORMATEX;
 typedef const WAVEFORMATEX* LPCWAVEFORMATEX;
 
 typedef struct WAVEHDR {
-  LPSTR lpData;
-  DWORD dwBufferLength;
-  DWORD dwBytesRecorded;
-  DWORD_PTR dwUser;
-  DWORD dwFlags;
-  DWORD dwLoops;
-  struct WAVEHDR* lpNext;
-  DWORD_PTR reserved;
+    LPSTR lpData;
+    DWORD dwBufferLength;
+    DWORD dwBytesRecorded;
+    DWORD_PTR dwUser;
+    DWORD dwFlags;
+    DWORD dwLoops;
+    struct WAVEHDR* lpNext;
+    DWORD_PTR reserved;
 } WAVEHDR;
 typedef WAVEHDR* LPWAVEHDR;
 
@@ -90,6 +90,38 @@ typedef WAVEHDR* LPWAVEHDR;
 
 #define MAXERRORLENGTH 256
 
+// A position, in the unit that wType names.
+typedef struct MMTIME {
+    UINT wType;
+    union {
+        DWORD ms;
+        DWORD sample;
+        DWORD cb;
+        DWORD ticks;
+        struct {
+            BYTE hour;
+            BYTE min;
+            BYTE sec;
+            BYTE frame;
+            BYTE fps;
+            BYTE dummy;
+            BYTE pad[2];
+        } smpte;
+        struct {
+            DWORD songptrpos;
+        } midi;
+    } u;
+} MMTIME;
+typedef MMTIME* LPMMTIME;
+
+// MMTIME.wType
+#define TIME_MS 0x0001
+#define TIME_SAMPLES 0x0002
+#define TIME_BYTES 0x0004
+#define TIME_SMPTE 0x0008
+#define TIME_MIDI 0x0010
+#define TIME_TICKS 0x0020
+
 typedef void(CALLBACK* LPWAVECALLBACK)(HWAVEOUT hwo, UINT uMsg, DWORD_PTR dwInstance,
                                        DWORD_PTR dwParam1, DWORD_PTR dwParam2);
 
@@ -101,8 +133,7 @@ WINPORT_API UINT WINAPI waveOutGetNumDevs(void);
 // an LPWAVECALLBACK cast to DWORD_PTR when fdwOpen has CALLBACK_FUNCTION.
 // WAVE_FORMAT_QUERY only checks the format (phwo may then be null).
 WINPORT_API MMRESULT WINAPI waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, LPCWAVEFORMATEX pwfx,
-                                        DWORD_PTR dwCallback, DWORD_PTR dwInstance,
-                                        DWORD fdwOpen);
+                                        DWORD_PTR dwCallback, DWORD_PTR dwInstance, DWORD fdwOpen);
 
 // Sets WHDR_PREPARED; preparing a prepared header does nothing.
 WINPORT_API MMRESULT WINAPI waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh);
@@ -115,6 +146,14 @@ WINPORT_API MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, 
 // ignored: every block plays once. A block need not hold whole frames; the
 // bytes of consecutive blocks form one stream.
 WINPORT_API MMRESULT WINAPI waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh);
+
+// What the listener has heard since the device was opened or last reset:
+// TIME_BYTES (u.cb) or TIME_SAMPLES (u.sample, frames); any other wType is
+// answered in TIME_BYTES, with wType changed to say so. Devices with a clock
+// of their own report the frames written minus what ALSA still holds
+// (snd_pcm_delay); the clockless ones (null, file, the virtual device) the
+// pacer's real-time clock. The count wraps at 2^32 like the Windows one.
+WINPORT_API MMRESULT WINAPI waveOutGetPosition(HWAVEOUT hwo, LPMMTIME pmmt, UINT cbmmt);
 
 // Stops playback and returns every queued block as done (WOM_DONE) before
 // it returns. Returns within a short wait whatever the device does: a device

@@ -30,6 +30,12 @@ WINPORT_API_CPP bool enabled();
 // 10 ten times faster; 0 (the default) plays every block at once.
 WINPORT_API_CPP void setSpeed(double factor);
 
+// The device's buffer, as a sound card has one: a paced device (speed > 0)
+// takes each block this long before its real-time end, and its position
+// (waveOutGetPosition) trails what it has taken by about that much.
+// 0 by default.
+WINPORT_API_CPP void setLatency(std::chrono::milliseconds latency);
+
 // While held, open devices play nothing: written blocks stay queued.
 WINPORT_API_CPP void hold(bool on);
 
@@ -60,6 +66,8 @@ WINPORT_API_CPP void disconnectAfter(unsigned n);
 // Blocks played so far, across all virtual devices, in play order.
 WINPORT_API_CPP std::vector<Block> blocks();
 WINPORT_API_CPP std::size_t blockCount();
+// The number of played bytes, without copying them.
+WINPORT_API_CPP std::size_t byteCount();
 // All played bytes joined.
 WINPORT_API_CPP std::vector<uint8_t> playedBytes();
 
@@ -70,7 +78,7 @@ WINPORT_API_CPP unsigned openCount();
 WINPORT_API_CPP bool waitForBlocks(std::size_t n, std::chrono::milliseconds timeout);
 
 // Forgets the record and every pending failure, releases a hold and a jam,
-// speed back to 0. Does not change enabled() or liveDevices().
+// speed and latency back to 0. Does not change enabled() or liveDevices().
 WINPORT_API_CPP void reset();
 
 }  // namespace virtual_wave
