@@ -44,6 +44,19 @@ bool a_thread_is_blocked_writing_to(const std::string& path) {
     return false;
 }
 
+// For a device that breaks: writes until the player refuses, stops, checks
+// that writes stay refused, and returns the standard error captured since
+// the caller began capturing it.
+std::string write_until_refused_and_stop(orxa::AudioPlayer& player) {
+    const auto data = pattern(1000, 1);
+    const bool broke = wait_until([&] { return !player.write_pcm(data.data(), 1000, true); });
+    player.stop();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(broke);
+    EXPECT_FALSE(player.write_pcm(data.data(), 1000, true));
+    return err;
+}
+
 class AlsaFileTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -176,12 +189,7 @@ TEST_P(UnwritableFileTest, FailureNamesTheCause) {
         orxa::AudioPlayer player;
         testing::internal::CaptureStderr();
         ASSERT_TRUE(player.play(2, 44100, 2));
-        const auto data = pattern(1000, 1);
-        const bool broke = wait_until([&] { return !player.write_pcm(data.data(), 1000, true); });
-        player.stop();
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(broke);
-        EXPECT_FALSE(player.write_pcm(data.data(), 1000, true));
+        const std::string err = write_until_refused_and_stop(player);
         EXPECT_NE(err.find("[waveout] cannot write " + file + ": " + GetParam().cause + "\n"),
                   std::string::npos)
             << err;
@@ -322,12 +330,7 @@ TEST_F(FifoDeviceTest, ReaderLeavingBreaksThePlaybackNotTheProcess) {
     close_reader();
 
     testing::internal::CaptureStderr();
-    const auto data = pattern(1000, 5);
-    const bool broke = wait_until([&] { return !player.write_pcm(data.data(), 1000, true); });
-    player.stop();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(broke);
-    EXPECT_FALSE(player.write_pcm(data.data(), 1000, false));
+    const std::string err = write_until_refused_and_stop(player);
     EXPECT_NE(err.find("[waveout] cannot write " + fifo_ + ": Broken pipe\n"), std::string::npos)
         << err;
 }
