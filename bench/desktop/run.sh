@@ -3,7 +3,9 @@
 # command line, as a user starts it: launch -> main window shown, launch ->
 # first picture of the movie in the preview, and quit -> process gone.
 # Five runs; prints the medians beside their targets (0.5 s, 1 s, 0.3 s) and
-# each median as a share of its target. Usage: run.sh <release build dir>
+# each median as a share of its target, and beside the wall times the CPU time
+# the program had used by then: on a busy machine the wall times grow with
+# the load, the CPU times much less. Usage: run.sh <release build dir>
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 build=$(bench_build "${1:-}")
@@ -24,13 +26,16 @@ trap 'rm -rf "$work"' EXIT
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 value() { tr '\t' '\n' <<<"$1" | sed -n "s/^ *$2=//p"; }
 
-# One run; prints "<window ms> <picture ms> <quit ms>".
+# CPU time (user + system) a process has used so far, in milliseconds.
+cpu_ms() { awk -v hz="$(getconf CLK_TCK)" '{ print int(($14 + $15) * 1000 / hz) }' "/proc/$1/stat"; }
+
+# One run; prints "<window ms> <picture ms> <quit ms> <window cpu ms> <picture cpu ms>".
 one_run() {
   rm -rf "$work/config" "$work/log"
   mkdir -p "$work/config" "$work/log"
   # A still first picture: no playback to wait behind.
   printf '[General]\nlanguage=en-US.ini\ntrackdesk.autoplay=0\n' >"$work/config/settings.ini"
-  local start window="" picture="" quit_at gone reply line
+  local start window="" picture="" quit_at gone reply line window_cpu picture_cpu
   start=$(now_ms)
   coproc APP {
     ORX_COMMAND_STDIN=1 ORX_CONFIG_DIR="$work/config" ORX_LOG_DIR="$work/log" \
@@ -47,20 +52,23 @@ one_run() {
   }
   until [ -n "$window" ]; do
     ask panelhub.state
-    [ "$(value "$reply" visible)" = 1 ] && window=$(( $(now_ms) - start ))
+    [ "$(value "$reply" visible)" = 1 ] && window=$(( $(now_ms) - start )) && window_cpu=$(cpu_ms "$pid")
   done
   until [ -n "$picture" ]; do
     ask trackdesk.state || true
-    [ "$(value "$reply" pictureShown)" = 1 ] && picture=$(( $(now_ms) - start ))
+    [ "$(value "$reply" pictureShown)" = 1 ] && picture=$(( $(now_ms) - start )) && picture_cpu=$(cpu_ms "$pid")
     [ $(( $(now_ms) - start )) -gt 30000 ] && { echo "no picture within 30 s" >&2; return 1; }
   done
-  # Let the thumbnails finish as a user would before quitting.
-  sleep 1
+  # Quit once the window is complete (its thumbnails in place), as a user would.
+  until [ "$(value "$reply" thumbnails)" = 10 ]; do
+    ask trackdesk.state || true
+    [ $(( $(now_ms) - start )) -gt 60000 ] && { echo "no thumbnails within 60 s" >&2; return 1; }
+  done
   quit_at=$(now_ms)
   printf 'panelhub.quit\n' >&"${APP[1]}"
   wait "$pid" || true
   gone=$(( $(now_ms) - quit_at ))
-  echo "$window $picture $gone"
+  echo "$window $picture $gone $window_cpu $picture_cpu"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -68,15 +76,18 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 : >"$work/results"
 for i in $(seq "$runs"); do one_run >>"$work/results"; done
 
-report() {  # report <label> <column> <target ms>
-  local m
-  m=$(awk -v c="$2" '{ print $c }' "$work/results" | median)
-  printf '%-28s median %5d ms   target <= %4d ms   %3d %% of target   (runs: %s)\n' \
-    "$1" "$m" "$3" $(( 100 * m / $3 )) "$(awk -v c="$2" '{ printf "%s ", $c }' "$work/results")"
+column_median() { awk -v c="$1" '{ print $c }' "$work/results" | median; }
+report() {  # report <label> <column> <target ms> [<cpu column>]
+  local m cpu=""
+  m=$(column_median "$2")
+  [ -n "${4:-}" ] && cpu="   cpu $(column_median "$4") ms"
+  printf '%-26s median %5d ms   target <= %4d ms   %3d %% of target%s   (runs: %s)\n' \
+    "$1" "$m" "$3" $(( 100 * m / $3 )) "$cpu" "$(awk -v c="$2" '{ printf "%s ", $c }' "$work/results")"
 }
 echo "OrxAVEdit with $(basename "$clip") (1920x1080), $runs runs:"
-report "launch -> window shown" 1 500
-report "launch -> first picture" 2 1000
+echo "(machine load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores)"
+report "launch -> window shown" 1 500 4
+report "launch -> first picture" 2 1000 5
 report "quit -> process exit" 3 300
 if [ -s "$work/stderr.txt" ]; then
   echo "the program wrote on standard error:"

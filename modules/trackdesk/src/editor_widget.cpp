@@ -350,7 +350,10 @@ void EditorWidget::updateTransport() {
 }
 
 void EditorWidget::onPainted() {
-    if (!pictureShown_ && item_ && !item_->currentImageSize(false).isEmpty()) pictureShown_ = true;
+    if (!pictureShown_ && item_ && !item_->currentImageSize(false).isEmpty()) {
+        pictureShown_ = true;
+        scanner_->releaseThumbnails();
+    }
     if (!engine_ || !engine_->running()) return;
     const int index = engine_->lastFrameIndex();
     if (index >= 0 && index != lastPresentedIndex_) {

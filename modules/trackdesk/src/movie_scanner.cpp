@@ -1,5 +1,7 @@
 #include "movie_scanner.h"
 
+#include <chrono>
+
 #include "ff/movie.h"
 
 namespace trackdesk {
@@ -30,14 +32,27 @@ MovieScanner::~MovieScanner() { cancel(); }
 int MovieScanner::scan(const QString& path, int thumbnails, QSize thumbnailSize) {
     cancel();
     cancelled_ = false;
+    thumbnailsReleased_ = false;
     const int tag = ++lastScan_;
     thread_ = std::thread(&MovieScanner::run, this, tag, path, thumbnails, thumbnailSize);
     return tag;
 }
 
 void MovieScanner::cancel() {
-    cancelled_ = true;
+    {
+        std::lock_guard<std::mutex> lock(waitMutex_);
+        cancelled_ = true;
+    }
+    wake_.notify_all();
     if (thread_.joinable()) thread_.join();
+}
+
+void MovieScanner::releaseThumbnails() {
+    {
+        std::lock_guard<std::mutex> lock(waitMutex_);
+        thumbnailsReleased_ = true;
+    }
+    wake_.notify_all();
 }
 
 void MovieScanner::run(int scan, QString path, int thumbnails, QSize size) {
@@ -54,6 +69,11 @@ void MovieScanner::run(int scan, QString path, int thumbnails, QSize size) {
         return;
     }
     if (!facts.readable() || facts.info.width <= 0 || thumbnails <= 0) return;
+    {
+        std::unique_lock<std::mutex> lock(waitMutex_);
+        wake_.wait_for(lock, std::chrono::milliseconds(kThumbnailDelayMs),
+                       [this] { return thumbnailsReleased_ || cancelled_; });
+    }
     for (int i = 0; i < thumbnails && !cancelled_; ++i) {
         // The middle of each of `thumbnails` equal spans of the movie.
         const int timeMs =

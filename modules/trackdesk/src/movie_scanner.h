@@ -10,6 +10,8 @@
 #include <QSize>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "open_failure.h"
@@ -37,6 +39,10 @@ public:
     int scan(const QString& path, int thumbnails, QSize thumbnailSize);
     // Stops the running scan and waits for its thread.
     void cancel();
+    // The thumbnails wait for this (or kThumbnailDelayMs) so that they do not
+    // compete with the decoding of the first picture.
+    void releaseThumbnails();
+    static constexpr int kThumbnailDelayMs = 1500;
 
 signals:
     void infoReady(int scan, const trackdesk::MovieFacts& facts);
@@ -46,6 +52,11 @@ signals:
 private:
     void run(int scan, QString path, int thumbnails, QSize size);
 
+    // Lets a scan stop as soon as it is cancelled or wait for its thumbnails'
+    // turn; guards thumbnailsReleased_.
+    std::mutex waitMutex_;
+    std::condition_variable wake_;
+    bool thumbnailsReleased_ = false;
     std::thread thread_;
     std::atomic<bool> cancelled_{false};
     int lastScan_ = 0;
