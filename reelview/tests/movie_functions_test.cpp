@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "reelview/movie_info.h"
 #include "support/host_capture.h"
 #include "support/reference_decoder.h"
@@ -121,6 +125,24 @@ TEST(SwitchesTest, LeaveTheirTraceScopes) {
         EXPECT_EQ(traces[2 * i].name, expected[i].first);
         EXPECT_EQ(traces[2 * i].line, expected[i].second);
         EXPECT_FALSE(traces[2 * i + 1].enter);
+    }
+}
+
+// FFmpeg's own lines, from any component of it, go to the host's log.
+TEST(FfmpegLogTest, LinesGoToTheHostLogByTheirSeverity) {
+    rvtest::HostCapture host;
+    av_log(nullptr, AV_LOG_WARNING, "mmco: unref short failure\n");
+    av_log(nullptr, AV_LOG_ERROR, "decode_slice_header error\n");
+    av_log(nullptr, AV_LOG_INFO, "stream details\n");
+    const auto logs = host.logs();
+    ASSERT_EQ(logs.size(), 3u);
+    const int levels[] = {2, 2, 5};
+    const char* texts[] = {"\"ffmpeg: mmco: unref short failure\"\n",
+                           "\"ffmpeg: decode_slice_header error\"\n",
+                           "\"ffmpeg: stream details\"\n"};
+    for (size_t i = 0; i < logs.size(); ++i) {
+        EXPECT_EQ(logs[i].level, levels[i]);
+        EXPECT_EQ(logs[i].text, texts[i]);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "reelview/player_item2.h"
 #include "support/host_capture.h"
@@ -126,9 +127,12 @@ protected:
     // Painting at half opacity would mix in the background; a copy does not.
     static void halfOpacity(QPainter& painter) { painter.setOpacity(0.5); }
     // The capture holds exactly one line, logged from the item's fixed site.
+    // FFmpeg's own lines about the movie (see ffmpeg_log.cpp) are not the item's.
     static void expectOneLogLine(const rvtest::HostCapture& host, int level, int line,
                                  const char* text) {
-        const auto logs = host.logs();
+        std::vector<rvtest::LogLine> logs;
+        for (const rvtest::LogLine& l : host.logs())
+            if (l.file != "ffmpeg_log.cpp") logs.push_back(l);
         ASSERT_EQ(logs.size(), 1u);
         EXPECT_EQ(logs[0].level, level);
         EXPECT_EQ(logs[0].file, "player_item2");

@@ -1,5 +1,7 @@
 #include "stream_decoder.h"
 
+#include <algorithm>
+#include <cstring>
 #include <thread>
 
 namespace ff {
@@ -51,6 +53,18 @@ int StreamDecoder::feed() {
             continue;
         }
         if (pkt_->dts != AV_NOPTS_VALUE) lastDts_ = pkt_->dts;
+        bool const key = pkt_->flags & AV_PKT_FLAG_KEY;
+        if (justSought_ && !key) landsBetweenKeys_ = true;
+        justSought_ = false;
+        if (pkt_->pts != AV_NOPTS_VALUE) {
+            if (key) {
+                if (keyPts_ != AV_NOPTS_VALUE && pkt_->pts > keyPts_)
+                    keyInterval_ = std::max(keyInterval_, pkt_->pts - keyPts_);
+                keyPts_ = pkt_->pts;
+            } else if (keyPts_ != AV_NOPTS_VALUE && pkt_->pts < keyPts_) {
+                openGops_ = true;
+            }
+        }
         bool skippable = false;
         if (pkt_->pts != AV_NOPTS_VALUE) {
             skippable = pkt_->pts < maxPacketPts_ && maxPacketPts_ <= skipLimit_;
@@ -96,24 +110,42 @@ void StreamDecoder::resetState() {
     eof_ = drained_ = false;
     maxPacketPts_ = INT64_MIN;
     lastDts_ = AV_NOPTS_VALUE;
+    keyPts_ = AV_NOPTS_VALUE;
     errorsInRow_ = 0;
+}
+
+int StreamDecoder::seekDemuxer(int64_t ts) {
+    int rc = av_seek_frame(fmt_.get(), stream_->index, ts, AVSEEK_FLAG_BACKWARD);
+    // Some demuxers only seek with the generic interface.
+    if (rc < 0) rc = avformat_seek_file(fmt_.get(), stream_->index, INT64_MIN, ts, ts, 0);
+    return rc;
 }
 
 bool StreamDecoder::seek(int64_t ts) {
     if (!codec_) return false;
-    int rc = av_seek_frame(fmt_.get(), stream_->index, ts, AVSEEK_FLAG_BACKWARD);
-    if (rc < 0) {
-        // Some demuxers only seek with the generic interface.
-        rc = avformat_seek_file(fmt_.get(), stream_->index, INT64_MIN, ts, ts, 0);
-    }
+    // A demuxer that lands between keyframes makes decoding start at the next
+    // keyframe, and an open keyframe needs the GOP before it: aim earlier by a
+    // GOP for each.
+    int64_t const gop =
+        keyInterval_ > 0 ? keyInterval_ : av_rescale_q(2, AVRational{1, 1}, stream_->time_base);
+    int64_t const back = (landsBetweenKeys_ ? gop : 0) + (openGops_ ? gop : 0);
+    int rc = seekDemuxer(ts - back);
     resetState();
+    justSought_ = true;
     return rc >= 0;
 }
 
 bool StreamDecoder::rewind() {
     if (!codec_) return false;
+    int rc = -1;
+    // Formats whose timestamps may jump (MPEG transport and program streams)
+    // seek by timestamp through a search that can land a GOP late near the
+    // start: the first byte is the start. Ogg's byte seek is unreliable.
+    AVInputFormat const* in = fmt_->iformat;
+    if ((in->flags & AVFMT_TS_DISCONT) && std::strcmp(in->name, "ogg") != 0)
+        rc = av_seek_frame(fmt_.get(), -1, 0, AVSEEK_FLAG_BYTE);
     int64_t const first = stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : 0;
-    int rc = av_seek_frame(fmt_.get(), stream_->index, first, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0) rc = av_seek_frame(fmt_.get(), stream_->index, first, AVSEEK_FLAG_BACKWARD);
     if (rc < 0) rc = avformat_seek_file(fmt_.get(), stream_->index, INT64_MIN, first, first, 0);
     if (rc < 0) rc = av_seek_frame(fmt_.get(), -1, 0, AVSEEK_FLAG_BYTE);
     resetState();

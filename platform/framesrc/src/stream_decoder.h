@@ -43,6 +43,14 @@ public:
                (interrupt_ && interrupt_->load(std::memory_order_relaxed));
     }
 
+    // The stream has shown an open GOP: a packet after a keyframe that is shown
+    // before it. Seeks then start one keyframe earlier, since the frames after
+    // an open keyframe may be decoded wrongly (or not at all) without the GOP
+    // before it.
+    bool openGops() const { return openGops_; }
+    // The demuxer's seeks land between keyframes (MPEG-TS): seeks aim a GOP earlier.
+    bool landsBetweenKeys() const { return landsBetweenKeys_; }
+
     // Decode time of the last packet given to the decoder (AV_NOPTS_VALUE before any).
     int64_t lastDts() const { return lastDts_; }
     bool atEnd() const { return eof_ && drained_; }
@@ -50,6 +58,7 @@ public:
 private:
     int feed();
     void resetState();
+    int seekDemuxer(int64_t ts);
 
     FormatPtr fmt_;
     AVStream* stream_ = nullptr;
@@ -60,6 +69,11 @@ private:
     int64_t skipLimit_ = INT64_MIN;
     int64_t maxPacketPts_ = INT64_MIN;
     int64_t lastDts_ = AV_NOPTS_VALUE;
+    int64_t keyPts_ = AV_NOPTS_VALUE;  // presentation time of the last keyframe packet
+    int64_t keyInterval_ = 0;          // the longest distance seen between keyframes
+    bool openGops_ = false;
+    bool landsBetweenKeys_ = false;
+    bool justSought_ = false;
     bool eof_ = false;      // demuxer exhausted, decoder told so
     bool drained_ = false;  // decoder has given out everything
     int errorsInRow_ = 0;

@@ -17,6 +17,10 @@ bool sameFit(Fit const& a, Fit const& b) {
 // when a keyframe lies between (a seek also costs the decoder's start-up).
 int64_t const kForwardFrames = 12;
 
+// A decoder that never marks its keyframes gives up being waited for after this
+// many frames following a seek.
+int const kMaxLeadingFrames = 64;
+
 }  // namespace
 
 VideoSource::VideoSource(FormatPtr fmt, int index, std::atomic<bool> const* cancel)
@@ -30,15 +34,16 @@ VideoSource::VideoSource(FormatPtr fmt, int index, std::atomic<bool> const* canc
     streamStart_ = st->start_time != AV_NOPTS_VALUE ? st->start_time : startPts_;
     oneSecond_ = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, 1}, tb_));
     frameTicks_ = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0
-        ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(st->avg_frame_rate), tb_))
-        : std::max<int64_t>(1, oneSecond_ / 25);
+                      ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(st->avg_frame_rate), tb_))
+                      : std::max<int64_t>(1, oneSecond_ / 25);
 }
 
 int64_t VideoSource::ptsOf(AVFrame const* f) {
     int64_t pts = f->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) pts = f->pts;
     // No time at all: one frame interval after the previous frame.
-    if (pts == AV_NOPTS_VALUE) pts = lastPts_ == AV_NOPTS_VALUE ? streamStart_ : lastPts_ + frameTicks_;
+    if (pts == AV_NOPTS_VALUE)
+        pts = lastPts_ == AV_NOPTS_VALUE ? streamStart_ : lastPts_ + frameTicks_;
     lastPts_ = pts;
     return pts;
 }
@@ -58,11 +63,10 @@ bool VideoSource::decodeForward(int64_t target) {
         if (dec_.next(scratch_.get()) < 0) break;
         ++stats_.decoded;
         AVFrame* f = scratch_.get();
-        if (afterSeek_ && (f->flags & AV_FRAME_FLAG_CORRUPT)) {
+        if (!keepAfterSeek(f)) {
             av_frame_unref(f);
             continue;
         }
-        afterSeek_ = false;
         int64_t const pts = ptsOf(f);
         Held h{std::move(scratch_), pts, ++serial_};
         if (pts <= target) {
@@ -81,6 +85,29 @@ bool VideoSource::decodeForward(int64_t target) {
     if (candidate) atStart_ = false;
     cur_ = std::move(candidate);
     return bool(cur_) || bool(ahead_);
+}
+
+bool VideoSource::keepAfterSeek(AVFrame const* f) {
+    if (afterSeek_) {
+        // A seek lands on a keyframe, but decoders may first give out damaged
+        // frames, or the leading pictures of an open GOP that refer to the GOP
+        // before the keyframe: both are skipped up to the keyframe itself.
+        bool const key = f->key_frame || f->pict_type == AV_PICTURE_TYPE_I;
+        if (f->flags & AV_FRAME_FLAG_CORRUPT) return false;
+        if (!key && ++skippedBeforeKey_ <= kMaxLeadingFrames) return false;
+        afterSeek_ = false;
+        int64_t const pts =
+            f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+        keyFloor_ = pts != AV_NOPTS_VALUE ? pts : INT64_MIN;
+        return true;
+    }
+    // Leading pictures shown before the keyframe come out after it with some decoders.
+    if (keyFloor_ != INT64_MIN) {
+        int64_t const pts =
+            f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+        if (pts != AV_NOPTS_VALUE && pts < keyFloor_) return false;
+    }
+    return true;
 }
 
 bool VideoSource::shouldDecodeForward(int64_t target) const {
@@ -113,8 +140,16 @@ void VideoSource::seekAndDecode(int64_t target) {
         if (toStart) dec_.rewind();
         atStart_ = toStart;
         afterSeek_ = !toStart;
+        skippedBeforeKey_ = 0;
+        keyFloor_ = INT64_MIN;
+        bool const openBefore = dec_.openGops(), betweenBefore = dec_.landsBetweenKeys();
         bool const any = decodeForward(target);
         if (dec_.stopped()) return;
+        // This decode found out that the GOPs are open or that seeks land between
+        // keyframes: what came out may lack frames. Seek again; the decoder now
+        // aims earlier.
+        if (!toStart && (openBefore != dec_.openGops() || betweenBefore != dec_.landsBetweenKeys()))
+            continue;
         if (cur_ && (toStart || cur_.pts <= target)) return;
         if (toStart) return;  // the stream has no frame at all
         // Landed too late (a keyframe after the target) or on nothing: go further back.
@@ -124,7 +159,8 @@ void VideoSource::seekAndDecode(int64_t target) {
     }
 }
 
-std::shared_ptr<VFrameCtx> VideoSource::frameAt(Rational time, Fit const& fit, std::atomic<bool> const* stop) {
+std::shared_ptr<VFrameCtx> VideoSource::frameAt(Rational time, Fit const& fit,
+                                                std::atomic<bool> const* stop) {
     if (!dec_.ok() || !time.valid()) return nullptr;
     int64_t const target = floorTicks(time, tb_) + startPts_;
     dec_.setInterrupt(stop);

@@ -20,10 +20,15 @@ public:
     // whose start is at or before it; the first frame for earlier times, the last
     // one for times past the end. Null when the stream yields no frame at all.
     // `stop` (may be null) abandons the request when it becomes true: null then.
-    std::shared_ptr<VFrameCtx> frameAt(Rational time, Fit const& fit, std::atomic<bool> const* stop = nullptr);
+    std::shared_ptr<VFrameCtx> frameAt(Rational time, Fit const& fit,
+                                       std::atomic<bool> const* stop = nullptr);
 
     // Counters for tests and benchmarks.
-    struct Stats { int seeks = 0; int decoded = 0; int converted = 0; };
+    struct Stats {
+        int seeks = 0;
+        int decoded = 0;
+        int converted = 0;
+    };
     Stats const& stats() const { return stats_; }
 
 private:
@@ -39,6 +44,8 @@ private:
     bool decodeForward(int64_t target);
     void seekAndDecode(int64_t target);
     bool shouldDecodeForward(int64_t target) const;
+    // False for a frame that a seek made unusable (see afterSeek_).
+    bool keepAfterSeek(AVFrame const* f);
     int64_t ptsOf(AVFrame const* f);
     std::shared_ptr<VFrameCtx> output(Fit const& fit);
 
@@ -52,7 +59,9 @@ private:
     Held cur_;                 // the frame returned last
     Held ahead_;               // the frame after it, already decoded
     bool atStart_ = true;      // the decoder stands before the stream's first frame
-    bool afterSeek_ = false;   // frames damaged by the seek are still to be skipped
+    bool afterSeek_ = false;   // the keyframe the seek landed on has not come out yet
+    int skippedBeforeKey_ = 0;
+    int64_t keyFloor_ = INT64_MIN;  // frames before the seek's keyframe are not shown
     int64_t lastPts_ = AV_NOPTS_VALUE;
     FramePtr scratch_;
 

@@ -3,6 +3,7 @@
 #include "ff/decoder.h"
 #include "ff/frames.h"
 #include "ff/image.h"
+#include "ff/log.h"
 #include "ff/mixer.h"
 #include "ff/movie.h"
 #include "ff/types.h"

@@ -75,6 +75,28 @@ enc_sample() {
   ff -f lavfi -i "$(video 1280x720 25 10)" -f lavfi -i "$(tone 440 10)" \
      $(x264) -g 50 -c:a aac -b:a 128k -ac 2 -movflags +faststart -f mp4 "$1"
 }
+# Transport streams whose timestamps start late, as camcorders and
+# -output_ts_offset write them.
+enc_ts_mpeg2() {
+  ff -f lavfi -i "$(video 320x240 25 4)" -c:v mpeg2video -q:v 5 -g 12 -bf 2 -output_ts_offset 1.4 -f mpegts "$1"
+}
+enc_ts_h264() {
+  # Open GOPs, B-frames, AC-3 sound, 29.97 fps, starting at 10 s.
+  ff -f lavfi -i "$(video 320x240 30000/1001 5)" -f lavfi -i "$(tone 440 5)" \
+     $(x264) -bf 3 -g 48 -keyint_min 48 -sc_threshold 0 -x264-params open-gop=1 \
+     -c:a ac3 -b:a 128k -output_ts_offset 10 -f mpegts "$1"
+}
+enc_ts_programs() {
+  # Two programs, each with its own picture; the first program's comes first.
+  ff -f lavfi -i "$(video 320x240 25 3)" -f lavfi -i "testsrc=size=160x120:rate=25:duration=3" \
+     -map 0:v -map 1:v $(x264) -g 25 -program title=one:st=0 -program title=two:st=1 \
+     -output_ts_offset 2 -f mpegts "$1"
+}
+enc_editlist() {
+  # Cut between keyframes without re-encoding: the edit list starts after the
+  # keyframe the first shown frame depends on.
+  ff -ss 4.3 -i h264_bframes.mp4 -c copy -movflags +faststart -f mp4 "$1"
+}
 enc_truncated() { head -c $(( $(stat -c %s h264_bframes.mp4) * 2 / 5 )) h264_bframes.mp4 > "$1"; }
 enc_bitflip() {
   # Deterministic damage past the first 2 KiB: every 701st byte inverted.
@@ -104,3 +126,7 @@ make bitflip.mp4 enc_bitflip
 make not_media.mp4 enc_notmedia
 make empty.mp4 enc_empty
 make sample.mp4 enc_sample
+make mpeg2_offset.ts enc_ts_mpeg2
+make h264_opengop.ts enc_ts_h264
+make two_programs.ts enc_ts_programs
+make editlist_cut.mp4 enc_editlist
