@@ -62,7 +62,7 @@ struct Video {
     }
 };
 
-uint64_t sumOf(ff::VFrameCtx const& f) { return fsbench::checksum(f.pixels_, size_t(f.nbytes_)); }
+uint64_t sumOf(ff::VFrameCtx const& f) { return ffref::checksum(f); }
 
 // A clip open in the library and in the plain loop, with the checksum of every
 // frame as the plain loop decodes it in order (this also warms the page cache).

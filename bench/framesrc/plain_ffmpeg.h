@@ -1,45 +1,35 @@
 #pragma once
-// The baselines: what a plain FFmpeg API loop does for the same work.
+// The baselines: what a plain FFmpeg API loop (the reference decoder, ffref)
+// does for the same work.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
+#include "ffref/rgba.h"
+#include "ffref/stream.h"
 
 namespace fsbench {
 
-uint64_t checksum(uint8_t const* data, size_t bytes);
-
-// One video stream, decoded with the given thread count, converted to RGBA with
-// the same swscale settings as the library (bilinear, BT.709 for HD, full range out).
+// One video stream, decoded with the given thread count and converted to RGBA
+// with the library's swscale settings.
 class PlainVideo {
 public:
-    PlainVideo(std::string const& path, int threads);
-    ~PlainVideo();
-    bool ok() const { return ctx_ != nullptr; }
+    PlainVideo(std::string const& path, int threads) : video_(path, AVMEDIA_TYPE_VIDEO, threads) {}
+    bool ok() const { return video_.ok(); }
 
     // Decodes every frame in order, converting each; returns the checksums.
     std::vector<uint64_t> decodeAll();
     // Seeks to the keyframe before `seconds`, decodes forward to the last frame
-    // that starts at or before it and converts that one; returns its checksum.
+    // that starts at or before it and converts that one; returns its checksum
+    // (0 without a frame).
     uint64_t frameAt(double seconds);
 
 private:
-    uint64_t convert(AVFrame* f);
+    uint64_t convert(AVFrame const& frame);
 
-    AVFormatContext* fmt_ = nullptr;
-    AVCodecContext* ctx_ = nullptr;
-    SwsContext* sws_ = nullptr;
-    AVPacket* pkt_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    AVFrame* keep_ = nullptr;
-    int index_ = -1;
-    std::vector<uint8_t> rgba_;
+    ffref::Stream video_;
+    ffref::Rgba rgba_;
 };
 
 // Decodes the whole first audio stream and resamples it to rate/channels s16,

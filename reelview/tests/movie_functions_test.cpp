@@ -7,9 +7,10 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "ffref/probe.h"
 #include "reelview/movie_info.h"
 #include "support/host_capture.h"
-#include "support/reference_decoder.h"
+#include "support/reference_frames.h"
 #include "support/test_env.h"
 
 namespace {
@@ -18,7 +19,7 @@ class MovieInfoTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MovieInfoTest, MatchesLibavformat) {
     const QString path = rvtest::media(GetParam());
-    const rvtest::ProbedInfo probed = rvtest::probeWithLibav(path);
+    const ffref::Probe probed = ffref::probe(path.toStdString());
     ASSERT_TRUE(probed.ok);
     const orxa::MovieInfo info = orxa::getMovieInfo(path);
     EXPECT_EQ(info.durationMs, int(probed.durationUs / 1000));

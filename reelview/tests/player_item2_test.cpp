@@ -13,7 +13,7 @@
 #include "reelview/audio_mixer.h"
 #include "support/audio_probe.h"
 #include "support/host_capture.h"
-#include "support/reference_decoder.h"
+#include "support/reference_frames.h"
 #include "support/test_env.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "reelview/player_item2.h"
 #include "support/host_capture.h"
-#include "support/reference_decoder.h"
+#include "support/reference_frames.h"
 #include "support/synthetic_frame.h"
 #include "support/test_env.h"
 

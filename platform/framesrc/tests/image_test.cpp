@@ -9,8 +9,8 @@
 #include "ff/decoder.h"
 #include "ff/image.h"
 #include "ff/movie.h"
+#include "ffref/rgba.h"
 #include "media_env.h"
-#include "reference.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(MovieImage, PositionsGiveTheExactFramesThere) {
         EXPECT_EQ(secs(actual), secs(f->time_));
         EXPECT_LE(secs(actual), pos * duration + 1e-9);
         EXPECT_GT(secs(actual), pos * duration - interval);
-        pictures.insert(fstest::checksum(*f));
+        pictures.insert(ffref::checksum(*f));
     }
     EXPECT_EQ(pictures.size(), 10u);
 }

@@ -11,8 +11,9 @@
 #include <set>
 
 #include "ff/decoder.h"
+#include "ffref/rgba.h"
+#include "ffref/stream.h"
 #include "media_env.h"
-#include "reference.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ protected:
     }
 
     void sequentialPass() {
-        times_ = fstest::referenceFrameTimes(path_);
+        times_ = ffref::frameTimes(path_);
         ASSERT_GT(times_.size(), 10u) << path_;
         // Sequential pass: each frame's own start time gives exactly that frame.
         Opened o;
@@ -85,7 +86,7 @@ protected:
             ASSERT_TRUE(f) << "frame " << i;
             ASSERT_TRUE(f->time_ == times_[i])
                 << "frame " << i << " at " << secs(times_[i]) << " came as " << secs(f->time_);
-            sums_.push_back(fstest::checksum(*f));
+            sums_.push_back(ffref::checksum(*f));
             distinct.insert(sums_.back());
         }
         EXPECT_EQ(distinct.size(), sums_.size())
@@ -145,7 +146,7 @@ TEST_P(FrameAccuracy, EveryFrameShuffledSync) {
         ASSERT_TRUE(f) << "frame " << k;
         EXPECT_TRUE(f->time_ == times_[k])
             << "frame " << k << " at " << secs(times_[k]) << " came as " << secs(f->time_);
-        EXPECT_EQ(fstest::checksum(*f), sums_[k]) << "frame " << k;
+        EXPECT_EQ(ffref::checksum(*f), sums_[k]) << "frame " << k;
     }
 }
 
@@ -158,7 +159,7 @@ TEST_P(FrameAccuracy, EveryFrameShuffledAsync) {
         ASSERT_TRUE(arrived) << "frame " << k;
         ASSERT_TRUE(f) << "frame " << k;
         EXPECT_TRUE(f->time_ == times_[k]) << "frame " << k << " came as " << secs(f->time_);
-        EXPECT_EQ(fstest::checksum(*f), sums_[k]) << "frame " << k;
+        EXPECT_EQ(ffref::checksum(*f), sums_[k]) << "frame " << k;
     }
 }
 
@@ -169,7 +170,7 @@ TEST_P(FrameAccuracy, RandomTimesSync) {
         auto f = o.dec.getVideoFrame({t, 1, 1, 0});
         ASSERT_TRUE(f) << secs(t);
         size_t const want = expectedIndex(t);
-        EXPECT_EQ(fstest::checksum(*f), sums_[want]) << "at " << secs(t) << " want frame " << want;
+        EXPECT_EQ(ffref::checksum(*f), sums_[want]) << "at " << secs(t) << " want frame " << want;
         EXPECT_TRUE(f->time_ == times_[want]) << "at " << secs(t);
     }
 }
@@ -182,7 +183,7 @@ TEST_P(FrameAccuracy, RandomTimesAsync) {
         auto f = fetchAsync(o.dec, t, &arrived);
         ASSERT_TRUE(arrived) << secs(t);
         ASSERT_TRUE(f) << secs(t);
-        EXPECT_EQ(fstest::checksum(*f), sums_[expectedIndex(t)]) << "at " << secs(t);
+        EXPECT_EQ(ffref::checksum(*f), sums_[expectedIndex(t)]) << "at " << secs(t);
     }
 }
 
