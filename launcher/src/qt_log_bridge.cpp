@@ -48,7 +48,7 @@ int levelOf(QtMsgType type) {
 }
 
 void write(const Line& line) {
-    mh_iface->logger->log(line.level, "mh", "qt", line.sourceLine, "\"%s\"\n", line.text.c_str());
+    MH_LOG_AT(line.level, "qt", line.sourceLine, "%s", line.text.c_str());
 }
 
 void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {

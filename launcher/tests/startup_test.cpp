@@ -93,7 +93,7 @@ TEST_F(StartupTest, ModulesSeeTheFinishedStartAndReceiveTheProjectInTheLoop) {
     const QString log = app.logText();
     const QStringList steps = {
         "module host started",
-        "machineid:",  // the machine id's debug line, among the global values
+        "machineid.cpp:",  // the machine id's debug line, among the global values
         "recorder: init",
         "\"arg[0]: " + app.appDir() + "/OrxAVEdit\"",  // the deferred project open
         "\"arg[1]: " + project + "\"",

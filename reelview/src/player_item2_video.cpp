@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "ff/decoder.h"
-#include "host_log.h"
 #include "mh/interface.h"
 #include "player_item2_p.h"
 #include "reelview/player_item2.h"
@@ -19,9 +18,6 @@ MH_DECLARE_SLOT()
 namespace orxa {
 
 namespace {
-constexpr char kLogSource[] = "player_item2";
-constexpr int kEmptyOutFrameLogLine = 447;
-constexpr int kImageReplacedLogLine = 407;
 // A frame producer waits this long for the image lock, then drops its frame.
 constexpr int kUpdateLockMs = 100;
 constexpr int kBorrowLockMs = 20;
@@ -94,9 +90,10 @@ void updateShownFrame(PlayerItem2Private* pri, const std::shared_ptr<ff::VFrameC
     }
     if (old) {
         const QImage* was = old->image();
-        RV_LOG_SITE(5, kLogSource, kImageReplacedLogLine,
-                    "----> del orximage: origin(%dx%d), img(%dx%d)", old->originWidth(),
-                    old->originHeight(), was ? was->width() : 0, was ? was->height() : 0);
+        // The site the log's readers know this line by.
+        MH_LOG_AT(5, "player_item2", 407, "----> del orximage: origin(%dx%d), img(%dx%d)",
+                  old->originWidth(), old->originHeight(), was ? was->width() : 0,
+                  was ? was->height() : 0);
         old.reset();
     }
     pri->unlockImage();
@@ -164,7 +161,7 @@ void PlayerItem2::playVFrame(FrameFor ffor, const FramePts& pts, QPainter* paint
     }
 
     if (ffor == FrameFor_Out && !frame) {
-        RV_LOG_SITE(2, kLogSource, kEmptyOutFrameLogLine, "---> 帧为空");
+        MH_LOG_AT(2, "player_item2", 447, "---> 帧为空");  // a site the log's readers know
         return;
     }
     if (!frame) return;

@@ -8,14 +8,6 @@
 
 MH_DECLARE_SLOT()
 
-// Log lines of this file carry the file name "machineid".
-#define MID_LOG(level, msg, ...)                                                         \
-    do {                                                                                 \
-        if (mh_iface)                                                                    \
-            mh_iface->logger->log((level), "mh", "machineid", __LINE__, "\"" msg "\"\n", \
-                                  ##__VA_ARGS__);                                        \
-    } while (0)
-
 namespace orx {
 namespace {
 
@@ -27,7 +19,7 @@ constexpr char kDebugLabel[] = "hwinfo";
 
 std::string machineIdFrom(const std::string& processor, const std::string& volume) {
     if (processor.empty() && volume.empty()) {
-        MID_LOG(1, "无法获取硬件信息，中断");
+        MH_LOG(1, "无法获取硬件信息，中断");
         if (mh_iface) mh_iface->logger->flush();
         std::exit(0);
     }
@@ -36,11 +28,11 @@ std::string machineIdFrom(const std::string& processor, const std::string& volum
     const std::string raw = volume + "@_@" + processor;
 
     const std::string encoded = mh_iface->strings->encode(raw, kDebugAlphabet, 0);
-    MID_LOG(4, "%s: %s", kDebugLabel, encoded.c_str());
+    MH_LOG(4, "%s: %s", kDebugLabel, encoded.c_str());
 
     const char* transformed = mh_iface->strings->transform(raw);
     const std::string id = transformed ? transformed : "";
-    if (mh_iface->settings->isDebug()) MID_LOG(4, "mid=%s", id.c_str());
+    if (mh_iface->settings->isDebug()) MH_LOG(4, "mid=%s", id.c_str());
     qDebug().noquote() << "@@@-=-@@@ " + QString::fromStdString(id);
 
     std::remove("TempWmicBatchFile.bat");

@@ -78,7 +78,7 @@ TEST_P(RawIdTest, IsVolumeSeparatorProcessorAndOnlyItsTransformLeaves) {
     const int at = log.indexOf(midLine);
     ASSERT_GE(at, 0) << log.toStdString();
     const QString line = log.mid(log.lastIndexOf('\n', at) + 1, at - log.lastIndexOf('\n', at) - 1);
-    EXPECT_TRUE(line.contains("[4] mh machineid:")) << line.toStdString();
+    EXPECT_TRUE(line.contains("[4] mh machineid.cpp:")) << line.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,14 +96,14 @@ TEST_F(MachineIdTest, RawIdIsLoggedOnlyInDebugButTheEncodedLineAlways) {
     EXPECT_FALSE(log.contains("mid=")) << log.toStdString();
     EXPECT_FALSE(log.contains("1234ABCD@_@")) << log.toStdString();
     EXPECT_TRUE(
-        log.contains(QRegularExpression("\\[4\\] mh machineid:\\d+ \"\\w{6}: [0-9A-F]{54}\"")))
+        log.contains(QRegularExpression("\\[4\\] mh machineid.cpp:\\d+ \"\\w{6}: [0-9A-F]{54}\"")))
         << log.toStdString();
 }
 
 TEST_F(MachineIdTest, NoHardwareTextEndsTheProcessWithCodeZero) {
     const int logStart = logText().size();
     EXPECT_EXIT(orx::machineIdFrom("", ""), testing::ExitedWithCode(0), "");
-    EXPECT_TRUE(logText().mid(logStart).contains("[1] mh machineid:")) << logText().toStdString();
+    EXPECT_TRUE(logText().mid(logStart).contains("[1] mh machineid.cpp:")) << logText().toStdString();
     EXPECT_TRUE(logText().mid(logStart).contains("\"无法获取硬件信息，中断\""));
 }
 

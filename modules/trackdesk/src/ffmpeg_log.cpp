@@ -25,7 +25,7 @@ void toHost(void* object, int level, const char* format, va_list args) {
     av_log_format_line2(object, level, format, args, line, sizeof line, &prefix);
     size_t n = std::strlen(line);
     while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = '\0';
-    if (n > 0) mh_iface->logger->log(hostLevel(level), "mh", "ffmpeg", 0, "\"%s\"\n", line);
+    if (n > 0) MH_LOG_AT(hostLevel(level), "ffmpeg", 0, "%s", line);
 }
 
 }  // namespace

@@ -176,25 +176,31 @@ typedef void (*mh_module_uninit_fn)();
 #define MH_BASENAME_(path) (__builtin_strrchr(path, '/') ? __builtin_strrchr(path, '/') + 1 : path)
 
 // One slot per source file, registered at static initialisation.
-#define MH_DECLARE_SLOT()                                           \
-    namespace {                                                     \
-    mh::Interface* mh_iface = nullptr;                              \
+#define MH_DECLARE_SLOT()                                                          \
+    namespace {                                                                    \
+    mh::Interface* mh_iface = nullptr;                                             \
     [[maybe_unused]] const int mh_iface_registered = __Init_CD_Later__(&mh_iface); \
     }
 
-// A log call in the house style: tag "mh", this file, this line, and the
-// message between two double quotes followed by a line feed.
-#define MH_LOG(level, msg, ...)                                                          \
-    do {                                                                                 \
-        if (mh_iface)                                                                    \
-            mh_iface->logger->log((level), "mh", MH_BASENAME_(__FILE__), __LINE__,       \
-                                  "\"" msg "\"\n", ##__VA_ARGS__);                       \
+// The one log call of the house: tag "mh", this file, this line, and the
+// message between two double quotes followed by a line feed; skipped while
+// the slot is empty.
+#define MH_LOG(level, msg, ...) \
+    MH_LOG_AT(level, MH_BASENAME_(__FILE__), __LINE__, msg, ##__VA_ARGS__)
+
+// The same with the source name and line given: for log lines whose site the
+// log's readers match on, so it must not move with the code.
+#define MH_LOG_AT(level, source, line, msg, ...)                                    \
+    do {                                                                            \
+        if (mh_iface)                                                               \
+            mh_iface->logger->log((level), "mh", (source), (line), "\"" msg "\"\n", \
+                                  ##__VA_ARGS__);                                   \
     } while (0)
 
 // A trace scope; skipped while the slot or the host's tracer is missing.
 #define MH_TRACE_ENTER(name, line) \
     ((mh_iface && mh_iface->tracer) ? mh_iface->tracer->enter((name), "", (line), 0) : 0)
-#define MH_TRACE_LEAVE(line, token)                                         \
-    do {                                                                    \
+#define MH_TRACE_LEAVE(line, token)                                                 \
+    do {                                                                            \
         if (mh_iface && mh_iface->tracer) mh_iface->tracer->leave((line), (token)); \
     } while (0)
