@@ -35,6 +35,8 @@ public:
     // The movie on show (empty: none): the title names it, Open Recent and the
     // Open dialog's folder follow it.
     void setMovie(const QString& path);
+    // File > Open…: the dialog, then the editor opens the chosen file.
+    void chooseMovie();
     void toggleFullScreen();
     void leaveFullScreen();
     // Takes the files that are gone out of Open Recent (with a message) and
@@ -50,7 +52,6 @@ protected:
 
 private:
     void buildMenus();
-    void chooseMovie();
     void openRecent(const QString& path);
     void rememberFolder(const QString& folder);
     void saveGeometryNow();

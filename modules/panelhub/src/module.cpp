@@ -13,6 +13,7 @@
 //   "panelhub.shortcuts"  -> "<key>: <what it does>" for every key of the window
 //   "panelhub.drop"       <path> -> true when a drop of that file on the window was taken
 //   "panelhub.resize"     <width>x<height>
+//   "panelhub.open"       -> shows the Open dialog (as File > Open… does)
 //
 // File > Open…, Open Recent and a dropped file invoke "loadProject" with the
 // path; View > Loop playback invokes "trackdesk.loop" with 1 or 0.
@@ -22,6 +23,7 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -45,7 +47,7 @@ void removeCommands() {
     orxmod::removeCommands(
         mh_iface, {"panelhub.window", "panelhub.state", "panelhub.grab", "panelhub.quit",
                    "panelhub.movie", "panelhub.fullscreen", "panelhub.recent", "panelhub.shortcuts",
-                   "panelhub.drop", "panelhub.resize"});
+                   "panelhub.drop", "panelhub.resize", "panelhub.open"});
 }
 
 void tearDown() {
@@ -146,6 +148,11 @@ void registerCommands(mh::Commands* commands) {
         const QStringList wh = textOf(size).split('x');
         if (!windowReachable() || wh.size() != 2) return mh::ValueList{mh::Value(false)};
         g_hub->window->resize(wh[0].toInt(), wh[1].toInt());
+        return mh::ValueList{mh::Value(true)};
+    });
+    commands->add("panelhub.open", [](const mh::Value&) {
+        // Queued: the dialog runs an event loop of its own.
+        if (g_hub) QTimer::singleShot(0, g_hub->window.get(), &panelhub::MainWindow::chooseMovie);
         return mh::ValueList{mh::Value(true)};
     });
     commands->add("panelhub.quit", [](const mh::Value&) {

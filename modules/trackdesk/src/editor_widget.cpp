@@ -18,6 +18,7 @@
 #include "playback_engine.h"
 #include "preview_view.h"
 #include "reelview/player_item2.h"
+#include "silent_playback_warning.h"
 #include "texts.h"
 #include "thumbnail_strip.h"
 #include "waveform_view.h"
@@ -253,8 +254,10 @@ void EditorWidget::play() {
     engine_->start(from, [this, session] {
         QMetaObject::invokeMethod(this, [this, session] { onPlaybackEnded(session); }, Qt::QueuedConnection);
     });
-    if (engine_->silent())
+    if (engine_->silent()) {
+        warnSilentPlayback();
         showStatus(translated("No sound device: the preview plays without sound", "no_sound"));
+    }
     else
         showStatus(translated("Playing", "playing"));
     tick_->start();

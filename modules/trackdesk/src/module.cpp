@@ -22,7 +22,6 @@
 #include <QTimer>
 
 #include "editor_widget.h"
-#include "ffmpeg_log.h"
 #include "mh/interface.h"
 #include "module_support.h"
 
@@ -136,7 +135,6 @@ void removeCommands() {
 // The editor's destructor stops the playback threads.
 void tearDown() {
     removeCommands();
-    trackdesk::silenceFfmpegLog();
     if (g_desk) delete g_desk->editor.data();
     delete g_desk;
     g_desk = nullptr;
@@ -144,7 +142,6 @@ void tearDown() {
 
 void forget() {
     removeCommands();
-    trackdesk::silenceFfmpegLog();
     g_desk = nullptr;
 }
 
@@ -155,7 +152,6 @@ extern "C" MH_EXPORT int mh_module_init(mh::Interface* iface) {
         return 1;
     if (g_desk) return 0;
     g_desk = new Desk;
-    trackdesk::routeFfmpegLogToHost();
     bool found = false;
     const std::string autoPlay = iface->settings->get("trackdesk.autoplay", &found);
     if (!found) iface->settings->set("trackdesk.autoplay", "1");
