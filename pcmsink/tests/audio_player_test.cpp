@@ -110,14 +110,17 @@ TEST_F(AudioPlayerTest, DestructionFromAnotherThreadReleasesTheWriter) {
 // The position is what the listener has heard: on a device with a 250 ms
 // buffer it trails what the device has taken by that buffer, give or take
 // the block being played; it counts from each play() and is 0 once stopped.
+// Mono at 22050 Hz makes each block 93 ms long, so that what is queued
+// outlasts the pauses of a busy machine (an empty device would rightly hold
+// the position back).
 TEST_F(AudioPlayerTest, PlayedBytesTrailsWhatTheDeviceTookByItsLatency) {
-    constexpr int64_t kBytesPerSecond = 176400;
+    constexpr int64_t kBytesPerSecond = 22050 * 2;
     constexpr int64_t kLatencyBytes = kBytesPerSecond / 4;
     constexpr int64_t kBlock = 4096;
     vw::setSpeed(1.0);
     vw::setLatency(250ms);
     AudioPlayer player;
-    ASSERT_TRUE(player.play(2, 44100, 2));
+    ASSERT_TRUE(player.play(1, 22050, 2));
     EXPECT_LT(player.played_bytes(), kLatencyBytes);
     std::atomic<bool> writing{true};
     auto writer = std::async(std::launch::async, [&] {
@@ -140,7 +143,7 @@ TEST_F(AudioPlayerTest, PlayedBytesTrailsWhatTheDeviceTookByItsLatency) {
     ASSERT_EQ(writer.wait_for(kDeadline), std::future_status::ready);
     EXPECT_EQ(player.played_bytes(), 0);
 
-    ASSERT_TRUE(player.play(2, 44100, 2));  // a new count
+    ASSERT_TRUE(player.play(1, 22050, 2));  // a new count
     EXPECT_LT(player.played_bytes(), kLatencyBytes);
 }
 
