@@ -116,6 +116,13 @@ void MainWindow::setMovie(const QString& path) {
     refreshRecentMenu();
 }
 
+void MainWindow::showUnreadableSettings(const QString& path) {
+    statusBar()->showMessage(
+        translated("Cannot read the settings file %1: running on defaults, changes are not saved",
+                   "settings_unreadable")
+            .arg(path));
+}
+
 void MainWindow::chooseMovie() {
     // The current movie's folder, else the last one a movie came from.
     QString folder = movie_.isEmpty() ? lastFolder_ : QFileInfo(movie_).absolutePath();

@@ -45,6 +45,9 @@ public:
     QStringList recentFiles() const;
     QString lastFolder() const { return lastFolder_; }
 
+    // Tells the user that the settings file at `path` could not be read.
+    void showUnreadableSettings(const QString& path);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -187,6 +187,9 @@ extern "C" MH_EXPORT int mh_module_init(mh::Interface* iface) {
     g_hub = new Hub;
     g_hub->window =
         std::make_unique<panelhub::MainWindow>(title, iface->settings, std::move(requests));
+    const std::string unreadable = iface->appInfo->value(mh::kSettingsUnreadableValue).text();
+    if (!unreadable.empty())
+        g_hub->window->showUnreadableSettings(QString::fromStdString(unreadable));
     registerCommands(commands);
     if (qgetenv("ORX_COMMAND_STDIN") == "1")
         g_hub->console = std::make_unique<panelhub::CommandConsole>(commands, 0);

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -264,6 +267,29 @@ TEST_F(EditorTest, WithAutoplayOnTheMovieStartsPlayingOnceOpen) {
                                  [](const State& st) { return num(st, "position") >= 300; },
                                  kDeadlineMs, &s));
     EXPECT_EQ(s.value("playing"), "1");
+}
+
+// A settings file that cannot be read (here a folder in its place) is left
+// alone; the window says so once, in the status bar.
+TEST_F(EditorTest, UnreadableSettingsAreNamedInTheStatusBarAndLeftAlone) {
+    QTemporaryDir config;
+    const QString settingsPath = config.filePath(QStringLiteral("settings.ini"));
+    ASSERT_TRUE(QDir().mkpath(settingsPath));
+    AppSession::Options options;
+    options.configDir = config.path();
+    AppSession app(options);
+    ASSERT_TRUE(app.started());
+    EXPECT_EQ(app.state(QStringLiteral("panelhub.state")).value("status"),
+              QStringLiteral("Cannot read the settings file %1: running on defaults, changes are "
+                             "not saved")
+                  .arg(settingsPath));
+    EXPECT_EQ(app.quit(), 0);
+    EXPECT_TRUE(QFileInfo(settingsPath).isDir());
+    EXPECT_TRUE(QDir(settingsPath).isEmpty());
+    EXPECT_EQ(QDir(config.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("settings.ini")});
+    EXPECT_TRUE(app.log().contains(QStringLiteral("cannot read ") + settingsPath))
+        << app.log().toStdString();
 }
 
 struct UnreadableMovie {

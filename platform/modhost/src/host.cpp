@@ -63,6 +63,8 @@ struct Host {
         const std::string configDir = paths::configDir();
         const bool haveConfigDir = paths::makePrivateDirs(configDir);
         settings = std::make_unique<SettingsStore>(configDir + "/settings.ini", pool);
+        if (settings->fileUnreadable())
+            appInfo.setValue(kSettingsUnreadableValue, Value(settings->filePath().c_str()), 0);
         std::string logProblem;
         logger =
             std::make_unique<SpdLogger>(paths::logDir(), configuredLevel(*settings), &logProblem);

@@ -4,11 +4,17 @@
 // Keys and values are stored byte for byte (UTF-8 passes unchanged); a
 // backslash escapes what the line format would otherwise eat: "\\", "\n",
 // "\r", "\t", "=" in keys, and a space, ";", "#" or "[" that would be trimmed
-// or read as a comment or section. Keys under another section read as
-// "section/key".
+// or read as a comment or section. Other control bytes and bytes that are not
+// UTF-8 are written as "\xHH", so a written line is always plain UTF-8 text.
+// Keys under another section read as "section/key".
+//
+// A line that is not a setting (no "=", an empty key, control bytes, text
+// that is not UTF-8, an unclosed section) is set aside unchanged in
+// `rejected` and never becomes a key.
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace mh::ini {
 
@@ -16,7 +22,7 @@ using Map = std::map<std::string, std::string>;
 
 struct Parsed {
     Map values;
-    int badLines = 0;  // lines that are neither key, section, comment nor blank
+    std::vector<std::string> rejected;  // lines that are neither key, section, comment nor blank
 };
 
 Parsed parse(const std::string& text);

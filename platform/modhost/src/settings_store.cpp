@@ -1,78 +1,36 @@
 #include "settings_store.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "intern_pool.h"
+#include "settings_file.h"
 
 namespace mh {
-namespace {
 
-std::string errnoText() { return std::strerror(errno); }
-
-// An exclusive advisory lock on a file beside the settings; flock locks belong
-// to the open file, so they also keep apart two stores in one process.
-class FileLock {
-public:
-    explicit FileLock(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) return;
-        // A writer holds the lock for one small file write; a holder that
-        // stalls longer is not waited for forever.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-                locked_ = true;
-                return;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR) return;
-            if (std::chrono::steady_clock::now() > deadline) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+SettingsStore::SettingsStore(std::string filePath, InternPool& pool,
+                             std::chrono::milliseconds lockWait)
+    : path_(std::move(filePath)), lockWait_(lockWait), pool_(pool) {
+    std::string text, error;
+    switch (settings_file::readText(path_, text, error)) {
+        case settings_file::ReadResult::Missing:
+            break;
+        case settings_file::ReadResult::Unreadable:
+            unreadable_ = true;
+            report(2,
+                   "settings: cannot read " + path_ + ": " + error +
+                       "; running on defaults, and the file is left as it is (nothing is saved)");
+            break;
+        case settings_file::ReadResult::Read: {
+            ini::Parsed parsed = ini::parse(text);
+            if (!parsed.rejected.empty())
+                report(2, "settings: " + std::to_string(parsed.rejected.size()) + " lines of " +
+                              path_ + " are not settings; they are ignored and moved to " + path_ +
+                              ".rejected at the next save");
+            values_ = std::move(parsed.values);
+            break;
         }
     }
-    ~FileLock() {
-        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    bool locked() const { return locked_; }
-
-private:
-    int fd_ = -1;
-    bool locked_ = false;
-};
-
-std::string directoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool writeAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
-
-SettingsStore::SettingsStore(std::string filePath, InternPool& pool)
-    : path_(std::move(filePath)), pool_(pool) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!readFile(values_)) values_.clear();
 }
 
 std::string SettingsStore::get(const char* key, bool* found) {
@@ -138,75 +96,64 @@ void SettingsStore::report(int level, const std::string& message) {
     reporter(level, message);
 }
 
-bool SettingsStore::persistLocked() {
-    FileLock fileLock(path_ + ".lock");
-    if (!fileLock.locked())
-        report(2, "settings: cannot lock " + path_ + ".lock; writing without the lock");
+void SettingsStore::setBeforeReplace(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    beforeReplace_ = std::move(hook);
+}
 
-    ini::Map merged;
-    if (!clearPending_ && !readFile(merged)) merged = values_;  // unreadable: keep what we know
-    for (const auto& [key, value] : pending_) {
-        if (value) merged[key] = *value;
-        else merged.erase(key);
+bool SettingsStore::persistLocked() {
+    if (unreadable_) {
+        if (!refusalReported_)
+            report(2, "settings: not saved: " + path_ + " could not be read and is not replaced");
+        refusalReported_ = true;
+        return false;
     }
-    if (!writeFile(merged)) {
+    // Writes go through a symbolic link to the file it names.
+    const std::string target = settings_file::writeTarget(path_);
+    settings_file::Lock fileLock(target, lockWait_);
+    if (!fileLock.held()) {
+        report(2, "settings: not saved, " + fileLock.error() +
+                      "; the changes are kept for the next save");
+        return false;
+    }
+    if (const int removed = settings_file::removeStaleTemporaries(target))
+        report(4,
+               "settings: removed " + std::to_string(removed) + " files left by writers that died");
+
+    // Read under the lock right before the replacement: whatever another
+    // writer saved meanwhile is kept, and only our own changes go on top.
+    std::string text;
+    if (!fileLock.read(text)) {
+        report(2, "settings: not saved, cannot read " + target + ": " + fileLock.error());
+        return false;
+    }
+    ini::Parsed onDisk = ini::parse(text);
+    ini::Map merged;
+    if (!clearPending_) merged = std::move(onDisk.values);
+    for (const auto& [key, value] : pending_) {
+        if (value)
+            merged[key] = *value;
+        else
+            merged.erase(key);
+    }
+    std::string error;
+    if (!clearPending_ && !onDisk.rejected.empty()) {
+        if (!settings_file::keepAside(target, onDisk.rejected, error)) {
+            report(2, "settings: not saved, lines that are not settings cannot be kept aside: " +
+                          error);
+            return false;
+        }
+        report(2, "settings: moved " + std::to_string(onDisk.rejected.size()) +
+                      " lines that are not settings to " + target + ".rejected");
+    }
+    if (!settings_file::replace(target, ini::serialize(merged), beforeReplace_, error)) {
         // The changes stay pending and go out with the next successful write.
+        report(2, "settings: not saved, " + error);
         return false;
     }
     values_ = std::move(merged);
     pending_.clear();
     clearPending_ = false;
-    return true;
-}
-
-bool SettingsStore::readFile(ini::Map& out) {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) {
-            out.clear();
-            return true;
-        }
-        report(2, "settings: cannot read " + path_ + ": " + errnoText());
-        return false;
-    }
-    std::string text;
-    char buf[8192];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) != 0) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            report(2, "settings: cannot read " + path_ + ": " + errnoText());
-            ::close(fd);
-            return false;
-        }
-        text.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    ini::Parsed parsed = ini::parse(text);
-    if (parsed.badLines > 0)
-        report(2, "settings: skipped " + std::to_string(parsed.badLines) + " unreadable lines in " +
-                      path_);
-    out = std::move(parsed.values);
-    return true;
-}
-
-bool SettingsStore::writeFile(const ini::Map& values) {
-    std::string temp = path_ + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // created with mode 0600
-    if (fd < 0) {
-        report(2, "settings: cannot create a file in " + directoryOf(path_) + ": " + errnoText());
-        return false;
-    }
-    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, ini::serialize(values)) &&
-                         ::fsync(fd) == 0;
-    const int writeErrno = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), path_.c_str()) != 0) {
-        if (!written) errno = writeErrno;
-        report(2, "settings: cannot write " + path_ + ": " + errnoText());
-        ::unlink(temp.c_str());
-        return false;
-    }
     return true;
 }
 

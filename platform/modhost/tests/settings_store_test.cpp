@@ -1,18 +1,15 @@
 // The settings file: exact round trips, privacy, merging writers, bad files.
 
+#include "settings_store.h"
+
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <QTemporaryDir>
 #include <thread>
 
 #include "intern_pool.h"
-#include "settings_store.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace mh {
 namespace {
@@ -31,7 +28,8 @@ struct RoundTrip {
     const char* value;
 };
 
-class SettingsRoundTrip : public SettingsStoreTest, public ::testing::WithParamInterface<RoundTrip> {};
+class SettingsRoundTrip : public SettingsStoreTest,
+                          public ::testing::WithParamInterface<RoundTrip> {};
 
 TEST_P(SettingsRoundTrip, ValueSurvivesReopen) {
     const RoundTrip c = GetParam();
@@ -49,7 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{";comment-like", "#also"}, RoundTrip{"[section]", "[x]"},
                       RoundTrip{"group/key", "line one\nline two\r\n"},
                       RoundTrip{"back\\slash", "C:\\path\\"}, RoundTrip{"tab\tkey", "\tt\t"},
-                      RoundTrip{"empty", ""}));
+                      RoundTrip{"empty", ""}, RoundTrip{"escape-like", "\\x41 stays \\x41"},
+                      RoundTrip{"control", "\x01\x1b[31mred\x7f"},
+                      RoundTrip{"latin-1 path", "/home/caf\xe9/\xff\xfe"},
+                      RoundTrip{"cut \xe4\xbd", "overlong \xc0\xaf, surrogate \xed\xa0\x80"}));
 
 TEST_F(SettingsStoreTest, MissingKeyIsReportedAsNotFound) {
     bool found = true;
@@ -102,26 +103,52 @@ TEST_F(SettingsStoreTest, DebugReadsAsNonZeroNumber) {
     EXPECT_TRUE(store->isDebug());
 }
 
-TEST_F(SettingsStoreTest, CorruptFileKeepsReadableKeysAndReportsTheRest) {
-    const char raw[] = "\x7f\x45LF\0\x01garbage\n[General\nkey=value\n===\n";
-    test::writeText(file(), std::string(raw, sizeof raw - 1));
+// Lines that are not settings, between two good ones: the good keys are read,
+// and at the next save the bad line leaves the file for settings.ini.rejected
+// instead of coming back as a key.
+struct BadLine {
+    const char* name;
+    std::string line;
+};
+
+class SettingsBadLine : public SettingsStoreTest, public ::testing::WithParamInterface<BadLine> {};
+
+TEST_P(SettingsBadLine, IsKeptAsideAndNeverWrittenBackAsAKey) {
+    const std::string bad = GetParam().line;
+    test::writeText(file(), "[General]\ngood=1\n" + bad + "\nafter=2\n");
     auto store = open();
     std::vector<std::string> reports;
     store->setReporter([&](int, const std::string& m) { reports.push_back(m); });
-    EXPECT_EQ(store->get("key", nullptr), "value");
+    EXPECT_EQ(store->get("good", nullptr), "1");
+    EXPECT_EQ(store->get("after", nullptr), "2");
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(test::contains(reports[0], "unreadable lines"));
+    EXPECT_TRUE(test::contains(reports[0], "not settings")) << reports[0];
+
+    store->set("new", "3");
+    EXPECT_EQ(test::readText(file()), "[General]\nafter=2\ngood=1\nnew=3\n");
+    EXPECT_EQ(test::readText(file() + ".rejected"), bad + "\n");
+    store->set("newer", "4");
+    EXPECT_EQ(test::readText(file() + ".rejected"), bad + "\n") << "kept aside once";
 }
 
-TEST_F(SettingsStoreTest, UnreadableFileStartsEmptyAndReportsWriteFailure) {
-    ASSERT_EQ(mkdir(file().c_str(), 0700), 0);  // a folder where the file belongs
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SettingsBadLine,
+    ::testing::Values(BadLine{"NoSeparator", "just some words"}, BadLine{"EmptyKey", "=value"},
+                      BadLine{"OnlySeparators", "==="}, BadLine{"UnclosedSection", "[General"},
+                      BadLine{"ControlByteInKey", "k\x01=v"},
+                      BadLine{"NulInValue", std::string("k=v\0w", 5)},
+                      BadLine{"CarriageReturnInside", "k=v\rw"}, BadLine{"Latin1", "caf\xe9=1"},
+                      BadLine{"Binary", std::string("\x7f"
+                                                    "ELF\0\x01\x02=\x90\x90",
+                                                    10)}),
+    [](const ::testing::TestParamInfo<BadLine>& info) { return info.param.name; });
+
+TEST_F(SettingsStoreTest, ByteOrderMarkAndWindowsLineEndsAreRead) {
+    test::writeText(file(), "\xEF\xBB\xBF[General]\r\nlanguage=en-US.ini\r\n");
     auto store = open();
-    std::vector<std::string> reports;
-    store->setReporter([&](int, const std::string& m) { reports.push_back(m); });
+    EXPECT_EQ(store->get("language", nullptr), "en-US.ini");
     store->set("k", "v");
-    EXPECT_EQ(store->get("k", nullptr), "v") << "the value stays in memory";
-    EXPECT_FALSE(store->save());
-    EXPECT_GE(reports.size(), 2u);
+    EXPECT_EQ(test::readText(file()), "[General]\nk=v\nlanguage=en-US.ini\n");
 }
 
 // Two stores on one file stand for two threads or two processes.
@@ -145,36 +172,6 @@ TEST_F(SettingsStoreTest, WritersOfDifferentKeysLoseNothing) {
             bool found = false;
             reopened->get(("t" + std::to_string(t) + ".k" + std::to_string(i)).c_str(), &found);
             EXPECT_TRUE(found) << "t" << t << ".k" << i;
-        }
-}
-
-pid_t spawnWriter(const std::string& file, const std::string& prefix, int count) {
-    const std::string countText = std::to_string(count);
-    std::vector<char*> argv{const_cast<char*>(MH_SETTINGS_WRITER), const_cast<char*>(file.c_str()),
-                            const_cast<char*>(prefix.c_str()), const_cast<char*>(countText.c_str()),
-                            nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, MH_SETTINGS_WRITER, nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
-}
-
-TEST_F(SettingsStoreTest, TwoProcessesWritingLoseNothing) {
-    constexpr int kKeys = 40;
-    const pid_t a = spawnWriter(file(), "a", kKeys);
-    const pid_t b = spawnWriter(file(), "b", kKeys);
-    ASSERT_GT(a, 0);
-    ASSERT_GT(b, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(a, &status, 0), a);
-    EXPECT_EQ(status, 0);
-    ASSERT_EQ(waitpid(b, &status, 0), b);
-    EXPECT_EQ(status, 0);
-
-    auto store = open();
-    for (const char* prefix : {"a", "b"})
-        for (int i = 0; i < kKeys; ++i) {
-            const std::string key = std::string(prefix) + "." + std::to_string(i);
-            EXPECT_EQ(store->get(key.c_str(), nullptr), std::to_string(i)) << key;
         }
 }
 

@@ -1,6 +1,14 @@
-// Writes <count> keys "<prefix>.<i>" = "<i>" into a settings file, one set each,
-// standing in for a second process that shares the file.
+// A second process that shares a settings file:
+//
+//   modhost_settings_writer <file> <prefix> <count> [<stop-at>]
+//
+// Writes <count> keys "<prefix>.<i>" = "<i>", one set each. With <stop-at>,
+// the writer stops itself (SIGSTOP) inside the write of key <stop-at>, with
+// the lock held and its new file complete but not yet renamed: where a
+// debugger, a suspended laptop or a kill catches a writer at the worst time.
+// The exit code is 0 when every key was saved.
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -8,11 +16,18 @@
 #include "settings_store.h"
 
 int main(int argc, char** argv) {
-    if (argc != 4) return 2;
+    if (argc != 4 && argc != 5) return 2;
     mh::InternPool pool;
     mh::SettingsStore store(argv[1], pool);
+    const std::string prefix = argv[2];
     const int count = std::atoi(argv[3]);
-    for (int i = 0; i < count; ++i)
-        store.set((std::string(argv[2]) + "." + std::to_string(i)).c_str(), std::to_string(i).c_str());
-    return 0;
+    const int stopAt = argc == 5 ? std::atoi(argv[4]) : -1;
+    int current = 0;
+    store.setBeforeReplace([&current, stopAt] {
+        if (current == stopAt) std::raise(SIGSTOP);
+    });
+    for (current = 0; current < count; ++current)
+        store.set((prefix + "." + std::to_string(current)).c_str(),
+                  std::to_string(current).c_str());
+    return store.save() ? 0 : 1;
 }

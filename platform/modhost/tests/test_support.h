@@ -1,6 +1,9 @@
 #pragma once
 // Small helpers the host's tests share.
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -38,6 +41,20 @@ inline std::vector<std::string> lines(const std::string& text) {
 
 inline bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// The names in a folder (without "." and ".."), sorted.
+inline std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> out;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") out.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 }  // namespace mh::test

@@ -81,6 +81,11 @@ public:
     virtual bool isDebug() = 0;
 };
 
+// The global value that the host publishes when the settings file exists but
+// cannot be read: its path as text. The store then runs on defaults and never
+// saves over the file; the main window tells the user once.
+constexpr const char kSettingsUnreadableValue[] = "settings.unreadable";
+
 // Trace scopes: enter returns a token, leave logs the scope's duration at level 9.
 class MH_EXPORT Tracer {
 public:
@@ -107,8 +112,11 @@ class MH_EXPORT System {
 public:
     virtual ~System() = default;
     // Deletes a directory tree (UTF-8 path) without following symbolic links.
-    // Refuses the filesystem root, the user's home and the application
-    // directory (and anything containing them); false when refused or failed.
+    // Refuses a path that is not absolute or holds a ".." component, the
+    // filesystem root, the user's home ($HOME and the password database's)
+    // and the application directory (and anything containing them), and
+    // anything inside the application directory, judged both on the path and
+    // on where it leads once resolved; false when refused or failed.
     virtual bool removeDir(const char* utf8Path) = 0;
     // Asks for a fine system timer; true once granted.
     virtual bool setTimerResolution(bool fine) = 0;
