@@ -31,8 +31,10 @@ int runUninstall() {
     if (path.isEmpty()) path = defaultCacheDirectory();
 
     const QByteArray utf8 = path.toUtf8();
-    // The host refuses the filesystem root, the home and the application
-    // directory: the path comes from a setting that the user can edit.
+    // The path comes from a setting that the user can edit: the host refuses
+    // a relative path, a ".." component, the root, the home folder, the
+    // application directory and anything inside it, also where the path
+    // leads once resolved.
     mh_iface->system->removeDir(utf8.constData());
     MH_LOG(5, "--- uninstall,清除缓存目录：%s", utf8.constData());
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -306,6 +307,93 @@ TEST_F(StartupTest, UninstallWithoutACacheDirectoryStillClearsTheSettings) {
     runExpecting({"--uninstall"}, 0);
     EXPECT_EQ(app.setting("language"), std::nullopt);
 }
+
+// --uninstall with a cache directory that must not be deleted: the setting is
+// user-editable. Each case leaves canary files that a wrong deletion would take.
+struct RefusedCache {
+    const char* name;
+    // Lays out the folders and canaries; gives the setting's value.
+    std::function<QString(AppHarness& app)> arrange;
+    std::vector<const char*> canaries;  // under the harness root
+};
+
+class RefusedCacheTest : public StartupTest, public testing::WithParamInterface<RefusedCache> {};
+
+TEST_P(RefusedCacheTest, LeavesEveryCanaryAndStillClearsTheSettings) {
+    const RefusedCache& c = GetParam();
+    const QString value = c.arrange(app);
+    for (const char* canary : c.canaries) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(app.path(canary)).path())) << canary;
+        if (!QFileInfo::exists(app.path(canary))) {
+            ASSERT_TRUE(touch(app.path(canary))) << canary;
+        }
+    }
+    app.seedSettings({{"language", "en-US.ini"}, {"thumbnail.cache.dir", value.toStdString()}});
+
+    runExpecting({"--uninstall"}, 0);
+
+    for (const char* canary : c.canaries)
+        EXPECT_TRUE(QFileInfo::exists(app.path(canary))) << canary;
+    const QString log = app.logText();
+    EXPECT_TRUE(log.contains("removeDir: refused")) << log.toStdString();
+    EXPECT_TRUE(log.contains("------ uninstall: 卸载，清除配置")) << log.toStdString();
+    EXPECT_EQ(app.setting("language"), std::nullopt);
+}
+
+bool makeLink(const QString& target, const QString& link) {
+    return QDir().mkpath(QFileInfo(link).path()) && QDir().mkpath(target) &&
+           QFile::link(target, link);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, RefusedCacheTest,
+    testing::Values(
+        // Relative paths would be taken from the working directory.
+        RefusedCache{"Relative",
+                     [](AppHarness&) { return QStringLiteral("victim"); },
+                     {"cwd/victim/canary"}},
+        RefusedCache{"DotRelative",
+                     [](AppHarness&) { return QStringLiteral("./victim"); },
+                     {"cwd/victim/canary"}},
+        // ".." after a link names the link target's parent, not the folder it seems to.
+        RefusedCache{"ParentAfterALink",
+                     [](AppHarness& a) {
+                         makeLink(a.path("outside/inner"), a.path("cache/link"));
+                         return a.path("cache/link/..");
+                     },
+                     {"outside/canary", "outside/inner/canary", "cache/canary"}},
+        RefusedCache{"ParentInsideThePath",
+                     [](AppHarness& a) { return a.path("cache/../victim"); },
+                     {"victim/canary", "cache/canary"}},
+        RefusedCache{"Home",
+                     [](AppHarness& a) {
+                         a.setEnv("HOME", a.path("home"));
+                         return a.path("home");
+                     },
+                     {"home/canary"}},
+        RefusedCache{"LinkToHome",
+                     [](AppHarness& a) {
+                         a.setEnv("HOME", a.path("home"));
+                         makeLink(a.path("home"), a.path("cache-link"));
+                         return a.path("cache-link");
+                     },
+                     {"home/canary"}},
+        RefusedCache{"ProgramFolder",
+                     [](AppHarness& a) { return a.appDir(); },
+                     {"app/modules/Trackdesk.so"}},
+        RefusedCache{"ModulesFolder",
+                     [](AppHarness& a) { return a.modulesDir(); },
+                     {"app/modules/Trackdesk.so"}},
+        RefusedCache{"LanguageFolder",
+                     [](AppHarness& a) { return a.appDir() + "/language"; },
+                     {"app/language/en-US.ini"}},
+        RefusedCache{"ThroughALinkIntoTheProgramFolder",
+                     [](AppHarness& a) {
+                         makeLink(a.modulesDir(), a.path("modules-link"));
+                         return a.path("modules-link/sub");
+                     },
+                     {"app/modules/sub/canary", "app/modules/Trackdesk.so"}}),
+    [](const testing::TestParamInfo<RefusedCache>& info) { return info.param.name; });
 
 // The module folder: every registered module file (the recorder stands in
 // for the first), one foreign file, and things the guard must leave alone.

@@ -48,12 +48,17 @@ std::string logDir() { return userDir("ORX_LOG_DIR", "XDG_STATE_HOME", ".local/s
 std::string homeDir() {
     std::string home = env("HOME");
     if (!home.empty()) return home;
+    home = passwordHomeDir();
+    return home.empty() ? "/" : home;
+}
+
+std::string passwordHomeDir() {
     std::vector<char> buf(16384);
     passwd pw{};
     passwd* found = nullptr;
     if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && pw.pw_dir)
         return pw.pw_dir;
-    return "/";
+    return {};
 }
 
 std::string programName() {

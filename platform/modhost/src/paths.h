@@ -15,6 +15,9 @@ std::string configDir();
 std::string logDir();
 // The user's home folder ($HOME, else the password database).
 std::string homeDir();
+// The home folder that the password database gives for this user; empty when
+// it has none.
+std::string passwordHomeDir();
 // The folder that holds the running program.
 std::string applicationDir();
 // Creates the folder and its missing parents, each private to the user (0700).

@@ -29,7 +29,8 @@ struct Walk {
 void clearDir(int dirFd, const std::string& where, int depth, Walk& walk);
 
 // Removes one entry of the folder behind dirFd.
-void removeEntry(int dirFd, const std::string& name, const std::string& where, int depth, Walk& walk) {
+void removeEntry(int dirFd, const std::string& name, const std::string& where, int depth,
+                 Walk& walk) {
     const std::string path = where + "/" + name;
     struct stat st {};
     if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -45,7 +46,8 @@ void removeEntry(int dirFd, const std::string& name, const std::string& where, i
             walk.fail(path, ELOOP);
             return;
         }
-        const int child = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int child =
+            openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (child < 0) {
             walk.fail(path, errno);
             return;
@@ -106,15 +108,37 @@ Removal removeTree(const std::string& path, std::string* error) {
     return walk.failed ? Removal::Failed : Removal::Removed;
 }
 
+namespace {
+
+// `path` equals `folder` or lies inside it.
+bool within(const std::string& path, const std::string& folder) {
+    if (folder.empty()) return false;
+    if (folder == "/") return true;
+    return path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+}  // namespace
+
 bool coversAny(const std::string& candidate, const std::vector<std::string>& guarded) {
-    if (candidate.empty()) return true;
-    if (candidate == "/") return true;
-    for (const std::string& g : guarded) {
-        if (g.empty()) continue;
-        if (g == candidate) return true;
-        if (g.size() > candidate.size() && g.compare(0, candidate.size(), candidate) == 0 &&
-            g[candidate.size()] == '/')
-            return true;
+    if (candidate.empty() || candidate == "/") return true;
+    for (const std::string& g : guarded)
+        if (within(g, candidate)) return true;
+    return false;
+}
+
+bool insideAny(const std::string& candidate, const std::vector<std::string>& folders) {
+    for (const std::string& f : folders)
+        if (within(candidate, f)) return true;
+    return false;
+}
+
+bool hasParentComponent(const std::string& path) {
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0) return true;
+        start = end + 1;
     }
     return false;
 }

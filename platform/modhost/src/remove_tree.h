@@ -18,6 +18,14 @@ Removal removeTree(const std::string& path, std::string* error);
 // one of its ancestors). All paths absolute and resolved.
 bool coversAny(const std::string& candidate, const std::vector<std::string>& guarded);
 
+// Whether `candidate` is one of `folders` or lies anywhere inside one. All
+// paths absolute and resolved.
+bool insideAny(const std::string& candidate, const std::vector<std::string>& folders);
+
+// Whether a component of `path` is "..", which a symbolic link before it
+// would make name a folder other than the one the text suggests.
+bool hasParentComponent(const std::string& path);
+
 // `path` made absolute with every component but the last resolved (the last
 // one is what gets deleted, link or not); empty when the parent does not exist.
 std::string resolveParent(const std::string& path);

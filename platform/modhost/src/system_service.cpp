@@ -5,19 +5,50 @@
 
 namespace mh {
 
-std::vector<std::string> SystemTools::guardedFolders() {
+namespace {
+
+// Each folder both as given (parent resolved) and wholly resolved.
+std::vector<std::string> bothForms(const std::vector<std::string>& folders) {
     std::vector<std::string> out;
-    for (const std::string& dir : {paths::homeDir(), paths::applicationDir()}) {
+    for (const std::string& dir : folders) {
+        if (dir.empty()) continue;
         out.push_back(tree::resolveParent(dir));
         out.push_back(paths::realPath(dir));
     }
     return out;
 }
 
+}  // namespace
+
+std::vector<std::string> SystemTools::guardedFolders() {
+    return bothForms({paths::homeDir(), paths::passwordHomeDir(), paths::applicationDir()});
+}
+
+std::vector<std::string> SystemTools::sealedFolders() {
+    return bothForms({paths::applicationDir()});
+}
+
+std::string SystemTools::refusal(const std::string& path) {
+    if (path.empty()) return "an empty path";
+    if (path[0] != '/') return "not an absolute path";
+    if (tree::hasParentComponent(path)) return "it holds a \"..\" component";
+    const std::vector<std::string> guarded = guardedFolders();
+    const std::vector<std::string> sealed = sealedFolders();
+    for (const std::string& candidate : {tree::resolveParent(path), paths::realPath(path)}) {
+        if (candidate.empty()) continue;  // missing: nothing there to delete
+        if (tree::coversAny(candidate, guarded))
+            return "it is or holds the root, home or program folder";
+        if (tree::insideAny(candidate, sealed)) return "it is inside the program folder";
+    }
+    return {};
+}
+
 bool SystemTools::removeDir(const char* utf8Path) {
     const std::string given = utf8Path ? utf8Path : "";
-    if (given.empty()) {
-        logger_.log(2, "mh", __FILE__, __LINE__, "removeDir: refused an empty path");
+    const std::string refused = refusal(given);
+    if (!refused.empty()) {
+        logger_.log(2, "mh", __FILE__, __LINE__, "removeDir: refused \"%s\": %s", given.c_str(),
+                    refused.c_str());
         return false;
     }
     const std::string target = tree::resolveParent(given);
@@ -25,25 +56,21 @@ bool SystemTools::removeDir(const char* utf8Path) {
         logger_.log(4, "mh", __FILE__, __LINE__, "removeDir: \"%s\" does not exist", given.c_str());
         return false;
     }
-    if (tree::coversAny(target, guardedFolders())) {
-        logger_.log(2, "mh", __FILE__, __LINE__,
-                    "removeDir: refused \"%s\": it is or holds the root, home or program folder",
-                    given.c_str());
-        return false;
-    }
     std::string error;
     switch (tree::removeTree(target, &error)) {
-    case tree::Removal::Removed:
-        logger_.log(4, "mh", __FILE__, __LINE__, "removeDir: removed \"%s\"", target.c_str());
-        return true;
-    case tree::Removal::Missing:
-        logger_.log(4, "mh", __FILE__, __LINE__, "removeDir: \"%s\" does not exist", target.c_str());
-        return false;
-    case tree::Removal::NotADirectory:
-        logger_.log(2, "mh", __FILE__, __LINE__, "removeDir: refused \"%s\": not a folder",
-                    target.c_str());
-        return false;
-    case tree::Removal::Failed: break;
+        case tree::Removal::Removed:
+            logger_.log(4, "mh", __FILE__, __LINE__, "removeDir: removed \"%s\"", target.c_str());
+            return true;
+        case tree::Removal::Missing:
+            logger_.log(4, "mh", __FILE__, __LINE__, "removeDir: \"%s\" does not exist",
+                        target.c_str());
+            return false;
+        case tree::Removal::NotADirectory:
+            logger_.log(2, "mh", __FILE__, __LINE__, "removeDir: refused \"%s\": not a folder",
+                        target.c_str());
+            return false;
+        case tree::Removal::Failed:
+            break;
     }
     logger_.log(2, "mh", __FILE__, __LINE__, "removeDir: failed on \"%s\": %s", target.c_str(),
                 error.c_str());

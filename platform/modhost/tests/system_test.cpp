@@ -27,21 +27,41 @@ void makeDir(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0) 
 
 std::string parentOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
-// The root and the program folder are never handed to a real deletion here:
-// the guard's decision is checked on its own.
+// The root, the program folder and the real home folder are never handed to
+// a real deletion here: the guard's decision is checked on its own.
 class GuardDecision : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(GuardDecision, RefusesProtectedFolderAndItsAncestors) {
+TEST_P(GuardDecision, RefusesProtectedFoldersTheirAncestorsAndOddForms) {
     std::string path = GetParam();
     const std::string app = paths::applicationDir();
     if (path.rfind("APP", 0) == 0) path = app + path.substr(3);
     if (path.rfind("UP", 0) == 0) path = parentOf(app) + path.substr(2);
-    EXPECT_TRUE(tree::coversAny(tree::resolveParent(path), SystemTools::guardedFolders())) << path;
+    EXPECT_FALSE(SystemTools::refusal(path).empty()) << path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, GuardDecision,
                          ::testing::Values("/", "//", "/tmp/..", "/.", "APP", "APP/", "APP/.", "UP",
-                                           "UP/"));
+                                           "UP/", "APP/modules", "APP/language",
+                                           "APP/modules/cache", "APP/no-such-folder", "", "cache",
+                                           "./cache", "../..", "/tmp/x/../y", "/tmp/x/.."));
+
+// The home folder is guarded as the password database gives it even when
+// $HOME names another folder.
+TEST(GuardDecisionHome, PasswordDatabaseHomeIsGuardedWhateverHomeSays) {
+    const std::string home = paths::passwordHomeDir();
+    if (home.empty()) GTEST_SKIP() << "this user has no home in the password database";
+    const char* oldHome = std::getenv("HOME");
+    const std::string saved = oldHome ? oldHome : "";
+    QTemporaryDir elsewhere;
+    setenv("HOME", elsewhere.path().toUtf8().constData(), 1);
+    EXPECT_FALSE(SystemTools::refusal(home).empty()) << home;
+    EXPECT_FALSE(SystemTools::refusal(home + "/").empty()) << home;
+    if (home != "/") {
+        EXPECT_FALSE(SystemTools::refusal(parentOf(home)).empty()) << home;
+    }
+    EXPECT_FALSE(SystemTools::refusal(elsewhere.path().toStdString()).empty()) << "$HOME too";
+    setenv("HOME", saved.c_str(), 1);
+}
 
 class RemoveDirTest : public ::testing::Test {
 protected:
