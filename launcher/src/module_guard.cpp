@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -56,9 +57,12 @@ void forEachForeignModule(const std::string& appDir, bool noFollow,
     }
     while (const dirent* entry = readdir(dir.get())) {
         const char* name = entry->d_name;
-        if (!endsWith(name, ".so") || isApplicationModule(name)) continue;
+        if (!endsWith(name, ".so")) continue;
         struct stat st {};
-        if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        // Only a regular file can be one of ours: a link, even under one of
+        // our names, would have the loader map whatever it points to.
+        if (S_ISREG(st.st_mode) && isApplicationModule(name)) continue;
         if (!onForeign(fd, name)) return;
     }
 }
@@ -89,8 +93,11 @@ void guardModuleDirectory(const std::string& appDir) {
 int purgeModuleDirectory(const std::string& appDir) {
     int deleted = 0;
     forEachForeignModule(appDir, true, [&deleted](int dirFd, const char* name) {
-        // unlinkat removes the directory entry itself, never a link's target.
-        if (unlinkat(dirFd, name, 0) == 0) {
+        // unlinkat removes the directory entry itself, never a link's target;
+        // a folder goes only when it is empty.
+        const bool removed = unlinkat(dirFd, name, 0) == 0 ||
+                             (errno == EISDIR && unlinkat(dirFd, name, AT_REMOVEDIR) == 0);
+        if (removed) {
             ++deleted;
             MH_LOG(2, "foreign module file deleted: %s", name);
         } else {

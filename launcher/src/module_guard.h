@@ -1,7 +1,8 @@
 #pragma once
 // Guards the application directory against module files that do not belong
-// to the application: a regular file ending in ".so" directly in modules/
-// that is not one of the application's own.
+// to the application: any entry ending in ".so" directly in modules/ that is
+// not one of the application's own as a regular file. A symbolic link is
+// foreign whatever its name, since the loader would map what it points to.
 
 #include <string>
 
@@ -18,9 +19,10 @@ bool isApplicationModule(const std::string& fileName);
 // directory is clean or cannot be read.
 void guardModuleDirectory(const std::string& appDir);
 
-// Installer form: deletes every foreign module file instead. Only regular
-// files directly in modules/ are touched; a symbolic link (and so its target)
-// never is. Returns how many files were deleted.
+// Installer form: deletes every foreign module file instead. Only entries
+// directly in modules/ are touched: a symbolic link is removed itself, never
+// its target, and a folder only when it is empty. Returns how many entries
+// were deleted.
 int purgeModuleDirectory(const std::string& appDir);
 
 }  // namespace orx

@@ -2,12 +2,14 @@
 // recording module in place of the editor's first module.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -396,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RefusedCache>& info) { return info.param.name; });
 
 // The module folder: every registered module file (the recorder stands in
-// for the first), one foreign file, and things the guard must leave alone.
+// for the first), one foreign entry, and things the guard must leave alone.
 class ModuleFolderTest : public StartupTest {
 protected:
     void SetUp() override {
@@ -412,35 +414,92 @@ protected:
         ASSERT_TRUE(QDir().mkpath(modules + "/extra"));
         ASSERT_TRUE(touch(modules + "/extra/Nested.so"));
         ASSERT_TRUE(touch(app.path("outside.so")));
-        ASSERT_TRUE(QFile::link(app.path("outside.so"), modules + "/Linked.so"));
+        ASSERT_TRUE(QDir().mkpath(app.path("outside-folder")));
+        ASSERT_TRUE(touch(app.path("outside-folder/kept.so")));
     }
-    void expectUntouched() {
+    // `replaced`: a registered name that the test has put a foreign entry under.
+    void expectUntouched(const QString& replaced = {}) {
         const QString modules = app.modulesDir();
-        for (const char* name : orxtest::kRegisteredModuleFiles)
-            EXPECT_TRUE(QFileInfo::exists(modules + "/" + name)) << name;
+        for (const char* name : orxtest::kRegisteredModuleFiles) {
+            if (replaced != name) {
+                EXPECT_TRUE(QFileInfo::exists(modules + "/" + name)) << name;
+            }
+        }
         for (const char* name : {"readme.txt", "extra/Nested.so"})
             EXPECT_TRUE(QFileInfo::exists(modules + "/" + name)) << name;
-        EXPECT_TRUE(QFileInfo(modules + "/Linked.so").isSymLink());
         EXPECT_TRUE(QFileInfo::exists(app.path("outside.so")));
+        EXPECT_TRUE(QFileInfo::exists(app.path("outside-folder/kept.so")));
+    }
+    // Whether the entry itself is there (a dangling link counts).
+    bool present(const QString& name) {
+        struct stat st {};
+        return lstat((app.modulesDir() + "/" + name).toLocal8Bit().constData(), &st) == 0;
     }
 };
 
-TEST_F(ModuleFolderTest, InstallDeletesForeignModuleFilesOnly) {
-    ASSERT_TRUE(touch(app.modulesDir() + "/Foreign.so"));
+// A foreign entry of each kind: a regular file, and anything that is not a
+// regular file, even under one of the application's own names.
+struct ForeignEntry {
+    enum Kind { File, Link, Fifo };
+    const char* name;
+    const char* file;  // null: the last registered module file
+    Kind kind;
+    const char* linkTo;  // for a link: what it names, under the harness root
+};
+
+class ForeignModuleTest : public ModuleFolderTest,
+                          public testing::WithParamInterface<ForeignEntry> {
+protected:
+    void SetUp() override {
+        ModuleFolderTest::SetUp();
+        const ForeignEntry& e = GetParam();
+        const QString path = app.modulesDir() + "/" + file();
+        QFile::remove(path);  // a registered module file gives way to the entry
+        switch (e.kind) {
+            case ForeignEntry::File:
+                ASSERT_TRUE(touch(path));
+                break;
+            case ForeignEntry::Link:
+                ASSERT_TRUE(QFile::link(app.path(e.linkTo), path));
+                break;
+            case ForeignEntry::Fifo:
+                ASSERT_EQ(mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+                break;
+        }
+    }
+    QString file() const {
+        const char* name = GetParam().file;
+        return QString::fromUtf8(name ? name : std::end(orxtest::kRegisteredModuleFiles)[-1]);
+    }
+};
+
+TEST_P(ForeignModuleTest, InstallRemovesTheEntryButNeverWhatItPointsTo) {
     runExpecting({"--install"}, 0);
-    EXPECT_FALSE(QFileInfo::exists(app.modulesDir() + "/Foreign.so"));
+    EXPECT_FALSE(present(file()));
+    EXPECT_TRUE(app.logText().contains(QStringLiteral("foreign module file deleted: ") + file()))
+        << app.logText().toStdString();
+    expectUntouched(file());
+}
+
+TEST_P(ForeignModuleTest, NormalStartEndsWhileTheEntryIsThere) {
+    app.setEnv("ORX_TEST_QUIT_AFTER_MS", "600000");  // only the guard may end this run
+    runExpecting({}, 3);
+    EXPECT_TRUE(app.logText().contains(QStringLiteral("foreign module file, stopping: ") + file()))
+        << app.logText().toStdString();
+    EXPECT_TRUE(present(file()));
     expectUntouched();
 }
 
-TEST_F(ModuleFolderTest, NormalStartEndsWhenAForeignModuleFileIsPresent) {
-    ASSERT_TRUE(touch(app.modulesDir() + "/Foreign.so"));
-    app.setEnv("ORX_TEST_QUIT_AFTER_MS", "600000");  // only the guard may end this run
-    runExpecting({}, 3);
-    EXPECT_TRUE(app.logText().contains("foreign module file, stopping: Foreign.so"))
-        << app.logText().toStdString();
-    expectUntouched();
-    EXPECT_TRUE(QFileInfo::exists(app.modulesDir() + "/Foreign.so"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ForeignModuleTest,
+    testing::Values(
+        ForeignEntry{"RegularFile", "Foreign.so", ForeignEntry::File, nullptr},
+        ForeignEntry{"LinkToAFile", "Linked.so", ForeignEntry::Link, "outside.so"},
+        ForeignEntry{"LinkUnderAnApplicationName", nullptr, ForeignEntry::Link, "outside.so"},
+        ForeignEntry{"DanglingLink", "Gone.so", ForeignEntry::Link, "no-such.so"},
+        ForeignEntry{"LinkToAFolder", "Folder.so", ForeignEntry::Link, "outside-folder"},
+        ForeignEntry{"Fifo", "Pipe.so", ForeignEntry::Fifo, nullptr}),
+    [](const testing::TestParamInfo<ForeignEntry>& info) { return info.param.name; });
 
 TEST_F(ModuleFolderTest, NormalStartRunsWithOnlyHarmlessFiles) {
     runExpecting({}, 0);
