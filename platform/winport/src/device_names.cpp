@@ -10,33 +10,33 @@ namespace winport {
 namespace {
 
 const char* overrideName() {
-  const char* name = std::getenv("ORX_WAVEOUT_DEVICE");
-  return name != nullptr && *name != '\0' ? name : nullptr;
+    const char* name = std::getenv("ORX_WAVEOUT_DEVICE");
+    return name != nullptr && *name != '\0' ? name : nullptr;
 }
 
 std::vector<int> soundCards() {
-  std::vector<int> cards;
-  int card = -1;
-  while (snd_card_next(&card) == 0 && card >= 0) cards.push_back(card);
-  return cards;
+    std::vector<int> cards;
+    int card = -1;
+    while (snd_card_next(&card) == 0 && card >= 0) cards.push_back(card);
+    return cards;
 }
 
 }  // namespace
 
 std::string alsaDeviceName(UINT deviceId) {
-  if (const char* name = overrideName()) {
-    return deviceId == 0 || deviceId == WAVE_MAPPER ? name : "";
-  }
-  if (deviceId == WAVE_MAPPER) return "default";
-  std::vector<int> cards = soundCards();
-  if (deviceId >= cards.size()) return "";
-  // The plug layer converts whatever the card cannot take directly.
-  return "plughw:" + std::to_string(cards[deviceId]) + ",0";
+    if (const char* name = overrideName()) {
+        return deviceId == 0 || deviceId == WAVE_MAPPER ? name : "";
+    }
+    if (deviceId == WAVE_MAPPER) return "default";
+    std::vector<int> cards = soundCards();
+    if (deviceId >= cards.size()) return "";
+    // The plug layer converts whatever the card cannot take directly.
+    return "plughw:" + std::to_string(cards[deviceId]) + ",0";
 }
 
 UINT alsaDeviceCount() {
-  if (overrideName() != nullptr) return 1;
-  return static_cast<UINT>(soundCards().size());
+    if (overrideName() != nullptr) return 1;
+    return static_cast<UINT>(soundCards().size());
 }
 
 }  // namespace winport

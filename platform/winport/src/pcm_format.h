@@ -1,9 +1,8 @@
 // Which WAVEFORMATEX values the layer can play.
 #pragma once
 
-#include <winport/mmsystem.h>
-
 #include <alsa/asoundlib.h>
+#include <winport/mmsystem.h>
 
 namespace winport {
 

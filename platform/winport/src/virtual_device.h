@@ -2,11 +2,11 @@
 // device layer.
 #pragma once
 
-#include "pcm_sink.h"
-
 #include <winport/mmsystem.h>
 
 #include <memory>
+
+#include "pcm_sink.h"
 
 namespace winport {
 namespace virtual_wave {

@@ -44,7 +44,7 @@ typedef void* HANDLE;
 // A recursive lock: the owning thread may enter it again and must leave it as
 // often as it entered.
 typedef struct CRITICAL_SECTION {
-  pthread_mutex_t mutex;
+    pthread_mutex_t mutex;
 } CRITICAL_SECTION;
 typedef CRITICAL_SECTION* LPCRITICAL_SECTION;
 
@@ -71,6 +71,5 @@ WINPORT_API void WINAPI Sleep(DWORD milliseconds);
 WINPORT_API BOOL WINAPI GetVolumeInformationW(LPCWSTR rootPathName, LPWSTR volumeNameBuffer,
                                               DWORD volumeNameSize, LPDWORD volumeSerialNumber,
                                               LPDWORD maximumComponentLength,
-                                              LPDWORD fileSystemFlags,
-                                              LPWSTR fileSystemNameBuffer,
+                                              LPDWORD fileSystemFlags, LPWSTR fileSystemNameBuffer,
                                               DWORD fileSystemNameSize);
