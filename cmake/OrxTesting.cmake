@@ -12,7 +12,9 @@ if(ORX_SANITIZE MATCHES "address")
   list(APPEND ORX_TEST_SANITIZER_ENV
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
+    # Quiet about the suppressions it used: tests read the standard error of
+    # the programs they start.
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
 endif()
 if(ORX_SANITIZE MATCHES "thread")
   list(APPEND ORX_TEST_SANITIZER_ENV
