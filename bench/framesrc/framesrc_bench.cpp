@@ -3,6 +3,9 @@
 //
 //   framesrc_bench sequential <clip>      every frame of a clip through getVideoFrame
 //   framesrc_bench random <clip>          20 accurate frames at fixed times, then the scrub
+//   framesrc_bench backsteps <clip>       30 single steps back in a long GOP
+//   framesrc_bench forwardsteps <clip>    30 single steps forward
+//   framesrc_bench keyframes <clip>       exact_ = 0 at 20 random times
 //   framesrc_bench thumbs <clip> <n>      n thumbnails by position (prints their times)
 //   framesrc_bench audio <clip>           60 s of audio in 40 ms ranges
 
@@ -42,8 +45,8 @@ int threads() { return int(std::max(1u, std::thread::hardware_concurrency())); }
 
 void verdict(char const* what, double ours, double base, double limit) {
     double const ratio = ours / base;
-    std::printf("%-34s framesrc %9.1f ms | baseline %9.1f ms | ratio %.2f (target <= %.2f) %s\n", what, ours, base,
-                ratio, limit, ratio <= limit ? "PASS" : "MISS");
+    std::printf("%-34s framesrc %9.1f ms | baseline %9.1f ms | ratio %.2f (target <= %.2f) %s\n",
+                what, ours, base, ratio, limit, ratio <= limit ? "PASS" : "MISS");
 }
 
 struct Video {
@@ -58,7 +61,8 @@ struct Video {
     }
     // Start time of frame i of a constant-rate clip, in exact seconds.
     ff::Rational frameTime(int64_t i) const {
-        return ff::Rational{i * stream->frameRate_.den, stream->frameRate_.num} + ff::Rational{0, 1};
+        return ff::Rational{i * stream->frameRate_.den, stream->frameRate_.num} +
+               ff::Rational{0, 1};
     }
 };
 
@@ -104,9 +108,11 @@ int sequential(Video& v, fsbench::PlainVideo& plain, std::vector<uint64_t> const
         }
         best = std::min(best, msSince(t0));
     }
-    std::printf("sequential: %lld frames of %dx%d, %d decoder threads, %d frames differing from the plain decode\n",
-                (long long)frames, v.stream->width_, v.stream->height_, threads(), mismatches);
-    verdict("sequential decode to RGBA", best, bestBase, 1.10);
+    std::printf(
+        "sequential: %lld frames of %dx%d, %d decoder threads, %d frames differing from the plain "
+        "decode\n",
+        (long long)frames, v.stream->width_, v.stream->height_, threads(), mismatches);
+    verdict("sequential decode to RGBA", best, bestBase, 1.05);
     return mismatches == 0 ? 0 : 1;
 }
 
@@ -131,9 +137,11 @@ int randomAccess(Video& v, fsbench::PlainVideo& plain, std::vector<uint64_t> con
         if (s != ref[size_t(i)]) ++baseWrong;
     }
     auto stats = ff::DecoderAccess::videoStats(v.dec);
-    std::printf("random access: 20 fixed times over %lld frames; framesrc: %d wrong frames, %d seeks, %d decoded, "
-                "%d converted; baseline: %d wrong frames\n",
-                (long long)frames, wrong, stats.seeks, stats.decoded, stats.converted, baseWrong);
+    std::printf(
+        "random access: 20 fixed times over %lld frames; framesrc: %d wrong frames, %d seeks, %d "
+        "decoded, "
+        "%d converted; baseline: %d wrong frames\n",
+        (long long)frames, wrong, stats.seeks, stats.decoded, stats.converted, baseWrong);
     double const syncFetch = median(ours);
     verdict("accurate random frame (median)", syncFetch, median(base), 0.75);
 
@@ -154,15 +162,16 @@ int randomAccess(Video& v, fsbench::PlainVideo& plain, std::vector<uint64_t> con
         bool const isLast = i == 99;
         if (isLast) lastIndex = k;
         lastSent = Clock::now();
-        scrub.getVideoFrameAsync({timeOf(k), 1, 1, 0}, [&, isLast](std::shared_ptr<ff::VFrameCtx> f) {
-            if (f) ++delivered;
-            if (!isLast) return;
-            std::lock_guard<std::mutex> lock(m);
-            lastGot = Clock::now();
-            lastSum = f ? sumOf(*f) : 0;
-            lastArrived = true;
-            cv.notify_all();
-        });
+        scrub.getVideoFrameAsync({timeOf(k), 1, 1, 0},
+                                 [&, isLast](std::shared_ptr<ff::VFrameCtx> f) {
+                                     if (f) ++delivered;
+                                     if (!isLast) return;
+                                     std::lock_guard<std::mutex> lock(m);
+                                     lastGot = Clock::now();
+                                     lastSum = f ? sumOf(*f) : 0;
+                                     lastArrived = true;
+                                     cv.notify_all();
+                                 });
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     {
@@ -178,13 +187,126 @@ int randomAccess(Video& v, fsbench::PlainVideo& plain, std::vector<uint64_t> con
     auto t1 = Clock::now();
     single.getVideoFrame({timeOf(lastIndex), 1, 1, 0});
     double const sameFrame = msSince(t1);
-    std::printf("scrub: 100 requests 1 ms apart; %d delivered, %d frames decoded, %d seeks, last frame %s\n",
-                delivered.load(), after.decoded - before.decoded, after.seeks - before.seeks,
-                lastArrived && lastSum == ref[size_t(lastIndex)] ? "correct" : "WRONG");
-    std::printf("scrub: one sync fetch of the last requested frame %.1f ms, median sync fetch %.1f ms\n", sameFrame,
-                syncFetch);
+    std::printf(
+        "scrub: 100 requests 1 ms apart; %d delivered, %d frames decoded, %d seeks, last frame "
+        "%s\n",
+        delivered.load(), after.decoded - before.decoded, after.seeks - before.seeks,
+        lastArrived && lastSum == ref[size_t(lastIndex)] ? "correct" : "WRONG");
+    std::printf(
+        "scrub: one sync fetch of the last requested frame %.1f ms, median sync fetch %.1f ms\n",
+        sameFrame, syncFetch);
     verdict("scrub: last frame after last request", latency, sameFrame, 1.5);
     return wrong == 0 && lastSum == ref[size_t(lastIndex)] ? 0 : 1;
+}
+
+double mean(std::vector<double> const& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return v.empty() ? 0 : sum / double(v.size());
+}
+
+// 30 single steps back from frame 400 to 371, each a separate sync request,
+// after the decoder sits on frame 401; the plain loop seeks to the keyframe and
+// decodes forward for each step. Passes alternate.
+int backSteps(Video& v, fsbench::PlainVideo& plain, std::vector<uint64_t> const& ref) {
+    int64_t const from = 400, steps = 30;
+    if (int64_t(ref.size()) <= from + 1) return 2;
+    std::vector<double> ours, base;
+    int wrong = 0, baseWrong = 0;
+    size_t peak = 0;
+    int fromCache = 0;
+    for (int round = 0; round < 2; ++round) {
+        ff::FFDecoder dec;
+        dec.open(v.stream);
+        dec.getVideoFrame({v.frameTime(from + 1), 1, 1, 0});
+        for (int64_t k = from; k > from - steps; --k) {
+            auto t0 = Clock::now();
+            auto f = dec.getVideoFrame({v.frameTime(k), 1, 1, 0});
+            ours.push_back(msSince(t0));
+            if (!f || sumOf(*f) != ref[size_t(k)]) ++wrong;
+        }
+        auto const stats = ff::DecoderAccess::videoStats(dec);
+        peak = std::max(peak, stats.cachePeakBytes);
+        fromCache = stats.fromCache;
+        for (int64_t k = from; k > from - steps; --k) {
+            auto t0 = Clock::now();
+            uint64_t const s = plain.frameAt(v.frameTime(k).toDouble());
+            base.push_back(msSince(t0));
+            if (s != ref[size_t(k)]) ++baseWrong;
+        }
+    }
+    std::printf(
+        "back steps: frames %lld..%lld, %d wrong; %d of %lld steps from the kept frames; kept "
+        "frames' "
+        "peak %.1f MB; baseline: %d wrong\n",
+        (long long)from, (long long)(from - steps + 1), wrong, fromCache, (long long)steps,
+        peak / 1048576.0, baseWrong);
+    verdict("step back (mean per step)", mean(ours), mean(base), 0.05);
+    return wrong == 0 ? 0 : 1;
+}
+
+// 30 single steps forward from frame 371, each a separate sync request; the
+// plain loop decodes on one frame per step.
+int forwardSteps(Video& v, fsbench::PlainVideo& plain, std::vector<uint64_t> const& ref) {
+    int64_t const from = 371, steps = 30;
+    if (int64_t(ref.size()) <= from + steps) return 2;
+    std::vector<double> ours, base;
+    int wrong = 0, baseWrong = 0;
+    for (int round = 0; round < 3; ++round) {
+        ff::FFDecoder dec;
+        dec.open(v.stream);
+        dec.getVideoFrame({v.frameTime(from), 1, 1, 0});
+        for (int64_t k = from + 1; k <= from + steps; ++k) {
+            auto t0 = Clock::now();
+            auto f = dec.getVideoFrame({v.frameTime(k), 1, 1, 0});
+            ours.push_back(msSince(t0));
+            if (!f || sumOf(*f) != ref[size_t(k)]) ++wrong;
+        }
+        std::vector<uint64_t> sums;
+        for (double ms : plain.stepForward(v.frameTime(from).toDouble(), int(steps), &sums))
+            base.push_back(ms);
+        for (size_t i = 0; i < size_t(steps); ++i)
+            if (i >= sums.size() || sums[i] != ref[size_t(from) + 1 + i]) ++baseWrong;
+    }
+    std::printf("forward steps: frames %lld..%lld, %d wrong; baseline: %d wrong\n",
+                (long long)from + 1, (long long)(from + steps), wrong, baseWrong);
+    verdict("step forward (mean per step)", mean(ours), mean(base), 1.2);
+    return wrong == 0 ? 0 : 1;
+}
+
+// exact_ = 0 at 20 random times against the exact frame at the same times,
+// ours and the plain loop's, alternating.
+int keyframes(Video& v, fsbench::PlainVideo& plain, std::vector<uint64_t> const& ref) {
+    int64_t const frames = int64_t(ref.size());
+    std::mt19937 rng(20241216);
+    std::vector<double> key, exact, base;
+    int early = 0;
+    for (int i = 0; i < 20; ++i) {
+        int64_t const k = int64_t(rng() % uint64_t(frames));
+        ff::Rational const t = v.frameTime(k) + ff::Rational{1, 1000};
+        ff::FFDecoder a, b;
+        a.open(v.stream);
+        b.open(v.stream);
+        a.getVideoFrame({v.frameTime(0), 1, 1, 0});
+        b.getVideoFrame({v.frameTime(0), 1, 1, 0});
+        auto t0 = Clock::now();
+        auto f = a.getVideoFrame({t, 0, 1, 0});
+        key.push_back(msSince(t0));
+        if (!f || f->time_.toDouble() > t.toDouble()) ++early;
+        t0 = Clock::now();
+        b.getVideoFrame({t, 1, 1, 0});
+        exact.push_back(msSince(t0));
+        t0 = Clock::now();
+        plain.frameAt(t.toDouble());
+        base.push_back(msSince(t0));
+    }
+    std::printf(
+        "keyframes (exact_ = 0): 20 random times, %d answers missing or after the time; our exact "
+        "fetch "
+        "%.1f ms mean, ratio %.3f to it\n",
+        early, mean(exact), mean(key) / mean(exact));
+    verdict("keyframe for scrubbing (mean)", mean(key), mean(base), 0.1);
+    return early == 0 ? 0 : 1;
 }
 
 int thumbs(char const* path, int count, char const* outDir) {
@@ -199,8 +321,8 @@ int thumbs(char const* path, int count, char const* outDir) {
         sums.push_back(sumOf(*f));
         if (!m) m = ff::getMovieInfo(path, nullptr);
         double const want = pos * m->duration_ / 1e6;
-        std::printf("thumb %d: position %.2f -> %.3f s (wanted %.3f s), %dx%d\n", i, pos, actual.toDouble(), want,
-                    f->width_, f->height_);
+        std::printf("thumb %d: position %.2f -> %.3f s (wanted %.3f s), %dx%d\n", i, pos,
+                    actual.toDouble(), want, f->width_, f->height_);
         if (outDir) {
             std::string file = std::string(outDir) + "/ours_" + std::to_string(i) + ".rgba";
             if (FILE* fp = std::fopen(file.c_str(), "wb")) {
@@ -234,14 +356,16 @@ int audio(char const* path) {
         samples = 0;
         t0 = Clock::now();
         for (int64_t i = 0; i < pieces; ++i) {
-            auto f = dec.getAudioFrame({{i * 40, 1000}, {(i + 1) * 40, 1000}, ff::SampleFormat_S16, rate, 2, 0});
+            auto f = dec.getAudioFrame(
+                {{i * 40, 1000}, {(i + 1) * 40, 1000}, ff::SampleFormat_S16, rate, 2, 0});
             if (f) samples += f->samples_;
         }
         best = std::min(best, msSince(t0));
     }
-    std::printf("audio: %.1f s at 48 kHz -> 44.1 kHz s16 stereo in 40 ms ranges: %lld ranges, %lld samples "
-                "(baseline %lld pieces)\n",
-                seconds, (long long)pieces, (long long)samples, (long long)basePieces);
+    std::printf(
+        "audio: %.1f s at 48 kHz -> 44.1 kHz s16 stereo in 40 ms ranges: %lld ranges, %lld samples "
+        "(baseline %lld pieces)\n",
+        seconds, (long long)pieces, (long long)samples, (long long)basePieces);
     verdict("audio decode + resample", best, bestBase, 1.20);
     return samples == pieces * chunk ? 0 : 1;
 }
@@ -250,13 +374,20 @@ int audio(char const* path) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s sequential|random|thumbs|audio <clip> [count] [out dir]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s sequential|random|backsteps|forwardsteps|keyframes|thumbs|audio "
+                     "<clip> [count] [out dir]\n",
+                     argv[0]);
         return 2;
     }
     std::string const what = argv[1];
     if (what == "sequential") return onClip(argv[2], sequential);
     if (what == "random") return onClip(argv[2], randomAccess);
-    if (what == "thumbs") return thumbs(argv[2], argc > 3 ? std::atoi(argv[3]) : 10, argc > 4 ? argv[4] : nullptr);
+    if (what == "backsteps") return onClip(argv[2], backSteps);
+    if (what == "forwardsteps") return onClip(argv[2], forwardSteps);
+    if (what == "keyframes") return onClip(argv[2], keyframes);
+    if (what == "thumbs")
+        return thumbs(argv[2], argc > 3 ? std::atoi(argv[3]) : 10, argc > 4 ? argv[4] : nullptr);
     if (what == "audio") return audio(argv[2]);
     std::fprintf(stderr, "unknown benchmark %s\n", argv[1]);
     return 2;

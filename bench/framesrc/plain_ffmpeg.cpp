@@ -1,5 +1,7 @@
 #include "plain_ffmpeg.h"
 
+#include <chrono>
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 }
@@ -23,6 +25,25 @@ std::vector<uint64_t> PlainVideo::decodeAll() {
 uint64_t PlainVideo::frameAt(double seconds) {
     AVFrame const* frame = video_.frameAt(seconds);
     return frame ? convert(*frame) : 0;
+}
+
+std::vector<double> PlainVideo::stepForward(double seconds, int steps,
+                                            std::vector<uint64_t>* sums) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ms;
+    Clock::time_point last = Clock::now();
+    video_.decodeFrom(seconds, [&](AVFrame* frame, ff::Rational start) {
+        if (start.toDouble() <= seconds) {  // up to the frame shown at `seconds`
+            last = Clock::now();
+            return true;
+        }
+        sums->push_back(convert(*frame));
+        Clock::time_point const now = Clock::now();
+        ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+        return int(ms.size()) < steps;
+    });
+    return ms;
 }
 
 int64_t plainAudio(std::string const& path, int rate, int channels, int chunkSamples) {

@@ -24,6 +24,10 @@ public:
     // that starts at or before it and converts that one; returns its checksum
     // (0 without a frame).
     uint64_t frameAt(double seconds);
+    // Steps forward as a plain loop does, decoding on from the frame shown at
+    // `seconds`: the time in ms each of the next `steps` frames took to decode
+    // and convert; their checksums go to *sums.
+    std::vector<double> stepForward(double seconds, int steps, std::vector<uint64_t>* sums);
 
 private:
     uint64_t convert(AVFrame const& frame);

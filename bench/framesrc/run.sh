@@ -23,6 +23,9 @@ make_clip "$media/aac_60s_48k.m4a" -f lavfi -i "sine=frequency=440:sample_rate=4
 status=0
 "$bin" sequential "$media/h264_1080p_gop250.mp4" || status=1
 "$bin" random "$media/h264_1080p_gop250.mp4" || status=1
+"$bin" backsteps "$media/h264_1080p_gop250.mp4" || status=1
+"$bin" forwardsteps "$media/h264_1080p_gop250.mp4" || status=1
+"$bin" keyframes "$media/h264_1080p_gop250.mp4" || status=1
 "$bin" audio "$media/aac_60s_48k.m4a" || status=1
 
 # Thumbnails: ten positions, 320 px wide, ours in one process against ten

@@ -53,11 +53,13 @@ struct FFDecoder::Impl : std::enable_shared_from_this<FFDecoder::Impl> {
         stream = nullptr;
     }
 
-    std::shared_ptr<VFrameCtx> videoFrame(Rational time, Fit const& fit, std::atomic<bool> const* stop = nullptr) {
+    // exact: the frame shown at the time, else the keyframe at or before it.
+    std::shared_ptr<VFrameCtx> videoFrame(Rational time, Fit const& fit, bool exact,
+                                          std::atomic<bool> const* stop = nullptr) {
         std::lock_guard<std::mutex> lock(op);
         if (!video) return nullptr;
         try {
-            return video->frameAt(time, fit, stop);
+            return exact ? video->frameAt(time, fit, stop) : video->keyframeAt(time, fit, stop);
         } catch (...) {  // out of memory deep inside: an empty frame, the decoder stays usable
             return nullptr;
         }
@@ -137,7 +139,9 @@ struct FFDecoder::Impl : std::enable_shared_from_this<FFDecoder::Impl> {
     }
 };
 
-MovieCtx* FFDecoder::probe(char const* path, std::atomic<bool>* abort) { return getMovieInfo(path, abort); }
+MovieCtx* FFDecoder::probe(char const* path, std::atomic<bool>* abort) {
+    return getMovieInfo(path, abort);
+}
 
 FFDecoder::FFDecoder() : d_(std::make_shared<Impl>()) {}
 
@@ -154,8 +158,10 @@ FFDecoder::~FFDecoder() {
     if (worker.joinable()) {
         // A callback that destroys its own decoder runs on the worker: it cannot
         // join itself; the worker then ends on its own and frees what it shares.
-        if (worker.get_id() == std::this_thread::get_id()) worker.detach();
-        else worker.join();
+        if (worker.get_id() == std::this_thread::get_id())
+            worker.detach();
+        else
+            worker.join();
     }
     std::lock_guard<std::mutex> lock(d_->op);
     d_->closeLocked();
@@ -210,17 +216,20 @@ int FFDecoder::getImageDivider(MemoryMode mode) const {
 }
 
 std::shared_ptr<VFrameCtx> FFDecoder::getVideoFrame(RequireVideoFrame const& req) {
-    return d_->videoFrame(req.time_, Fit{std::max(req.divider_, 1), 0, 0});
+    return d_->videoFrame(req.time_, Fit{std::max(req.divider_, 1), 0, 0}, req.exact_ != 0);
 }
 
 void FFDecoder::getVideoFrameAsync(RequireVideoFrame const& req, VideoCallback cb) {
     auto impl = d_.get();
     Job job;
     job.run = [impl, req, cb] {
-        auto frame = impl->videoFrame(req.time_, Fit{std::max(req.divider_, 1), 0, 0}, &impl->superseded);
+        auto frame = impl->videoFrame(req.time_, Fit{std::max(req.divider_, 1), 0, 0},
+                                      req.exact_ != 0, &impl->superseded);
         if (cb) cb(std::move(frame));
     };
-    job.drop = [cb] { if (cb) cb(nullptr); };
+    job.drop = [cb] {
+        if (cb) cb(nullptr);
+    };
     job.video = true;
     d_->post(std::move(job), true);
 }
@@ -236,12 +245,20 @@ void FFDecoder::getAudioFrameAsync(RequireAudioFrame const& req, AudioCallback c
         auto frame = impl->audioFrame(req);
         if (cb) cb(std::move(frame));
     };
-    job.drop = [cb] { if (cb) cb(nullptr); };
+    job.drop = [cb] {
+        if (cb) cb(nullptr);
+    };
     d_->post(std::move(job), false);
 }
 
-std::shared_ptr<VFrameCtx> DecoderAccess::videoFrame(FFDecoder& d, Rational time, Fit const& fit) {
-    return d.d_->videoFrame(time, fit);
+std::shared_ptr<VFrameCtx> DecoderAccess::videoFrame(FFDecoder& d, Rational time, Fit const& fit,
+                                                     bool exact) {
+    return d.d_->videoFrame(time, fit, exact);
+}
+
+void DecoderAccess::limitBackCache(FFDecoder& d, size_t bytes) {
+    std::lock_guard<std::mutex> lock(d.d_->op);
+    if (d.d_->video) d.d_->video->limitBackCache(bytes);
 }
 
 VideoSource::Stats DecoderAccess::videoStats(FFDecoder& d) {

@@ -51,8 +51,9 @@ std::shared_ptr<VFrameCtx> getMovieImage(char const* path, RequireMvImage const&
         if (!movie || movie->videoCount_ == 0) return nullptr;
         auto decoder = takeImageDecoder(movie);
         if (!decoder) return nullptr;
-        auto frame = withExactRows(DecoderAccess::videoFrame(
-            *decoder, requestedTime(req, *movie), Fit{1, req.maxWidth_, req.maxHeight_}));
+        auto frame = withExactRows(DecoderAccess::videoFrame(*decoder, requestedTime(req, *movie),
+                                                             Fit{1, req.maxWidth_, req.maxHeight_},
+                                                             req.exact_ != 0));
         returnImageDecoder(movie, std::move(decoder));
         if (frame && actual) *actual = frame->time_;
         return frame;

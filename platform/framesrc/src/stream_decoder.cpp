@@ -105,6 +105,47 @@ int StreamDecoder::next(AVFrame* out) {
     }
 }
 
+int StreamDecoder::decodeKeyframe(int64_t target, AVFrame* out, int64_t* until) {
+    if (!codec_) return AVERROR(EINVAL);
+    PacketPtr key = makePacket();
+    if (!key) return AVERROR(ENOMEM);
+    bool have = false;
+    // Read on a little past the target to learn where the next keyframe is shown.
+    int64_t const lookAhead = av_rescale_q(1, AVRational{1, 1}, stream_->time_base);
+    int64_t next = INT64_MAX, read = INT64_MIN;
+    while (!stopped() && av_read_frame(fmt_.get(), pkt_.get()) >= 0) {
+        if (pkt_->stream_index != stream_->index) {
+            av_packet_unref(pkt_.get());
+            continue;
+        }
+        int64_t const pts = pkt_->pts != AV_NOPTS_VALUE ? pkt_->pts : pkt_->dts;
+        int64_t const dts = pkt_->dts != AV_NOPTS_VALUE ? pkt_->dts : pkt_->pts;
+        bool const isKey = (pkt_->flags & AV_PKT_FLAG_KEY) && pts != AV_NOPTS_VALUE;
+        if (isKey && pts <= target) {
+            av_packet_unref(key.get());
+            av_packet_move_ref(key.get(), pkt_.get());
+            have = true;
+            continue;
+        }
+        av_packet_unref(pkt_.get());
+        if (isKey) next = std::min(next, pts);
+        if (dts != AV_NOPTS_VALUE) read = std::max(read, dts);
+        // Presentation follows decoding: no later packet is shown before `read`.
+        if (next != INT64_MAX || (read != INT64_MIN && read > target + lookAhead)) break;
+    }
+    if (stopped()) return AVERROR_EXIT;
+    if (!have) return AVERROR(EAGAIN);
+    // Up to the next keyframe, or as far as the packets read tell.
+    *until = next != INT64_MAX ? next : read != INT64_MIN ? std::max(read, target + 1) : target + 1;
+    // The keyframe alone, then the end: the decoder gives it out at once.
+    codec_->skip_frame = AVDISCARD_DEFAULT;
+    int rc = avcodec_send_packet(codec_.get(), key.get());
+    if (rc >= 0) rc = avcodec_send_packet(codec_.get(), nullptr);
+    if (rc >= 0) rc = avcodec_receive_frame(codec_.get(), out);
+    resetState();
+    return rc;
+}
+
 void StreamDecoder::resetState() {
     avcodec_flush_buffers(codec_.get());
     eof_ = drained_ = false;

@@ -27,6 +27,13 @@ public:
     // base) and empties the decoder. False if the demuxer cannot seek there.
     bool seek(int64_t ts);
 
+    // After a seek: reads packets up to `target` (and a little beyond) and
+    // decodes only the last keyframe shown at or before it. *until receives a
+    // time before which no later keyframe is shown. 0 on success;
+    // AVERROR(EAGAIN) when the packets read hold no such keyframe (the seek
+    // landed after it). The decoder is emptied afterwards.
+    int decodeKeyframe(int64_t target, AVFrame* out, int64_t* until);
+
     // Back to the stream's first packet, by whatever means the demuxer offers.
     bool rewind();
 

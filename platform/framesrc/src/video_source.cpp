@@ -21,6 +21,12 @@ int64_t const kForwardFrames = 12;
 // many frames following a seek.
 int const kMaxLeadingFrames = 64;
 
+// A request this far before the frame returned last is a step back: worth
+// keeping the frames of the decode for the next steps.
+int64_t const kStepBackSeconds = 3;
+// The cache's count when no frame is at hand to measure.
+int const kDefaultKeptFrames = 64;
+
 }  // namespace
 
 VideoSource::VideoSource(FormatPtr fmt, int index, std::atomic<bool> const* cancel)
@@ -57,7 +63,8 @@ bool VideoSource::decodeForward(int64_t target) {
         }
         candidate = std::move(ahead_);
     }
-    dec_.skipNonRefBefore(target);
+    // While filling, every frame that may be kept is decoded.
+    dec_.skipNonRefBefore(filling_ ? std::min(target, fillFrom_) : target);
     for (;;) {
         if (!scratch_ && !(scratch_ = makeFrame())) break;
         if (dec_.next(scratch_.get()) < 0) break;
@@ -69,6 +76,7 @@ bool VideoSource::decodeForward(int64_t target) {
         }
         int64_t const pts = ptsOf(f);
         Held h{std::move(scratch_), pts, ++serial_};
+        if (filling_ && pts >= fillFrom_) back_.append(h.frame.get(), pts, h.serial);
         if (pts <= target) {
             if (candidate) {  // its picture goes back to FFmpeg, the frame is reused
                 av_frame_unref(candidate.frame.get());
@@ -127,12 +135,28 @@ bool VideoSource::shouldDecodeForward(int64_t target) const {
     return key->timestamp <= readDts + kForwardFrames * frame;
 }
 
-void VideoSource::seekAndDecode(int64_t target) {
+bool VideoSource::isStepBack(int64_t target) const {
+    return lastReturned_ != AV_NOPTS_VALUE && target < lastReturned_ &&
+           lastReturned_ - target <= kStepBackSeconds * oneSecond_;
+}
+
+void VideoSource::seekAndDecode(int64_t target, bool keepForSteps) {
+    if (keepForSteps) {
+        AVFrame const* sample = cur_ ? cur_.frame.get() : key_ ? key_.frame.get() : nullptr;
+        int const frames = sample ? back_.capacityFor(sample) : kDefaultKeptFrames;
+        fillFrom_ = target - int64_t(frames - 1) * frameTicks_;
+    }
+    struct FillScope {
+        bool& flag;
+        ~FillScope() { flag = false; }
+    } fillScope{filling_};
     int64_t seekTs = target;
     int64_t step = oneSecond_;
     for (int attempt = 0; attempt < 8; ++attempt) {
         bool toStart = seekTs <= streamStart_ || attempt == 7;
         ++stats_.seeks;
+        if (keepForSteps) back_.clear();  // each attempt decodes a new run
+        filling_ = keepForSteps;
         cur_ = Held{};
         ahead_ = Held{};
         lastPts_ = AV_NOPTS_VALUE;
@@ -163,37 +187,106 @@ std::shared_ptr<VFrameCtx> VideoSource::frameAt(Rational time, Fit const& fit,
                                                 std::atomic<bool> const* stop) {
     if (!dec_.ok() || !time.valid()) return nullptr;
     int64_t const target = floorTicks(time, tb_) + startPts_;
+    // Inside the run kept for steps back: from memory, the decoder stays where it is.
+    if (!atStart_ && (!cur_ || target < cur_.pts)) {
+        BackCache::Found kept;
+        if (back_.find(target, &kept)) {
+            ++stats_.fromCache;
+            return output(kept.frame.get(), kept.pts, kept.serial, fit);
+        }
+    }
+    bool const stepBack = isStepBack(target);
     dec_.setInterrupt(stop);
     if (shouldDecodeForward(target)) {
         decodeForward(target);
         if (!cur_ && !atStart_ && !dec_.stopped()) seekAndDecode(target);
     } else {
-        seekAndDecode(target);
+        seekAndDecode(target, stepBack);
     }
     bool const stopped = dec_.stopped();
     dec_.setInterrupt(nullptr);
     if (stopped) {
         // Cut short: the frame held may not be the one asked for, and what comes
         // after it is unknown. The next request starts from a clean position.
-        cur_ = Held{};
-        ahead_ = Held{};
-        atStart_ = false;
+        dropPosition();
         return nullptr;
     }
-    return output(fit);
+    return cur_ ? output(cur_.frame.get(), cur_.pts, cur_.serial, fit) : nullptr;
 }
 
-std::shared_ptr<VFrameCtx> VideoSource::output(Fit const& fit) {
-    if (!cur_) return nullptr;
-    if (out_ && outOf_ == cur_.serial && sameFit(fit, outFit_)) return out_;
-    auto out = converter_.convert(cur_.frame.get(), fit);
+void VideoSource::dropPosition() {
+    cur_ = Held{};
+    ahead_ = Held{};
+    atStart_ = false;
+    lastPts_ = AV_NOPTS_VALUE;
+}
+
+bool VideoSource::findKeyframe(int64_t target) {
+    int64_t seekTs = target;
+    int64_t step = oneSecond_;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        bool toStart = seekTs <= streamStart_ || attempt == 7;
+        ++stats_.seeks;
+        if (!toStart && !dec_.seek(seekTs)) toStart = true;
+        if (toStart) dec_.rewind();
+        if (!scratch_ && !(scratch_ = makeFrame())) return false;
+        int64_t until = INT64_MIN;
+        int const rc = dec_.decodeKeyframe(target, scratch_.get(), &until);
+        if (rc == 0) {
+            ++stats_.decoded;
+            lastPts_ = AV_NOPTS_VALUE;
+            int64_t const pts = ptsOf(scratch_.get());
+            key_ = Held{std::move(scratch_), pts, ++serial_};
+            keyUntil_ = until;
+            return true;
+        }
+        // Stopped, nothing before the time, or a keyframe the decoder withholds
+        // (one an edit list hides): no keyframe answer.
+        if (dec_.stopped() || toStart || rc != AVERROR(EAGAIN)) return false;
+        // Landed after the keyframe: go further back.
+        seekTs -= step;
+        step *= 4;
+    }
+    return false;
+}
+
+std::shared_ptr<VFrameCtx> VideoSource::keyframeAt(Rational time, Fit const& fit,
+                                                   std::atomic<bool> const* stop) {
+    if (!dec_.ok() || !time.valid()) return nullptr;
+    int64_t const target = floorTicks(time, tb_) + startPts_;
+    if (key_ && key_.pts <= target && target < keyUntil_)
+        return output(key_.frame.get(), key_.pts, key_.serial, fit);
+    key_ = Held{};
+    dec_.setInterrupt(stop);
+    bool const found = findKeyframe(target);
+    bool const stopped = dec_.stopped();
+    dec_.setInterrupt(nullptr);
+    dropPosition();  // the packets after the keyframe were read, not decoded
+    if (stopped) return nullptr;
+    // Nothing marked as a keyframe at or before the time: the exact frame will do.
+    if (!found) return frameAt(time, fit, stop);
+    return output(key_.frame.get(), key_.pts, key_.serial, fit);
+}
+
+std::shared_ptr<VFrameCtx> VideoSource::output(AVFrame const* frame, int64_t pts, uint64_t serial,
+                                               Fit const& fit) {
+    lastReturned_ = pts;
+    if (out_ && outOf_ == serial && sameFit(fit, outFit_)) return out_;
+    auto out = converter_.convert(frame, fit);
     if (!out) return nullptr;
     ++stats_.converted;
-    out->time_ = ticksToSeconds(cur_.pts - startPts_, tb_);
+    out->time_ = ticksToSeconds(pts - startPts_, tb_);
     out_ = out;
     outFit_ = fit;
-    outOf_ = cur_.serial;
+    outOf_ = serial;
     return out;
+}
+
+VideoSource::Stats VideoSource::stats() const {
+    Stats s = stats_;
+    s.cacheBytes = back_.bytes();
+    s.cachePeakBytes = back_.peakBytes();
+    return s;
 }
 
 }  // namespace ff

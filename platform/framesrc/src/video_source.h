@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "av_ptr.h"
+#include "back_cache.h"
 #include "ff/frames.h"
 #include "rgba_converter.h"
 #include "stream_decoder.h"
@@ -20,16 +21,30 @@ public:
     // whose start is at or before it; the first frame for earlier times, the last
     // one for times past the end. Null when the stream yields no frame at all.
     // `stop` (may be null) abandons the request when it becomes true: null then.
+    // A short step back from the frame returned last decodes its GOP once and keeps
+    // the frames before the target (BackCache); the next steps back come from them.
     std::shared_ptr<VFrameCtx> frameAt(Rational time, Fit const& fit,
                                        std::atomic<bool> const* stop = nullptr);
+
+    // The keyframe at or before `time` (the first keyframe for earlier times): the
+    // packets are read up to the time and only the keyframe is decoded. Repeated
+    // requests within its GOP decode nothing. The decoder's position is lost:
+    // the next exact request seeks.
+    std::shared_ptr<VFrameCtx> keyframeAt(Rational time, Fit const& fit,
+                                          std::atomic<bool> const* stop = nullptr);
 
     // Counters for tests and benchmarks.
     struct Stats {
         int seeks = 0;
         int decoded = 0;
         int converted = 0;
+        int fromCache = 0;          // answers from the frames kept for steps back
+        size_t cacheBytes = 0;      // what those frames hold now
+        size_t cachePeakBytes = 0;  // and at most so far
     };
-    Stats const& stats() const { return stats_; }
+    Stats stats() const;
+    // Tests bound the frames kept for steps back more tightly than the default.
+    void limitBackCache(size_t bytes) { back_.setBound(bytes); }
 
 private:
     struct Held {
@@ -42,12 +57,16 @@ private:
     // Decodes on from the current position until the frame after `target` shows up.
     // Returns false when nothing at all came out.
     bool decodeForward(int64_t target);
-    void seekAndDecode(int64_t target);
+    void seekAndDecode(int64_t target, bool keepForSteps = false);
+    bool isStepBack(int64_t target) const;
+    bool findKeyframe(int64_t target);
+    void dropPosition();
     bool shouldDecodeForward(int64_t target) const;
     // False for a frame that a seek made unusable (see afterSeek_).
     bool keepAfterSeek(AVFrame const* f);
     int64_t ptsOf(AVFrame const* f);
-    std::shared_ptr<VFrameCtx> output(Fit const& fit);
+    std::shared_ptr<VFrameCtx> output(AVFrame const* frame, int64_t pts, uint64_t serial,
+                                      Fit const& fit);
 
     StreamDecoder dec_;
     RgbaConverter converter_;
@@ -56,7 +75,7 @@ private:
     int64_t streamStart_ = 0;  // the stream's first tick
     int64_t oneSecond_ = 1;    // in ticks
     int64_t frameTicks_ = 1;   // one frame interval (a guess for variable rates)
-    Held cur_;                 // the frame returned last
+    Held cur_;                 // the decoder's frame: the last it gave for a target
     Held ahead_;               // the frame after it, already decoded
     bool atStart_ = true;      // the decoder stands before the stream's first frame
     bool afterSeek_ = false;   // the keyframe the seek landed on has not come out yet
@@ -65,7 +84,18 @@ private:
     int64_t lastPts_ = AV_NOPTS_VALUE;
     FramePtr scratch_;
 
-    // The converted form of cur_, kept for repeated requests of the same frame.
+    // Frames kept for steps back, filled by a seek that a step back caused.
+    BackCache back_;
+    bool filling_ = false;
+    int64_t fillFrom_ = 0;  // frames from here on fit the cache's bound
+    int64_t lastReturned_ = AV_NOPTS_VALUE;
+
+    // The keyframe returned last for a keyframe request, and the time before
+    // which it stays the answer (no later keyframe is shown before it).
+    Held key_;
+    int64_t keyUntil_ = INT64_MIN;
+
+    // The converted form of the frame returned last, for repeated requests of it.
     std::shared_ptr<VFrameCtx> out_;
     Fit outFit_;
     uint64_t outOf_ = 0;

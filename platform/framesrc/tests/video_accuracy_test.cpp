@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 
+#include "fetch_async.h"
 #include "ff/decoder.h"
 #include "ffref/rgba.h"
 #include "ffref/stream.h"
@@ -31,21 +32,8 @@ struct Opened {
     }
 };
 
-// Waits for an async frame with a deadline.
 std::shared_ptr<ff::VFrameCtx> fetchAsync(ff::FFDecoder& dec, ff::Rational t, bool* arrived) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    std::shared_ptr<ff::VFrameCtx> got;
-    dec.getVideoFrameAsync({t, 1, 1, 0}, [&](std::shared_ptr<ff::VFrameCtx> f) {
-        std::lock_guard<std::mutex> lock(m);
-        got = std::move(f);
-        done = true;
-        cv.notify_all();
-    });
-    std::unique_lock<std::mutex> lock(m);
-    *arrived = cv.wait_for(lock, std::chrono::seconds(60), [&] { return done; });
-    return got;
+    return fstest::fetchAsync(dec, {t, 1, 1, 0}, arrived);
 }
 
 // Sanitizer builds run 5–20 times slower: fewer random probes there.
@@ -192,11 +180,6 @@ INSTANTIATE_TEST_SUITE_P(Media, FrameAccuracy,
                                            "h264_10bit.mp4", "odd_318x242.mp4", "vfr.mkv",
                                            "two_audio.mkv", "mpeg2_offset.ts", "h264_opengop.ts",
                                            "two_programs.ts", "editlist_cut.mp4"),
-                         [](auto const& info) {
-                             std::string n = info.param;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+                         fstest::MediaTestName());
 
 }  // namespace

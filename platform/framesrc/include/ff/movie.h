@@ -21,15 +21,16 @@ enum MediaType : int {
 struct StreamCtx {
     int type_ = MediaType_Other;  // MediaType
     Rational timeBase_{0, 1};
-    int64_t duration_ = 0;        // in timeBase_ units; estimated from the container when the stream has none
-    int width_ = 0;               // video: displayed size, i.e. after the rotation metadata is applied
+    int64_t duration_ =
+        0;           // in timeBase_ units; estimated from the container when the stream has none
+    int width_ = 0;  // video: displayed size, i.e. after the rotation metadata is applied
     int height_ = 0;
-    Rational frameRate_{0, 1};    // video: average frame rate (0/1 when unknown)
+    Rational frameRate_{0, 1};  // video: average frame rate (0/1 when unknown)
 
     // Beyond the fields above: where the stream lives.
-    int index_ = -1;              // the stream's index in the file
+    int index_ = -1;  // the stream's index in the file
     MovieCtx const* movie_ = nullptr;
-    int sampleRate_ = 0;          // audio: as stored in the file
+    int sampleRate_ = 0;  // audio: as stored in the file
     int channels_ = 0;
 };
 
@@ -39,12 +40,12 @@ enum { kMaxStreams = 32 };
 // stays valid until the process ends (mem_collection releases what hangs off it,
 // never the record itself), so callers may keep it without freeing it.
 struct MovieCtx {
-    std::string path_;                        // UTF-8
-    StreamCtx* streams_[kMaxStreams] = {};    // the first streamCount_ are set
-    int streamCount_ = 0;                     // at most 32; further streams of the file are ignored
-    int64_t duration_ = 0;                    // microseconds
-    int8_t audioIndex_[kMaxStreams] = {};     // indexes into streams_ of the audio streams, in order
-    int8_t videoIndex_[kMaxStreams] = {};     // likewise for video streams (cover pictures excluded)
+    std::string path_;                      // UTF-8
+    StreamCtx* streams_[kMaxStreams] = {};  // the first streamCount_ are set
+    int streamCount_ = 0;                   // at most 32; further streams of the file are ignored
+    int64_t duration_ = 0;                  // microseconds
+    int8_t audioIndex_[kMaxStreams] = {};   // indexes into streams_ of the audio streams, in order
+    int8_t videoIndex_[kMaxStreams] = {};   // likewise for video streams (cover pictures excluded)
     int audioCount_ = 0;
     int videoCount_ = 0;
 };
@@ -57,7 +58,8 @@ FF_API MovieCtx* getMovieInfo(char const* path, std::atomic<bool>* abort);
 
 // Releases cached demuxers, idle thumbnail decoders and pooled buffers that nobody
 // uses, except those of the `keep` most recently used movies (0 releases all that
-// are idle). Returns how many objects were released. Thread-safe.
+// are idle), and the frames every open decoder keeps for stepping back. Returns
+// how many objects (demuxers, decoders, kept frames) were released. Thread-safe.
 FF_API unsigned mem_collection(unsigned keep);
 
 }  // namespace ff

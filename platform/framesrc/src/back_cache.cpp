@@ -1,0 +1,124 @@
+#include "back_cache.h"
+
+#include <algorithm>
+#include <set>
+
+namespace ff {
+
+namespace {
+
+// Every live cache, so that mem_collection can empty them.
+struct Registry {
+    std::mutex mutex;  // taken before a cache's own mutex, never after
+    std::set<BackCache*> caches;
+};
+
+Registry& registry() {
+    static Registry* r = new Registry;  // outlives caches destroyed during static destruction
+    return *r;
+}
+
+size_t bytesOf(AVFrame const* f) {
+    size_t n = 0;
+    for (AVBufferRef* b : f->buf)
+        if (b) n += b->size;
+    for (int i = 0; i < f->nb_extended_buf; ++i) n += f->extended_buf[i]->size;
+    return n;
+}
+
+}  // namespace
+
+BackCache::BackCache(size_t maxBytes) : max_(maxBytes) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.caches.insert(this);
+}
+
+BackCache::~BackCache() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.caches.erase(this);
+}
+
+unsigned BackCache::releaseLocked(std::deque<Entry>* out) {
+    unsigned const n = unsigned(run_.size());
+    out->swap(run_);
+    run_.clear();
+    bytes_ = 0;
+    return n;
+}
+
+void BackCache::clear() {
+    std::deque<Entry> gone;  // freed after the lock: frames go back to the decoder's pool
+    std::lock_guard<std::mutex> lock(mutex_);
+    releaseLocked(&gone);
+}
+
+void BackCache::append(AVFrame const* frame, int64_t pts, uint64_t serial) {
+    FramePtr ref(av_frame_clone(frame));
+    if (!ref) return;  // out of memory: the run stays as it was, still consecutive
+    size_t const bytes = bytesOf(ref.get());
+    std::deque<Entry> gone;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!run_.empty() && pts <= run_.back().pts) releaseLocked(&gone);
+    run_.push_back(Entry{std::move(ref), pts, serial, bytes});
+    bytes_ += bytes;
+    while (bytes_ > max_ && run_.size() > 1) {
+        bytes_ -= run_.front().bytes;
+        gone.push_back(std::move(run_.front()));
+        run_.pop_front();
+    }
+    peak_ = std::max(peak_, bytes_);
+}
+
+bool BackCache::find(int64_t target, Found* out) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (run_.empty() || target < run_.front().pts || target > run_.back().pts) return false;
+    auto it = std::upper_bound(run_.begin(), run_.end(), target,
+                               [](int64_t t, Entry const& e) { return t < e.pts; });
+    Entry const& e = *(it - 1);
+    FramePtr ref(av_frame_clone(e.frame.get()));
+    if (!ref) return false;
+    out->frame = std::move(ref);
+    out->pts = e.pts;
+    out->serial = e.serial;
+    return true;
+}
+
+int BackCache::capacityFor(AVFrame const* sample) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t const each = std::max<size_t>(1, bytesOf(sample));
+    return int(std::max<size_t>(1, std::min<size_t>(max_ / each, 1 << 20)));
+}
+
+void BackCache::setBound(size_t maxBytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    max_ = maxBytes;
+}
+
+size_t BackCache::bytes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bytes_;
+}
+
+size_t BackCache::peakBytes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return peak_;
+}
+
+unsigned BackCache::releaseAll() {
+    std::deque<std::deque<Entry>> gone;
+    unsigned n = 0;
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        for (BackCache* c : r.caches) {
+            std::lock_guard<std::mutex> cacheLock(c->mutex_);
+            gone.emplace_back();
+            n += c->releaseLocked(&gone.back());
+        }
+    }
+    return n;
+}
+
+}  // namespace ff

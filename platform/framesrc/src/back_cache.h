@@ -1,0 +1,69 @@
+#pragma once
+// Decoded frames just before a position that was stepped back to, kept as
+// FFmpeg gave them (native pixel format, reference-counted), so that the next
+// steps back are answered from memory instead of decoding the GOP again.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+#include "av_ptr.h"
+
+namespace ff {
+
+class BackCache {
+public:
+    // About 75 frames of 1080p 4:2:0; fewer of larger pictures, more of smaller.
+    static size_t const kDefaultBytes = size_t(256) << 20;
+
+    explicit BackCache(size_t maxBytes = kDefaultBytes);
+    ~BackCache();
+    BackCache(BackCache const&) = delete;
+    BackCache& operator=(BackCache const&) = delete;
+
+    // A run holds consecutive frames in presentation order: nothing shown between
+    // two of them is missing. `append` adds the next one (a new reference to it),
+    // dropping the oldest while over the byte bound; a frame that does not follow
+    // the last one starts the run anew.
+    void clear();
+    void append(AVFrame const* frame, int64_t pts, uint64_t serial);
+
+    // The frame shown at `target` when the run reaches from at or before it to at
+    // or after it: a new reference to it, with its time and serial.
+    struct Found {
+        FramePtr frame;
+        int64_t pts = 0;
+        uint64_t serial = 0;
+    };
+    bool find(int64_t target, Found* out) const;
+
+    // How many frames like `sample` fit in the bound (at least 1).
+    int capacityFor(AVFrame const* sample) const;
+
+    // A new bound, applied from the next append on.
+    void setBound(size_t maxBytes);
+
+    size_t bytes() const;
+    size_t peakBytes() const;
+
+    // Empties every cache in the process (mem_collection); returns how many frames it let go.
+    static unsigned releaseAll();
+
+private:
+    struct Entry {
+        FramePtr frame;
+        int64_t pts;
+        uint64_t serial;
+        size_t bytes;
+    };
+    unsigned releaseLocked(std::deque<Entry>* out);
+
+    mutable std::mutex mutex_;
+    std::deque<Entry> run_;
+    size_t bytes_ = 0;
+    size_t peak_ = 0;
+    size_t max_;
+};
+
+}  // namespace ff
