@@ -1,8 +1,20 @@
 #include <cstdio>
 #include <string>
 
-#include "orx/machineid.h"
+#include "kept_text.h"
+#include "orx/sysinfoex.h"
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include "winport/windows.h"
+#endif
 
 #if __has_include(<cpuid.h>)
 #include <cpuid.h>
@@ -24,14 +36,7 @@ std::string readProcessorId() {
 #endif
 }
 
-}  // namespace
-
-std::string processorId() {
-    static const std::string kept = readProcessorId();
-    return kept;
-}
-
-std::string volumeSerial() {
+std::string readVolumeSerial() {
     wchar_t volumeName[260] = {};
     wchar_t fileSystemName[260] = {};
     DWORD serial = 0;
@@ -44,5 +49,14 @@ std::string volumeSerial() {
     std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(serial));
     return text;
 }
+
+}  // namespace
+
+std::string processorId() {
+    static KeptText kept(&readProcessorId);
+    return readGuarded([] { return kept.get(); });
+}
+
+std::string volumeSerial() { return readGuarded(&readVolumeSerial); }
 
 }  // namespace orx

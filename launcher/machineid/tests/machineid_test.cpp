@@ -71,14 +71,9 @@ TEST_P(RawIdTest, IsVolumeSeparatorProcessorAndOnlyItsTransformLeaves) {
     EXPECT_EQ(id, host_->strings->transform(c.raw));
     EXPECT_EQ(id.find(c.raw), std::string::npos) << "the raw id must not leave";
 
+    // Below the trace level the log holds no raw id, even in debug mode.
     const QString log = logText().mid(logStart);
     EXPECT_FALSE(log.contains(QString::fromLatin1(c.raw))) << log.toStdString();
-    // Even the debug line shows the transformed id only.
-    const QString midLine = QStringLiteral("\"mid=%1\"").arg(QString::fromStdString(id));
-    const int at = log.indexOf(midLine);
-    ASSERT_GE(at, 0) << log.toStdString();
-    const QString line = log.mid(log.lastIndexOf('\n', at) + 1, at - log.lastIndexOf('\n', at) - 1);
-    EXPECT_TRUE(line.contains("[4] mh machineid.cpp:")) << line.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,37 +84,58 @@ INSTANTIATE_TEST_SUITE_P(
                     RawIdCase{"NoProcessor", "", "1234ABCD", "1234ABCD@_@"}),
     [](const testing::TestParamInfo<RawIdCase>& info) { return info.param.name; });
 
-TEST_F(MachineIdTest, RawIdIsLoggedOnlyInDebugButTheEncodedLineAlways) {
+// The lines that carry the raw id ("mid=" in debug mode, "@@@---@@@") are
+// trace lines of the log and nothing else; the encoded line is always there.
+struct TraceCase {
+    const char* name;
+    int level;
+    bool debug;
+    bool midLine;
+    bool rawLine;
+};
+
+class RawIdLinesTest : public MachineIdTest, public testing::WithParamInterface<TraceCase> {};
+
+TEST_P(RawIdLinesTest, AreTraceLinesOfTheLogOnly) {
+    const TraceCase& c = GetParam();
+    host_->settings->set("debug", c.debug ? "1" : "0");
+    host_->logger->setLevel(c.level);
     const int logStart = logText().size();
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     orx::machineIdFrom("BFEBFBFF000306C3", "1234ABCD");
+    const std::string terminal =
+        testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     const QString log = logText().mid(logStart);
-    EXPECT_FALSE(log.contains("mid=")) << log.toStdString();
-    EXPECT_FALSE(log.contains("1234ABCD@_@")) << log.toStdString();
+    host_->logger->setLevel(5);
+
+    EXPECT_EQ(terminal.find("@_@"), std::string::npos) << terminal;
+    const QRegularExpression midLine(
+        R"(\[9\] mh machineid\.cpp:\d+ "mid=1234ABCD@_@BFEBFBFF000306C3")");
+    const QRegularExpression rawLine(
+        R"(\[9\] mh machineid\.cpp:\d+ "@@@---@@@ 1234ABCD@_@BFEBFBFF000306C3")");
+    EXPECT_EQ(log.contains(midLine), c.midLine) << log.toStdString();
+    EXPECT_EQ(log.contains(rawLine), c.rawLine) << log.toStdString();
+    EXPECT_EQ(log.count("@_@"), int(c.midLine) + int(c.rawLine)) << log.toStdString();
     EXPECT_TRUE(
         log.contains(QRegularExpression("\\[4\\] mh machineid.cpp:\\d+ \"\\w{6}: [0-9A-F]{54}\"")))
         << log.toStdString();
 }
 
+INSTANTIATE_TEST_SUITE_P(LevelsAndDebug, RawIdLinesTest,
+                         testing::Values(TraceCase{"DetailsInDebug", 5, true, false, false},
+                                         TraceCase{"TraceInDebug", 9, true, true, true},
+                                         TraceCase{"Trace", 9, false, false, true}),
+                         [](const testing::TestParamInfo<TraceCase>& info) {
+                             return info.param.name;
+                         });
+
 TEST_F(MachineIdTest, NoHardwareTextEndsTheProcessWithCodeZero) {
     const int logStart = logText().size();
     EXPECT_EXIT(orx::machineIdFrom("", ""), testing::ExitedWithCode(0), "");
-    EXPECT_TRUE(logText().mid(logStart).contains("[1] mh machineid.cpp:")) << logText().toStdString();
+    EXPECT_TRUE(logText().mid(logStart).contains("[1] mh machineid.cpp:"))
+        << logText().toStdString();
     EXPECT_TRUE(logText().mid(logStart).contains("\"无法获取硬件信息，中断\""));
-}
-
-TEST(HardwareTextTest, ProcessorTextIsSixteenHexDigitsAndStable) {
-    const std::string p = orx::processorId();
-#if defined(__x86_64__) || defined(__i386__)
-    ASSERT_EQ(p.size(), 16u);
-#endif
-    EXPECT_EQ(p.find_first_not_of("0123456789ABCDEF"), std::string::npos) << p;
-    EXPECT_EQ(orx::processorId(), p);
-}
-
-TEST(HardwareTextTest, VolumeTextIsEightHexDigitsOrEmpty) {
-    const std::string v = orx::volumeSerial();
-    EXPECT_TRUE(v.empty() || v.size() == 8u) << v;
-    EXPECT_EQ(v.find_first_not_of("0123456789ABCDEF"), std::string::npos) << v;
 }
 
 }  // namespace

@@ -5,14 +5,9 @@
 
 #include <string>
 
+#include "orx/sysinfoex.h"
+
 namespace orx {
-
-// "%08X%08X" of EDX and EAX from CPUID leaf 1 (feature flags, signature);
-// empty where the processor has no such leaf. Read once per process.
-std::string processorId();
-
-// "%08X" of the serial of the volume holding the system; empty when unreadable.
-std::string volumeSerial();
 
 // The machine id. Ends the process (exit code 0) when neither hardware value
 // can be read. Needs a running host.
