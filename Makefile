@@ -1,6 +1,6 @@
 # The two commands a newcomer needs: `make run` and `make test`.
 # Each installs the Debian packages it needs, configures and builds first.
-.PHONY: all deps build run test test-asan test-tsan bench format format-check clean
+.PHONY: all deps build run test test-asan test-tsan test-windows bench format format-check clean
 
 JOBS    ?= $(shell nproc)
 GEN     := -G Ninja
@@ -36,6 +36,12 @@ test-tsan: deps
 	cmake --build build-tsan -j $(JOBS) --target threaded_tests
 	cd build-tsan && $(CTEST) -L threaded
 
+# pcmsink and the machine id's hardware texts on the real Windows API:
+# i686 compiled and linked (exports checked), x86_64 tested under wine64.
+test-windows:
+	@bash scripts/install-deps.sh --windows
+	JOBS=$(JOBS) bash scripts/test-windows.sh
+
 bench: deps
 	cmake -S . -B build-release $(GEN) -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-release -j $(JOBS)
@@ -52,4 +58,4 @@ format: deps
 	$(CXX_FILES) | xargs -0 clang-format -i
 
 clean:
-	rm -rf build build-asan build-tsan build-release
+	rm -rf build build-asan build-tsan build-release build-win32 build-win64

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing need.
 # Idempotent: packages already present are skipped, so a warm machine pays nothing.
+#   --windows  instead, what the Windows cross build and its tests under Wine
+#              need (make test-windows); kept apart so that make test stays lean.
 set -euo pipefail
 
-packages=(
+base=(
   build-essential cmake pkg-config ninja-build
   qtbase5-dev qtbase5-dev-tools libqt5svg5
   libspdlog-dev libfmt-dev
@@ -15,6 +17,19 @@ packages=(
   fonts-wqy-microhei
   clang libclang-rt-14-dev clang-format
 )
+# mingw-w64 with the posix thread model, GoogleTest's sources to build with
+# it, and 64-bit Wine (which plays through ALSA).
+windows=(
+  cmake ninja-build binutils googletest
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+  wine64 libasound2
+)
+case "${1:-}" in
+  "") packages=("${base[@]}") ;;
+  --windows) packages=("${windows[@]}") ;;
+  *) echo "usage: $0 [--windows]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,36 +1,21 @@
 #pragma once
-// Helpers shared by the pcmsink tests: the virtual device set-up, PCM
-// patterns that are never zero (so that they stand apart from silence) and
-// waits on conditions with a deadline.
+// Helpers shared by the pcmsink tests on winport: the virtual device set-up
+// and the matching of played blocks against the written ones (patterns and
+// waits: pcm_pattern.h).
 
 #include <gtest/gtest.h>
 #include <winport/virtual_wave.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "pcm_pattern.h"
 
 namespace pcmtest {
 
 namespace vw = winport::virtual_wave;
-using namespace std::chrono_literals;
-
-constexpr auto kDeadline = std::chrono::seconds(20);
-
-// Polls pred until it holds or the deadline passes.
-inline bool wait_until(const std::function<bool()>& pred,
-                       std::chrono::milliseconds deadline = kDeadline) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 // Captured standard error without the device's own notes ("[waveout] ...").
 // The device thread writes them whenever it likes (the open note right after
@@ -45,13 +30,6 @@ inline std::string without_device_notes(const std::string& text) {
         at = end;
     }
     return kept;
-}
-
-// len bytes of 1..255, different for each seed.
-inline std::vector<char> pattern(int len, unsigned seed) {
-    std::vector<char> bytes(len);
-    for (int i = 0; i < len; ++i) bytes[i] = char(1 + (seed * 31u + unsigned(i)) % 255u);
-    return bytes;
 }
 
 inline bool all_zero(const std::vector<uint8_t>& bytes) {

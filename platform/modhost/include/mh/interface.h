@@ -24,7 +24,7 @@
 namespace mh {
 
 // Identity of the application and the global values published for the modules.
-class MH_EXPORT AppInfo {
+class MH_API AppInfo {
 public:
     virtual ~AppInfo() = default;
     virtual void setVersion(const char* text) = 0;
@@ -50,7 +50,7 @@ public:
 
 // Levels: 1 aborting failures, 2 warnings and notices, 4 and 5 details, 9 all
 // (trace). A line is written when its level is at most the configured level.
-class MH_EXPORT Logger {
+class MH_API Logger {
 public:
     virtual ~Logger() = default;
     virtual void log(int level, const char* tag, const char* file, int line, const char* format,
@@ -65,7 +65,7 @@ public:
 
 // The persistent settings store: text values by key (numbers and booleans as
 // decimal text). Every set is written to disk at once, atomically.
-class MH_EXPORT Settings {
+class MH_API Settings {
 public:
     virtual ~Settings() = default;
     // The key's text; *found (when given) tells whether the key exists.
@@ -87,7 +87,7 @@ public:
 constexpr const char kSettingsUnreadableValue[] = "settings.unreadable";
 
 // Trace scopes: enter returns a token, leave logs the scope's duration at level 9.
-class MH_EXPORT Tracer {
+class MH_API Tracer {
 public:
     virtual ~Tracer() = default;
     virtual uint64_t enter(const char* function, const char* file, int line, int flags) = 0;
@@ -95,7 +95,7 @@ public:
 };
 
 // Named commands that modules register and anyone may invoke.
-class MH_EXPORT Commands {
+class MH_API Commands {
 public:
     using Handler = std::function<ValueList(const Value&)>;
     virtual ~Commands() = default;
@@ -108,7 +108,7 @@ public:
     virtual ValueList invoke(const char* name, const Value& argument) = 0;
 };
 
-class MH_EXPORT System {
+class MH_API System {
 public:
     virtual ~System() = default;
     // Deletes a directory tree (UTF-8 path) without following symbolic links.
@@ -125,7 +125,7 @@ public:
     virtual std::string applicationDir() const = 0;
 };
 
-class MH_EXPORT Strings {
+class MH_API Strings {
 public:
     virtual ~Strings() = default;
     // Each byte of text as two characters of the 16-character alphabet
@@ -135,7 +135,7 @@ public:
     virtual const char* transform(const std::string& text) = 0;
 };
 
-struct MH_EXPORT Interface {
+struct MH_API Interface {
     AppInfo* appInfo = nullptr;
     Logger* logger = nullptr;
     Settings* settings = nullptr;
@@ -149,11 +149,11 @@ struct MH_EXPORT Interface {
 };
 
 // Starts the host: settings, logger, services; fills every registered slot.
-MH_EXPORT void InitModhost(int argc, char** argv);
+MH_API void InitModhost(int argc, char** argv);
 // Stops the host: runs each started module's optional mh_module_uninit (the
 // modules stay mapped), flushes the log, empties the slots. Safe to call more
 // than once; InitModhost may start the host again afterwards.
-MH_EXPORT void UninitModhost();
+MH_API void UninitModhost();
 // Loads count modules from the modules folder beside the program. A ".dll"
 // name is mapped to the platform's module file ("Name.dll" -> "Name.so").
 // Each module's entry point
@@ -161,19 +161,19 @@ MH_EXPORT void UninitModhost();
 // runs on the calling thread; non-zero means the module refused to start.
 // A missing or broken module is logged and skipped. Returns how many loaded.
 // With `required` false, nothing is logged above level 4 for missing ones.
-MH_EXPORT int LoadModules(const char** names, int count, bool required);
+MH_API int LoadModules(const char** names, int count, bool required);
 // Sends log lines to standard error as well (utf8: write UTF-8 unchanged, as
 // this platform always does; colour: colour by level; trace: level-9 lines
 // too). Called before InitModhost, it takes effect when the host starts.
-MH_EXPORT void StartMultiConsole(bool utf8, bool colour, bool trace);
+MH_API void StartMultiConsole(bool utf8, bool colour, bool trace);
 // The host's interface, or null before InitModhost / after UninitModhost.
-MH_EXPORT Interface* GetInterface();
+MH_API Interface* GetInterface();
 
 }  // namespace mh
 
 // Registers a slot; the host fills it now if it is running, else at InitModhost.
 // The host keeps the slot's address for good: slots have static storage.
-extern "C" MH_EXPORT int __Init_CD_Later__(mh::Interface** slot);
+extern "C" MH_API int __Init_CD_Later__(mh::Interface** slot);
 
 // Entry point every module exports (and an optional one run at unload).
 extern "C" {

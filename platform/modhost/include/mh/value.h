@@ -8,7 +8,7 @@
 
 namespace mh {
 
-class MH_EXPORT Value {
+class MH_API Value {
 public:
     enum class Kind { None, Integer, Boolean, Text };
 
@@ -26,8 +26,8 @@ public:
 
     Kind kind() const { return kind_; }
     bool isNone() const { return kind_ == Kind::None; }
-    long long toInt() const;  // text values are read as a decimal number, 0 otherwise
-    bool toBool() const;      // non-zero numbers and "1"/"true" texts are true
+    long long toInt() const;     // text values are read as a decimal number, 0 otherwise
+    bool toBool() const;         // non-zero numbers and "1"/"true" texts are true
     std::string toText() const;  // integers and booleans in decimal
     const std::string& text() const { return text_; }
 

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The Windows half: pcmsink on the real WinMM and the machine id's hardware
+# texts on the real Windows API, cross-built with mingw-w64.
+#   i686   (what the libraries ship as): compiled and linked, and the DLL's
+#          exports and imports checked. These machines cannot run 32-bit code.
+#   x86_64 the same sources, built and tested by ctest under wine64 in a
+#          throwaway WINEPREFIX and HOME.
+# Packages: scripts/install-deps.sh --windows.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
+wine_dir=/usr/lib/wine
+if command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
+  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+fi
+
+build() {  # build DIR ARCH
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORX_WINDOWS_LIBS_ONLY=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-$2.cmake" >/dev/null
+  cmake --build "$1" -j "$jobs"
+  bash scripts/check-dll-exports.sh "$2-w64-mingw32-objdump" "$1/bin/pcmsink.dll"
+}
+
+echo "== i686: compile and link"
+build build-win32 i686
+echo "== x86_64: build"
+build build-win64 x86_64
+
+scratch=$(mktemp -d /tmp/orx-wine.XXXXXX)
+export WINEPREFIX=$scratch/prefix HOME=$scratch/home WINEDEBUG=-all
+# No prompts to fetch Mono or Gecko while the prefix is made.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$HOME"
+cleanup() {
+  "$wine_dir/wineserver" -k 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+echo "== x86_64: tests under wine64 (prefix $WINEPREFIX)"
+"$wine_dir/wine64" wineboot --init >/dev/null 2>&1
+"$wine_dir/wineserver" -w
+# One server for all test programs, so that each starts quickly.
+"$wine_dir/wineserver" -p
+(cd build-win64 && ctest --output-on-failure -j "$jobs" --timeout 300)
