@@ -39,8 +39,11 @@ cleanup() {
 trap cleanup EXIT
 
 echo "== x86_64: tests under wine64 (prefix $WINEPREFIX)"
-"$wine_dir/wine64" wineboot --init >/dev/null 2>&1
-"$wine_dir/wineserver" -w
-# One server for all test programs, so that each starts quickly.
+mkdir -p "$WINEPREFIX"
+# One persistent server for the prefix and all test programs, so each starts
+# quickly. wineboot makes the prefix and starts Wine's own services here,
+# with their output going nowhere: started by the first test program
+# instead, they would hold its output pipe open and ctest would wait on it.
 "$wine_dir/wineserver" -p
+"$wine_dir/wine64" wineboot --init >/dev/null 2>&1 </dev/null
 (cd build-win64 && ctest --output-on-failure -j "$jobs" --timeout 300)
