@@ -15,6 +15,8 @@ if command -v ccache >/dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
 fi
 
+phase() { echo "== [${SECONDS}s] $*"; }
+
 build() {  # build DIR ARCH
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORX_WINDOWS_LIBS_ONLY=ON \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-$2.cmake" >/dev/null
@@ -22,9 +24,9 @@ build() {  # build DIR ARCH
   bash scripts/check-dll-exports.sh "$2-w64-mingw32-objdump" "$1/bin/pcmsink.dll"
 }
 
-echo "== i686: compile and link"
+phase "i686: compile and link"
 build build-win32 i686
-echo "== x86_64: build"
+phase "x86_64: build"
 build build-win64 x86_64
 
 scratch=$(mktemp -d /tmp/orx-wine.XXXXXX)
@@ -38,7 +40,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "== x86_64: tests under wine64 (prefix $WINEPREFIX)"
+phase "x86_64: tests under wine64 (prefix $WINEPREFIX)"
 mkdir -p "$WINEPREFIX"
 # One persistent server for the prefix and all test programs, so each starts
 # quickly. wineboot makes the prefix and starts Wine's own services here,
@@ -46,4 +48,6 @@ mkdir -p "$WINEPREFIX"
 # instead, they would hold its output pipe open and ctest would wait on it.
 "$wine_dir/wineserver" -p
 "$wine_dir/wine64" wineboot --init >/dev/null 2>&1 </dev/null
+phase "prefix ready"
 (cd build-win64 && ctest --output-on-failure -j "$jobs" --timeout 300)
+phase "done"
