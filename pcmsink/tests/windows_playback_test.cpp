@@ -87,6 +87,29 @@ TEST_F(WindowsPlaybackTest, PlayerPlaysEveryWrittenByteInOrder) {
     EXPECT_TRUE(sound == expected) << "the played bytes are not the written ones in order";
 }
 
+// played_bytes() is the device's own position (waveOutGetPosition): it never
+// goes back, passes everything written, and is 0 again after stop().
+TEST_F(WindowsPlaybackTest, PlayedBytesFollowTheDevicePosition) {
+    constexpr int kBytes = 64 * 1024;
+    orxa::AudioPlayer player;
+    ASSERT_TRUE(player.play(kChannels, kRate, kBytesPerSample));
+    const std::vector<char> sound = pattern(kBytes, 7);
+    ASSERT_TRUE(player.write_pcm(sound.data(), kBytes, true));
+
+    int64_t last = 0;
+    bool went_back = false;
+    const bool passed = wait_until([&] {
+        const int64_t now = player.played_bytes();
+        went_back = went_back || now < last;
+        last = now;
+        return now >= kBytes;
+    });
+    EXPECT_TRUE(passed) << "the position stayed at " << last;
+    EXPECT_FALSE(went_back);
+    player.stop();
+    EXPECT_EQ(player.played_bytes(), 0);
+}
+
 // The device wrapper opens device 0 and falls back to the mapper: both
 // must deliver a stream of blocks unchanged, in the order written.
 class DeviceIdTest : public WindowsPlaybackTest, public testing::WithParamInterface<UINT> {};
