@@ -4,12 +4,12 @@
 // finished blocks counted by the device callback, everything queued played
 // out before the device is released.
 
+#include <winport/api.h>
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
-
-#include "wave_api.h"
 
 class CWaveOut {
 public:

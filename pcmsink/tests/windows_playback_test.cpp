@@ -9,13 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// mmsystem.h needs the types of windows.h.
-#include <mmsystem.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +20,7 @@
 
 #include "pcm_pattern.h"
 #include "pcmsink/audio_player.h"
+#include "winport/api.h"
 
 namespace {
 

@@ -3,18 +3,7 @@
 
 #include "kept_text.h"
 #include "orx/sysinfoex.h"
-
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
-#include "winport/windows.h"
-#endif
+#include "winport/api.h"
 
 #if __has_include(<cpuid.h>)
 #include <cpuid.h>

@@ -1,6 +1,7 @@
 #pragma once
-// The waveform-audio calls and the base calls around them (critical
-// sections, Sleep): the system's own headers on Windows, winport elsewhere.
+// The Windows calls of this code base (base API and waveform-audio output):
+// the system's own headers on Windows, winport's declarations elsewhere.
+// Include this rather than either set directly.
 #if defined(_WIN32)
 #ifndef NOMINMAX
 #define NOMINMAX
