@@ -24,6 +24,7 @@
 #include "editor_widget.h"
 #include "mh/interface.h"
 #include "module_support.h"
+#include "reelview/movie_info.h"
 
 MH_DECLARE_SLOT();
 
@@ -138,6 +139,10 @@ void tearDown() {
     if (g_desk) delete g_desk->editor.data();
     delete g_desk;
     g_desk = nullptr;
+    // The decoder library keeps idle thumbnail decoders (with their threads)
+    // for the next request; there is none after this, and threads still
+    // running when the process ends trip up the exit.
+    orxa::memCollection(0);
 }
 
 void forget() {
