@@ -17,15 +17,18 @@ fi
 
 phase() { echo "== [${SECONDS}s] $*"; }
 
-build() {  # build DIR ARCH
-  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORX_WINDOWS_LIBS_ONLY=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-$2.cmake" >/dev/null
-  cmake --build "$1" -j "$jobs"
-  bash scripts/check-dll-exports.sh "$2-w64-mingw32-objdump" "$1/bin/pcmsink.dll"
+build() {  # build DIR ARCH [TARGET...]
+  local dir=$1 arch=$2
+  shift 2
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORX_WINDOWS_LIBS_ONLY=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-$arch.cmake" >/dev/null
+  cmake --build "$dir" -j "$jobs" ${1:+--target "$@"}
+  bash scripts/check-dll-exports.sh "$arch-w64-mingw32-objdump" "$dir/bin/pcmsink.dll"
 }
 
+# 32-bit: the libraries only; their tests cannot run here.
 phase "i686: compile and link"
-build build-win32 i686
+build build-win32 i686 pcmsink sysinfoex_win
 phase "x86_64: build"
 build build-win64 x86_64
 
