@@ -7,7 +7,7 @@
 #include <new>
 #include <system_error>
 
-#include "stderr_line.h"
+#include "diagnostic_line.h"
 
 namespace orxa {
 
@@ -58,7 +58,7 @@ bool FLPcmsink::play(int channels_, int samplerate_, int bytesPerSample_) {
         out = new CWaveOut(kBlockSize, kBlockCount);
         io = new WaveIO();
     } catch (const std::bad_alloc&) {
-        stderr_line("[audio wav] out of memory\n");
+        stderr_line(orxa::DiagnosticKind::Failure, "[audio wav] out of memory\n");
         delete out;
         out = nullptr;
         return false;
@@ -71,7 +71,8 @@ bool FLPcmsink::play(int channels_, int samplerate_, int bytesPerSample_) {
     try {
         thread_start_filldata();
     } catch (const std::system_error& e) {
-        stderr_line("[audio wav] cannot start the filldata thread: %s\n", e.what());
+        stderr_line(orxa::DiagnosticKind::Failure,
+                    "[audio wav] cannot start the filldata thread: %s\n", e.what());
         running = false;
         fail_start();
         return false;
@@ -155,7 +156,7 @@ void FLPcmsink::filldata() {
     const int block_size = out->BlockSize();
     std::unique_ptr<char[]> staging(new (std::nothrow) char[block_size]);
     if (!staging) {
-        stderr_line("[audio wav] out of memory\n");
+        stderr_line(orxa::DiagnosticKind::Failure, "[audio wav] out of memory\n");
         io->queue.abort();
     }
     while (staging && running.load()) {
@@ -177,7 +178,7 @@ void FLPcmsink::filldata() {
         }
         if (have_packet) io->consume_pending(n);
     }
-    stderr_line("[audio wav] filldata thread stopped\n");
+    stderr_line(orxa::DiagnosticKind::Event, "[audio wav] filldata thread stopped\n");
 }
 
 }  // namespace orxa

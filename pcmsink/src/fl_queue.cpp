@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "stderr_line.h"
+#include "diagnostic_line.h"
 
 FLQueue::FLQueue() { fl_install_default_free_pkt(); }
 
@@ -50,7 +50,7 @@ int FLQueue::put_bounded(const FLPacket& pkt, int max_packets, bool block) {
             return FLQ_OK;
         }
         if (!block) {
-            stderr_line("--- queue: drop pkt\n");
+            stderr_line(orxa::DiagnosticKind::Event, "--- queue: drop pkt\n");
             free(node);
             return FLQ_DROPPED;
         }

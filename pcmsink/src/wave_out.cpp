@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "stderr_line.h"
+#include "diagnostic_line.h"
 
 namespace {
 constexpr DWORD kPollMillis = 10;
@@ -72,7 +72,8 @@ bool CWaveOut::WaitForAllBlocks() const {
 void CWaveOut::PrintError(const char* context, MMRESULT code) const {
     char text[255] = {0};
     waveOutGetErrorTextA(code, text, sizeof(text));
-    stderr_line("%s, err=%d, %s\n", context, static_cast<int>(code), text);
+    stderr_line(orxa::DiagnosticKind::Failure, "%s, err=%d, %s\n", context, static_cast<int>(code),
+                text);
 }
 
 int CWaveOut::Open(int samplesPerSec, int bitsPerSample, int channels) {
@@ -94,8 +95,7 @@ int CWaveOut::Open(int samplesPerSec, int bitsPerSample, int channels) {
     }
     if (result != MMSYSERR_NOERROR) {
         m_hWaveOut = nullptr;
-        printf("CWaveOut::Open - Failed !\n");
-        fflush(stdout);
+        stdout_line(orxa::DiagnosticKind::Failure, "CWaveOut::Open - Failed !\n");
         PrintError("CWaveOut::Open - Failed", result);
         return -1;
     }
@@ -105,7 +105,7 @@ int CWaveOut::Open(int samplesPerSec, int bitsPerSample, int channels) {
 
 bool CWaveOut::Write(const char* data, int nSize) {
     if (nSize <= 0) {
-        stderr_line("[audio wav] --> buffer size=%d\n", nSize);
+        stderr_line(orxa::DiagnosticKind::Event, "[audio wav] --> buffer size=%d\n", nSize);
         return true;
     }
     assert(nSize >= 0 && nSize <= m_nBlockSize && "nSize>=0 && nSize <= m_nBlockSize");
@@ -202,10 +202,11 @@ void CALLBACK CWaveOut::WaveOutCallback(HWAVEOUT hwo, UINT uMsg, DWORD_PTR dwIns
                                         DWORD_PTR dwParam1, DWORD_PTR dwParam2) {
     switch (uMsg) {
         case WOM_OPEN:
-            stderr_line("[waveout] opened\n");
+            stderr_line(orxa::DiagnosticKind::Event, "[waveout] opened\n");
             break;
         case WOM_CLOSE:
-            stderr_line("[waveout] closed, inst=%d, dwParam1=%d, dwParam2=%d\n",
+            stderr_line(orxa::DiagnosticKind::Event,
+                        "[waveout] closed, inst=%d, dwParam1=%d, dwParam2=%d\n",
                         static_cast<int>(dwInstance), static_cast<int>(dwParam1),
                         static_cast<int>(dwParam2));
             break;

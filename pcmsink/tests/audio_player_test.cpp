@@ -1,14 +1,19 @@
 // The exported orxa::AudioPlayer on the virtual device: the calling order,
 // refused formats, the device fallback and release of a waiting writer from
-// another thread.
+// another thread, and the diagnostic lines that a host's sink takes in.
 #include "pcmsink/audio_player.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "pcm_test_support.h"
+#include "pcmsink/diagnostics.h"
 
 namespace {
 
@@ -158,6 +163,94 @@ TEST_F(AudioPlayerTest, DestroyingAPlayingPlayerPlaysOutTheDevice) {
     auto sound = sound_blocks();
     ASSERT_EQ(sound.size(), 1u);
     EXPECT_EQ(sound[0], as_bytes(pattern(4096, 5)));
+}
+
+// A host's sink: every line it receives, with its kind.
+class DiagnosticSinkTest : public VirtualDeviceTest {
+protected:
+    using Line = std::pair<orxa::DiagnosticKind, std::string>;
+
+    void SetUp() override {
+        VirtualDeviceTest::SetUp();
+        orxa::setDiagnosticSink(&DiagnosticSinkTest::receive, this);
+    }
+    void TearDown() override {
+        orxa::setDiagnosticSink(nullptr, nullptr);
+        VirtualDeviceTest::TearDown();
+    }
+
+    std::vector<Line> lines() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lines_;
+    }
+    bool received(orxa::DiagnosticKind kind, const std::string& start) {
+        for (const Line& line : lines())
+            if (line.first == kind && line.second.compare(0, start.size(), start) == 0) return true;
+        return false;
+    }
+
+private:
+    static void receive(orxa::DiagnosticKind kind, const char* line, void* opaque) {
+        auto* self = static_cast<DiagnosticSinkTest*>(opaque);
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        self->lines_.emplace_back(kind, line);
+    }
+
+    std::mutex mutex_;
+    std::vector<Line> lines_;
+};
+
+TEST_F(DiagnosticSinkTest, ThePlaybacksLinesReachTheSinkAndNotTheTerminal) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+        AudioPlayer player;
+        ASSERT_TRUE(player.play(2, 44100, 2));
+        const auto data = pattern(2000, 5);
+        ASSERT_TRUE(player.write_pcm(data.data(), 2000, true));
+        player.stop();
+    }
+    // The close note comes from the device's own thread.
+    EXPECT_TRUE(wait_until(
+        [&] { return received(orxa::DiagnosticKind::Event, "[waveout] closed, inst="); }));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(received(orxa::DiagnosticKind::Event, "[waveout] opened\n"));
+    EXPECT_TRUE(received(orxa::DiagnosticKind::Event, "[audio wav] filldata thread stopped\n"));
+    for (const Line& line : lines()) {
+        EXPECT_EQ(line.first, orxa::DiagnosticKind::Event) << line.second;
+        EXPECT_EQ(line.second.back(), '\n') << line.second;
+    }
+}
+
+TEST_F(DiagnosticSinkTest, AFailedOpenIsAFailureInTheSink) {
+    vw::failNextOpen(0);
+    vw::failNextOpen(WAVE_MAPPER);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    AudioPlayer player;
+    EXPECT_FALSE(player.play(2, 44100, 2));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::vector<Line> got = lines();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], Line(orxa::DiagnosticKind::Failure, "CWaveOut::Open - Failed !\n"));
+    EXPECT_EQ(got[1].first, orxa::DiagnosticKind::Failure);
+    EXPECT_EQ(got[1].second.rfind("CWaveOut::Open - Failed, err=", 0), 0u) << got[1].second;
+}
+
+TEST_F(DiagnosticSinkTest, WithoutASinkTheLinesGoToTheTerminalAgain) {
+    orxa::setDiagnosticSink(nullptr, nullptr);
+    vw::failNextOpen(0);
+    vw::failNextOpen(WAVE_MAPPER);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    AudioPlayer player;
+    EXPECT_FALSE(player.play(2, 44100, 2));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "CWaveOut::Open - Failed !\n");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("CWaveOut::Open - Failed, err="),
+              std::string::npos);
+    EXPECT_TRUE(lines().empty());
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#include "diagnostic_line.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+struct Route {
+    // Held while a line is handed out: one line at a time, and a sink is never
+    // replaced while it runs.
+    std::mutex mutex;
+    orxa::DiagnosticSink sink = nullptr;
+    void* opaque = nullptr;
+};
+
+Route& route() {
+    // Never destroyed: the device's callback thread may write a line while
+    // the process is ending.
+    static Route* r = new Route;
+    return *r;
+}
+
+void write_line(std::FILE* terminal, orxa::DiagnosticKind kind, const char* format, va_list args) {
+    // The longest line is an error text of the device (at most 255 bytes)
+    // behind a short context.
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    Route& r = route();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.sink) {
+        r.sink(kind, line, r.opaque);
+        return;
+    }
+    std::fputs(line, terminal);
+    std::fflush(terminal);
+}
+
+}  // namespace
+
+void stderr_line(orxa::DiagnosticKind kind, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    write_line(stderr, kind, format, args);
+    va_end(args);
+}
+
+void stdout_line(orxa::DiagnosticKind kind, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    write_line(stdout, kind, format, args);
+    va_end(args);
+}
+
+void install_diagnostic_sink(orxa::DiagnosticSink sink, void* opaque) {
+    Route& r = route();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.sink = sink;
+    r.opaque = opaque;
+}
