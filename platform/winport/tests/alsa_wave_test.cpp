@@ -106,19 +106,25 @@ TEST_F(AlsaWaveTest, FormatCheckAppliesToAlsaDevicesToo) {
     EXPECT_EQ(waveOutOpen(nullptr, 0, &format, 0, 0, WAVE_FORMAT_QUERY), MMSYSERR_NOERROR);
 }
 
+// The result code says it all: ALSA's own lines stay off the terminal.
 TEST_F(AlsaWaveTest, UnknownPcmNameIsACleanError) {
     setenv("ORX_WAVEOUT_DEVICE", "no_such_pcm_here", 1);
     WAVEFORMATEX format = pcmFormat(44100, 16, 2);
     HWAVEOUT hwo = nullptr;
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(openWithLog(&hwo, 0, format, log_), MMSYSERR_NODRIVER);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(log_.count(WOM_OPEN), 0u);
 }
 
-// Machines without a sound card (CI) must get an error code, not a crash.
+// Machines without a sound card (CI) must get an error code, not a crash, and
+// no lines of ALSA's.
 TEST_F(AlsaWaveTest, DeviceZeroOpensOrFailsCleanly) {
     WAVEFORMATEX format = pcmFormat(44100, 16, 2);
     HWAVEOUT hwo = nullptr;
+    ::testing::internal::CaptureStderr();
     MMRESULT result = openWithLog(&hwo, 0, format, log_);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     if (result == MMSYSERR_NOERROR) {
         EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
     } else {
