@@ -1,9 +1,10 @@
+#include "command_console.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-#include "command_console.h"
 #include "mh/interface.h"
 
 namespace {

@@ -1,18 +1,27 @@
 // The editor widget in a window of its own, driven like a person would: keys,
-// thumbnail clicks, resizing.
+// the timeline and the wheel, the sound controls, the time display, thumbnail
+// clicks, resizing.
+
+#include "editor_widget.h"
 
 #include <gtest/gtest.h>
 
 #include <QMainWindow>
 #include <QMap>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <ostream>
 
-#include "editor_widget.h"
+#include "input_driver.h"
 #include "preview_view.h"
 #include "qt_app_environment.h"
 #include "thumbnail_strip.h"
+#include "time_display.h"
+#include "timeline_slider.h"
+#include "volume_control.h"
 
 ORX_QT_APP_ENVIRONMENT();
 
@@ -20,9 +29,9 @@ namespace {
 
 constexpr int kDeadlineMs = 20000;
 
-class EditorWidgetTest : public ::testing::Test {
+class EditorWidgetTestBase {
 protected:
-    void SetUp() override {
+    void openSample() {
         editor = new trackdesk::EditorWidget(window.statusBar());
         window.setCentralWidget(editor);
         window.resize(1000, 700);
@@ -35,7 +44,8 @@ protected:
 
     QMap<QString, QString> state() const {
         QMap<QString, QString> out;
-        for (const QString& kv : editor->state()) out.insert(kv.section('=', 0, 0), kv.section('=', 1));
+        for (const QString& kv : editor->state())
+            out.insert(kv.section('=', 0, 0), kv.section('=', 1));
         return out;
     }
     int value(const char* key) const { return state().value(QLatin1String(key)).toInt(); }
@@ -47,6 +57,11 @@ protected:
 
     QMainWindow window;
     trackdesk::EditorWidget* editor = nullptr;
+};
+
+class EditorWidgetTest : public EditorWidgetTestBase, public ::testing::Test {
+protected:
+    void SetUp() override { openSample(); }
 };
 
 TEST_F(EditorWidgetTest, ArrowKeysStepFramesAndSpaceTogglesPlayback) {
@@ -96,6 +111,129 @@ TEST_F(EditorWidgetTest, PreviewStaysFittedAndCentredWhenResized) {
         EXPECT_NEAR(picture.center().x(), viewport.center().x(), 1);
         EXPECT_NEAR(picture.center().y(), viewport.center().y(), 1);
     }
+}
+
+struct KeyCase {
+    int fromMs;
+    const char* keys;  // as the console names them
+    int expectedMs;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.keys << " from " << c.fromMs; }
+
+class StepKeyTest : public EditorWidgetTestBase, public ::testing::TestWithParam<KeyCase> {
+protected:
+    void SetUp() override { openSample(); }
+};
+
+// The sample: 25 fps, 10 s; its last frame starts at 9960 ms.
+TEST_P(StepKeyTest, MovesThePositionToTheFrame) {
+    const KeyCase& c = GetParam();
+    editor->seek(c.fromMs);
+    ASSERT_TRUE(trackdesk::pressKeys(*editor, QString::fromLatin1(c.keys)));
+    EXPECT_EQ(value("position"), c.expectedMs);
+    EXPECT_EQ(value("shown"), c.expectedMs);
+    EXPECT_EQ(value("playing"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, StepKeyTest,
+                         ::testing::Values(KeyCase{5000, "Right", 5040}, KeyCase{5000, ".", 5040},
+                                           KeyCase{5000, "Left", 4960}, KeyCase{5000, ",", 4960},
+                                           KeyCase{5000, "K+L", 5040}, KeyCase{5000, "K+J", 4960},
+                                           KeyCase{5000, "Shift+Right", 6000},
+                                           KeyCase{5000, "Shift+Left", 4000},
+                                           KeyCase{600, "Shift+Left", 0},
+                                           KeyCase{3000, "PgDown", 9960}, KeyCase{7000, "PgUp", 0},
+                                           KeyCase{5000, "Home", 0}, KeyCase{5000, "End", 9960},
+                                           KeyCase{9960, "Right", 9960}));
+
+TEST_F(EditorWidgetTest, JumpKeysKeepPlaybackGoing) {
+    editor->play();
+    ASSERT_EQ(value("playing"), 1);
+    QTest::keyClick(&window, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(value("playing"), 1);
+    EXPECT_GE(value("position"), 1000);
+    QTest::keyClick(&window, Qt::Key_K);
+    EXPECT_EQ(value("playing"), 0);
+    QTest::keyClick(&window, Qt::Key_L);
+    EXPECT_EQ(value("playing"), 1);
+}
+
+TEST_F(EditorWidgetTest, TheWheelStepsOneFramePerNotchOverTimelineAndPicture) {
+    editor->seek(2000);
+    trackdesk::turnWheel(*editor, true, 3);
+    EXPECT_EQ(value("position"), 2120);
+    trackdesk::turnWheel(*editor, false, -2);
+    EXPECT_EQ(value("position"), 2040);
+    // Half notches of a fine wheel add up to one.
+    QWheelEvent half(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 60), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(editor->timeline(), &half);
+    EXPECT_EQ(value("position"), 2040);
+    QApplication::sendEvent(editor->timeline(), &half);
+    EXPECT_EQ(value("position"), 2080);
+}
+
+TEST_F(EditorWidgetTest, AClickOnTheTimelineJumpsToThatPoint) {
+    for (const double fraction : {0.75, 0.1, 0.5}) {
+        ASSERT_TRUE(trackdesk::timelineGesture(*editor, trackdesk::MouseGesture::Click, fraction));
+        EXPECT_NEAR(value("position"), fraction * value("duration"), 40) << fraction;
+        EXPECT_EQ(value("playing"), 0);
+    }
+}
+
+TEST_F(EditorWidgetTest, ADragKeepsThePlayState) {
+    editor->play();
+    using trackdesk::MouseGesture;
+    trackdesk::timelineGesture(*editor, MouseGesture::Press, 0.2);
+    for (double f = 0.2; f <= 0.5; f += 0.05)
+        trackdesk::timelineGesture(*editor, MouseGesture::Move, f);
+    EXPECT_NEAR(value("position"), 5000, 200);
+    trackdesk::timelineGesture(*editor, MouseGesture::Release, 0.5);
+    EXPECT_EQ(value("playing"), 1);
+    EXPECT_TRUE(waitFor([this] { return value("position") > 5100; }));
+
+    // Paused before, paused after.
+    editor->pause();
+    trackdesk::timelineGesture(*editor, MouseGesture::Press, 0.5);
+    trackdesk::timelineGesture(*editor, MouseGesture::Move, 0.3);
+    trackdesk::timelineGesture(*editor, MouseGesture::Release, 0.3);
+    EXPECT_EQ(value("playing"), 0);
+    EXPECT_NEAR(value("position"), 3000, 40);
+}
+
+TEST_F(EditorWidgetTest, VolumeKeysMoveInStepsAndMuteToggles) {
+    auto* volume = editor->findChild<trackdesk::VolumeControl*>();
+    ASSERT_NE(volume, nullptr);
+    QSignalSpy changes(editor, &trackdesk::EditorWidget::volumeChanged);
+    QTest::keyClick(&window, Qt::Key_Up);  // already at the top
+    EXPECT_EQ(value("volume"), 100);
+    QTest::keyClick(&window, Qt::Key_Down);
+    QTest::keyClick(&window, Qt::Key_Down);
+    EXPECT_EQ(value("volume"), 90);
+    QTest::keyClick(&window, Qt::Key_M);
+    EXPECT_EQ(value("muted"), 1);
+    QTest::mouseClick(volume->muteButton(), Qt::LeftButton);
+    EXPECT_EQ(value("muted"), 0);
+    EXPECT_EQ(value("volume"), 90);
+    ASSERT_EQ(changes.size(), 4);
+    EXPECT_EQ(changes.last().value(0).toInt(), 90);
+    EXPECT_FALSE(changes.last().value(1).toBool());
+}
+
+TEST_F(EditorWidgetTest, AClickOnTheTimeSwitchesTimecodeFramesAndSeconds) {
+    editor->seek(4321);
+    auto shownTime = [this] { return state().value("time").section(QStringLiteral(" / "), 0, 0); };
+    EXPECT_EQ(state().value("timeMode"), "timecode");
+    EXPECT_EQ(shownTime(), "00:00:04:08");
+    trackdesk::clickTime(*editor);
+    EXPECT_EQ(state().value("timeMode"), "frames");
+    EXPECT_EQ(shownTime(), "108");
+    trackdesk::clickTime(*editor);
+    EXPECT_EQ(state().value("timeMode"), "seconds");
+    EXPECT_EQ(shownTime(), "00:04.321");
+    trackdesk::clickTime(*editor);
+    EXPECT_EQ(state().value("timeMode"), "timecode");
 }
 
 }  // namespace

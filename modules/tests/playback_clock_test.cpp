@@ -1,6 +1,7 @@
+#include "playback_clock.h"
+
 #include <gtest/gtest.h>
 
-#include "playback_clock.h"
 #include "playback_engine.h"
 
 using trackdesk::FrameGrid;
@@ -103,13 +104,12 @@ TEST_P(FrameGridTest, MapsTimesToFramesAndBack) {
     EXPECT_EQ(grid.frameIndex(grid.frameTime(GetParam().index)), GetParam().index);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, FrameGridTest,
-                         ::testing::Values(GridCase{25.0, 0, 0, 0}, GridCase{25.0, 39, 0, 0},
-                                           GridCase{25.0, 40, 1, 40}, GridCase{25.0, 6250, 156, 6240},
-                                           GridCase{30000.0 / 1001, 1001, 30, 1001},
-                                           GridCase{30000.0 / 1001, 1034, 30, 1001},
-                                           GridCase{30000.0 / 1001, 1035, 31, 1035},
-                                           GridCase{30.0, 100, 3, 100}));
+INSTANTIATE_TEST_SUITE_P(
+    Rates, FrameGridTest,
+    ::testing::Values(GridCase{25.0, 0, 0, 0}, GridCase{25.0, 39, 0, 0}, GridCase{25.0, 40, 1, 40},
+                      GridCase{25.0, 6250, 156, 6240}, GridCase{30000.0 / 1001, 1001, 30, 1001},
+                      GridCase{30000.0 / 1001, 1034, 30, 1001},
+                      GridCase{30000.0 / 1001, 1035, 31, 1035}, GridCase{30.0, 100, 3, 100}));
 
 TEST(FrameGridTest, IntervalRoundsUp) {
     EXPECT_EQ(FrameGrid{25.0}.intervalMs(), 40);

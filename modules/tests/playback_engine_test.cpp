@@ -1,6 +1,8 @@
 // The playback engine on a real movie item, with the sound sink on the null
 // device (paced like a sound card) or on no device at all.
 
+#include "playback_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,7 +11,6 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "playback_engine.h"
 #include "qt_app_environment.h"
 #include "reelview/player_item2.h"
 

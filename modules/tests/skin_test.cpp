@@ -1,10 +1,11 @@
+#include "skin.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QStyle>
 
 #include "qt_app_environment.h"
-#include "skin.h"
 
 ORX_QT_APP_ENVIRONMENT();
 
@@ -51,9 +52,11 @@ TEST_F(SkinApplyTest, DarkSkinUsesFusionAndDarkReadablePalette) {
     EXPECT_LT(p.color(QPalette::Window).lightness(), 80);
     EXPECT_LT(p.color(QPalette::Base).lightness(), 80);
     // Text must stand out from what it is drawn on.
-    EXPECT_GT(p.color(QPalette::WindowText).lightness() - p.color(QPalette::Window).lightness(), 120);
+    EXPECT_GT(p.color(QPalette::WindowText).lightness() - p.color(QPalette::Window).lightness(),
+              120);
     EXPECT_GT(p.color(QPalette::Text).lightness() - p.color(QPalette::Base).lightness(), 120);
-    EXPECT_GT(p.color(QPalette::ButtonText).lightness() - p.color(QPalette::Button).lightness(), 100);
+    EXPECT_GT(p.color(QPalette::ButtonText).lightness() - p.color(QPalette::Button).lightness(),
+              100);
 }
 
 TEST_F(SkinApplyTest, NativeSkinLeavesStyleAndPaletteAlone) {

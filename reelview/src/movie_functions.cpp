@@ -56,6 +56,27 @@ MovieInfo getMovieInfo(const QString& path) {
     return info;
 }
 
+MovieCoding getMovieCoding(const QString& path) {
+    MovieCoding coding;
+    const QByteArray utf8 = path.toUtf8();
+    const ff::MovieCtx* ctx = ff::getMovieInfo(utf8.constData(), nullptr);
+    if (!ctx) return coding;
+    auto stream = [ctx](int count, const int8_t* indexes) -> const ff::StreamCtx* {
+        const int index = count > 0 ? indexes[0] : -1;
+        return index >= 0 && index < ctx->streamCount_ ? ctx->streams_[index] : nullptr;
+    };
+    if (const ff::StreamCtx* v = stream(ctx->videoCount_, ctx->videoIndex_)) {
+        coding.videoCodec = QString::fromUtf8(v->codec_);
+        coding.pixelFormat = QString::fromUtf8(v->pixelFormat_);
+    }
+    if (const ff::StreamCtx* a = stream(ctx->audioCount_, ctx->audioIndex_)) {
+        coding.audioCodec = QString::fromUtf8(a->codec_);
+        coding.sampleRate = a->sampleRate_;
+        coding.channels = a->channels_;
+    }
+    return coding;
+}
+
 QImage getMovieImage(const QString& path, int& timeMs, double position, int maxWidth,
                      int maxHeight) {
     timeMs = -1;

@@ -64,7 +64,7 @@ bool PlayerItem2::setMovie(const QString& path, bool noAudio, bool noVideo) {
     std::unique_ptr<ff::FFDecoder> oldAudio;
     bool sawVideo = false;
     {
-        std::lock_guard<std::mutex> lock(decoderMutex_);
+        std::scoped_lock lock(decoderMutex_, audioMutex_);
         oldVideo.reset(m_d->vdec_);
         oldAudio.reset(m_d->adec_);
         m_d->vdec_ = nullptr;
@@ -109,7 +109,7 @@ MovieInfo PlayerItem2::movieInfo() const {
     MovieInfo info;
     QByteArray path;
     {
-        std::lock_guard<std::mutex> lock(decoderMutex_);
+        std::scoped_lock lock(decoderMutex_, audioMutex_);
         if (!m_d->ctx_) return info;
         auto durationMs = [](ff::StreamCtx const* s) {
             return static_cast<int>(
@@ -159,7 +159,7 @@ void PlayerItem2::memoryLimit(bool) {
         m_d->img_ = nullptr;
     }
     {
-        std::lock_guard<std::mutex> lock(decoderMutex_);
+        std::scoped_lock lock(decoderMutex_, audioMutex_);
         if (m_d->adec_ && m_d->adec_->isOpened()) m_d->adec_->close();
         if (m_d->vdec_ && m_d->vdec_->isOpened()) m_d->vdec_->close();
     }
@@ -167,7 +167,7 @@ void PlayerItem2::memoryLimit(bool) {
 }
 
 bool PlayerItem2::isMemoryOK() {
-    std::lock_guard<std::mutex> lock(decoderMutex_);
+    std::scoped_lock lock(decoderMutex_, audioMutex_);
     return (m_d->vdec_ && m_d->vdec_->isOpened()) || (m_d->adec_ && m_d->adec_->isOpened());
 }
 
@@ -186,7 +186,7 @@ void PlayerItem2::cycle_audio_channel(int n) { cycleChannel(n, ff::MediaType_Aud
 void PlayerItem2::cycle_video_channel(int n) { cycleChannel(n, ff::MediaType_Video); }
 
 void PlayerItem2::cycleChannel(int n, int type) {
-    std::lock_guard<std::mutex> lock(decoderMutex_);
+    std::scoped_lock lock(decoderMutex_, audioMutex_);
     ff::MovieCtx const* ctx = m_d->ctx_;
     if (!ctx) return;
     const bool audio = type == ff::MediaType_Audio;

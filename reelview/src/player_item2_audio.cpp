@@ -21,7 +21,8 @@ void PlayerItem2::playAFrame(FrameFor ffor, const FramePts& pts, AudioMixer* mix
     std::shared_ptr<ff::AFrameCtx> frame;
     int volume = 0;
     {
-        std::lock_guard<std::mutex> lock(decoderMutex_);
+        // Only the audio decoder's lock: a slow video fetch never holds up the sound.
+        std::lock_guard<std::mutex> lock(audioMutex_);
         ff::FFDecoder* dec = m_d->adec_;
         if (!dec) return;
         openIfClosed(dec, m_d->ctx_, m_d->audioIndex_, ff::MediaType_Audio);

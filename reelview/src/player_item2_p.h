@@ -17,7 +17,8 @@ namespace orxa {
 class PlayerItem2Private {
 public:
     // Decoders exist closed after setMovie and open on the first request
-    // that needs them. Guarded by the item's decoderMutex_.
+    // that needs them. Guarded by the item's decoderMutex_ (video, ctx_,
+    // videoIndex_) and audioMutex_ (audio, audioIndex_); ctx_ changes under both.
     ff::FFDecoder* vdec_ = nullptr;
     ff::FFDecoder* adec_ = nullptr;
     // Owned by the decoder library.

@@ -6,9 +6,12 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QSet>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include "key_table.h"
 
 namespace panelhub {
 namespace {
@@ -27,16 +30,28 @@ QString plainText(QString text) {
 
 QVector<QPair<QString, QString>> collectShortcuts(const QWidget* window) {
     QVector<QPair<QString, QString>> out;
+    QSet<QString> listed;
+    for (const orxkeys::KeyBinding& b : orxkeys::kKeyTable) {
+        const QString what = QCoreApplication::translate("Keys", b.action, b.id);
+        for (const QString& text : QString::fromLatin1(b.keys).split('|')) {
+            // Chords ("K+J") and the wheel are no key sequences: shown as written.
+            const QKeySequence key = QKeySequence::fromString(text, QKeySequence::PortableText);
+            const bool sequence = !key.isEmpty() && key[0] != Qt::Key_unknown &&
+                                  key.toString(QKeySequence::PortableText) == text;
+            out.append({sequence ? keyText(key) : text, what});
+            if (sequence) listed.insert(keyText(key));
+        }
+    }
     QList<QAction*> actions = window->findChildren<QAction*>();
     for (QAction* a : window->actions())
         if (!actions.contains(a)) actions << a;
     for (const QAction* a : actions) {
         const QString what = plainText(a->text());
         for (const QKeySequence& key : a->shortcuts())
-            if (!key.isEmpty()) out.append({keyText(key), what});
+            if (!key.isEmpty() && !listed.contains(keyText(key))) out.append({keyText(key), what});
     }
     for (const QShortcut* s : window->findChildren<QShortcut*>())
-        if (!s->key().isEmpty())
+        if (!s->key().isEmpty() && !listed.contains(keyText(s->key())))
             out.append(
                 {keyText(s->key()), s->whatsThis().isEmpty() ? s->objectName() : s->whatsThis()});
     return out;

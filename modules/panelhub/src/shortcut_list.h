@@ -1,7 +1,8 @@
 #pragma once
-// Help ▸ Keyboard shortcuts: every key the window answers to, collected from
-// the window itself (its actions and the shortcuts of the widgets inside it),
-// so that the list cannot miss one.
+// Help ▸ Keyboard shortcuts: every key of the editor's key table
+// (modules/common/key_table.h), then any further key the window itself
+// answers to (its actions and the shortcuts of the widgets inside it), so
+// that the list cannot miss one.
 
 #include <QPair>
 #include <QString>

@@ -145,7 +145,7 @@ TEST(DesktopTest, AFailedOpenAfterAGoodOneResetsTheEditorAndTheTitle) {
     EXPECT_FALSE(errorAfterOpening(app, QStringLiteral("/nonexistent/movie.mp4")).isEmpty());
     const State s = app.state(QStringLiteral("trackdesk.state"));
     EXPECT_EQ(s.value("loaded"), "0");
-    EXPECT_EQ(s.value("time"), QStringLiteral("00:00.000 / 00:00.000"));
+    EXPECT_EQ(s.value("time"), QStringLiteral("00:00:00:00 / 00:00:00:00"));
     EXPECT_EQ(s.value("slider"), QStringLiteral("0/0"));
     EXPECT_EQ(num(s, "thumbnails"), 0);
     EXPECT_EQ(num(s, "duration"), 0);

@@ -3,8 +3,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QShortcut>
-#include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -13,32 +11,34 @@
 #include <algorithm>
 
 #include "info_line.h"
-#include "movie_scanner.h"
+#include "input_driver.h"
+#include "key_dispatcher.h"
 #include "open_failure.h"
+#include "picture_requests.h"
 #include "playback_engine.h"
 #include "preview_view.h"
 #include "reelview/player_item2.h"
 #include "silent_playback_warning.h"
 #include "texts.h"
 #include "thumbnail_strip.h"
+#include "time_display.h"
+#include "timeline_slider.h"
+#include "volume_control.h"
 #include "waveform_view.h"
 
 namespace trackdesk {
 namespace {
 
+using orxkeys::KeyCommand;
+
 constexpr int kThumbnails = 10;
 // Pictures a little larger than the strip shows them: icons scale down, never up.
 const QSize kThumbnailSize(192, 108);
 constexpr int kTickMs = 40;
-constexpr int kUnityVolume = 128;
-
-QString clockText(int ms) {
-    ms = std::max(0, ms);
-    return QStringLiteral("%1:%2.%3")
-        .arg(ms / 60000, 2, 10, QLatin1Char('0'))
-        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
-}
+constexpr int kSecondMs = 1000;
+constexpr int kLongJumpMs = 10 * 1000;
+constexpr int kPictureLogSize = 512;
+const FrameGrid kNoMovieGrid;
 
 QToolButton* transportButton(QStyle::StandardPixmap icon, const QString& tip, QWidget* parent) {
     auto* b = new QToolButton(parent);
@@ -52,7 +52,10 @@ QToolButton* transportButton(QStyle::StandardPixmap icon, const QString& tip, QW
 }  // namespace
 
 EditorWidget::EditorWidget(QStatusBar* statusBar, QWidget* parent)
-    : QWidget(parent), statusBar_(statusBar), scanner_(new MovieScanner(this)), tick_(new QTimer(this)) {
+    : QWidget(parent),
+      statusBar_(statusBar),
+      scanner_(new MovieScanner(this)),
+      tick_(new QTimer(this)) {
     setObjectName(QStringLiteral("Trackdesk.Editor"));
     buildUi();
     connect(scanner_, &MovieScanner::infoReady, this, &EditorWidget::onInfo);
@@ -62,32 +65,26 @@ EditorWidget::EditorWidget(QStatusBar* statusBar, QWidget* parent)
     connect(waveform_, &WaveformView::seekRequested, this, &EditorWidget::seek);
     tick_->setInterval(kTickMs);
     connect(tick_, &QTimer::timeout, this, [this] {
-        if (engine_ && engine_->running()) setPosition(engine_->positionMs());
+        if (playing()) setPosition(engine_->positionMs());
     });
     view_->setOnPainted([this] { onPainted(); });
     view_->viewport()->installEventFilter(this);
     waveform_->installEventFilter(this);
-
-    // whatsThis: what Help > Keyboard shortcuts says the key does.
-    auto shortcut = [this](int key, const QString& what, auto slot) {
-        auto* s = new QShortcut(QKeySequence(key), this);
-        s->setContext(Qt::WindowShortcut);
-        s->setWhatsThis(what);
-        connect(s, &QShortcut::activated, this, slot);
-    };
-    shortcut(Qt::Key_Space, translated("Play or pause", "key_play"), [this] { togglePlay(); });
-    shortcut(Qt::Key_Left, translated("Previous frame", "key_prev"), [this] { step(-1); });
-    shortcut(Qt::Key_Right, translated("Next frame", "key_next"), [this] { step(1); });
+    keys_ = std::make_unique<KeyDispatcher>(this, [this](KeyCommand c) { runKey(c); });
 }
 
-EditorWidget::~EditorWidget() { closeMovie(); }
+EditorWidget::~EditorWidget() {
+    keys_.reset();
+    closeMovie();
+}
 
 void EditorWidget::buildUi() {
     message_ = new QLabel(this);
     message_->setObjectName(QStringLiteral("Trackdesk.Message"));
     message_->setWordWrap(true);
     message_->setAlignment(Qt::AlignCenter);
-    message_->setStyleSheet(QStringLiteral("QLabel { color: #ff6b6b; font-weight: bold; padding: 6px; }"));
+    message_->setStyleSheet(
+        QStringLiteral("QLabel { color: #ff6b6b; font-weight: bold; padding: 6px; }"));
     message_->hide();
 
     view_ = new PreviewView(this);
@@ -96,46 +93,45 @@ void EditorWidget::buildUi() {
     view_->viewport()->setAcceptDrops(false);
     waveform_ = new WaveformView(this);
     waveform_->hide();
+    connect(view_, &PreviewView::wheelNotches, this, [this](int notches) { step(notches); });
 
-    playButton_ = transportButton(QStyle::SP_MediaPlay, translated("Play/Pause (Space)", "tip_play"), this);
-    previousButton_ =
-        transportButton(QStyle::SP_MediaSeekBackward, translated("Previous frame (Left)", "tip_prev"), this);
-    nextButton_ = transportButton(QStyle::SP_MediaSeekForward, translated("Next frame (Right)", "tip_next"), this);
+    playButton_ =
+        transportButton(QStyle::SP_MediaPlay, translated("Play/Pause (Space)", "tip_play"), this);
+    previousButton_ = transportButton(QStyle::SP_MediaSeekBackward,
+                                      translated("Previous frame (Left)", "tip_prev"), this);
+    nextButton_ = transportButton(QStyle::SP_MediaSeekForward,
+                                  translated("Next frame (Right)", "tip_next"), this);
     connect(playButton_, &QToolButton::clicked, this, &EditorWidget::togglePlay);
     connect(previousButton_, &QToolButton::clicked, this, [this] { step(-1); });
     connect(nextButton_, &QToolButton::clicked, this, [this] { step(1); });
 
-    positionSlider_ = new QSlider(Qt::Horizontal, this);
-    positionSlider_->setEnabled(false);
-    positionSlider_->setFocusPolicy(Qt::NoFocus);
-    connect(positionSlider_, &QSlider::valueChanged, this, &EditorWidget::onSliderMoved);
+    timeline_ = new TimelineSlider(this);
+    timeline_->setObjectName(QStringLiteral("Trackdesk.Timeline"));
+    timeline_->setEnabled(false);
+    connect(timeline_, &TimelineSlider::pressedAt, this, &EditorWidget::onTimelinePressed);
+    connect(timeline_, &TimelineSlider::draggedTo, this, &EditorWidget::onTimelineDragged);
+    connect(timeline_, &TimelineSlider::releasedAt, this, &EditorWidget::onTimelineReleased);
+    connect(timeline_, &TimelineSlider::wheelNotches, this, [this](int notches) { step(notches); });
 
-    timeLabel_ = new QLabel(clockText(0) + QStringLiteral(" / ") + clockText(0), this);
-    timeLabel_->setFont(QFont(QStringLiteral("monospace")));
+    timeDisplay_ = new TimeDisplay(this);
 
-    volumeSlider_ = new QSlider(Qt::Horizontal, this);
-    volumeSlider_->setRange(0, kUnityVolume);
-    volumeSlider_->setValue(kUnityVolume);
-    volumeSlider_->setFixedWidth(100);
-    volumeSlider_->setFocusPolicy(Qt::NoFocus);
-    volumeSlider_->setToolTip(translated("Volume", "tip_volume"));
-    connect(volumeSlider_, &QSlider::valueChanged, this, [this](int v) {
-        if (item_) item_->set_volume(v);
+    volume_ = new VolumeControl(this);
+    connect(volume_, &VolumeControl::changed, this, [this](int percent, bool muted) {
+        applyVolume();
+        emit volumeChanged(percent, muted);
     });
-    auto* volumeIcon = new QLabel(this);
-    volumeIcon->setPixmap(style()->standardIcon(QStyle::SP_MediaVolume).pixmap(16, 16));
 
     auto* transport = new QHBoxLayout;
     transport->addWidget(previousButton_);
     transport->addWidget(playButton_);
     transport->addWidget(nextButton_);
-    transport->addWidget(positionSlider_, 1);
-    transport->addWidget(timeLabel_);
+    transport->addWidget(timeline_, 1);
+    transport->addWidget(timeDisplay_);
     transport->addSpacing(12);
-    transport->addWidget(volumeIcon);
-    transport->addWidget(volumeSlider_);
+    transport->addWidget(volume_);
 
     infoLabel_ = new QLabel(translated("No movie open. Use File > Open…", "no_movie"), this);
+    infoLabel_->setObjectName(QStringLiteral("Trackdesk.Info"));
     thumbnails_ = new ThumbnailStrip(this);
     thumbnails_->reset(0, kThumbnailSize);
 
@@ -156,15 +152,20 @@ void EditorWidget::closeMovie() {
     engine_.reset();
     view_->setItem(nullptr);
     item_.reset();
+    pictures_.reset();
+    pictureMs_ = -1;
+    pictureExact_ = false;
     info_ = orxa::MovieInfo();
     audioOnly_ = false;
     pictureShown_ = false;
     positionMs_ = 0;
     shownMs_ = -1;
+    resumeAfterDrag_ = false;
 }
 
 void EditorWidget::resetDisplay() {
-    positionSlider_->setRange(0, 0);
+    timeline_->setRange(0, 0);
+    timeDisplay_->setMovie(25.0, 0);
     setPosition(0);
     infoLabel_->setText(translated("No movie open. Use File > Open…", "no_movie"));
     thumbnails_->reset(0, kThumbnailSize);
@@ -200,7 +201,8 @@ void EditorWidget::onInfo(int scan, const MovieFacts& facts) {
     if (!item->setMovie(path_, false, false)) {
         OpenFailure refused;
         refused.kind = OpenFailure::Damaged;
-        refused.cause = QStringLiteral("the movie item refused it (error %1)").arg(item->lastPlayerError());
+        refused.cause =
+            QStringLiteral("the movie item refused it (error %1)").arg(item->lastPlayerError());
         return failOpen(refused);
     }
     const int width = facts.info.width;
@@ -208,15 +210,18 @@ void EditorWidget::onInfo(int scan, const MovieFacts& facts) {
     info_ = facts.info;
     audioOnly_ = facts.audioOnly();
     item_ = std::move(item);
-    item_->set_volume(volumeSlider_->value());
     view_->setItem(item_.get());
     engine_ = std::make_unique<PlaybackEngine>(item_.get(), durationMs, facts.info.fps);
+    pictures_ = std::make_unique<PictureRequests>(item_.get());
+    connect(pictures_.get(), &PictureRequests::shown, this, &EditorWidget::onPictureShown);
+    applyVolume();
 
     infoLabel_->setText(infoLine(facts));
     thumbnails_->reset(width > 0 ? kThumbnails : 0, QSize(width, facts.info.height));
     view_->setVisible(!audioOnly_);
     waveform_->setVisible(audioOnly_);
-    positionSlider_->setRange(0, durationMs);
+    timeline_->setRange(0, durationMs);
+    timeDisplay_->setMovie(engine_->grid().fps, durationMs);
     showStatus(translated("Opened %1", "opened").arg(QFileInfo(path_).fileName()));
     seek(0);
     updateTransport();
@@ -243,17 +248,27 @@ void EditorWidget::showStatus(const QString& text) {
     if (statusBar_) statusBar_->showMessage(text);
 }
 
+bool EditorWidget::playing() const { return engine_ && engine_->running(); }
+
+const FrameGrid& EditorWidget::grid() const { return engine_ ? engine_->grid() : kNoMovieGrid; }
+
 void EditorWidget::play() {
     if (!engine_ || engine_->running()) return;
-    const int frame = engine_->grid().intervalMs();
-    const int from = positionMs_ + frame >= info_.durationMs ? 0 : positionMs_;
+    startAt(positionMs_ >= lastFrameMs() ? 0 : positionMs_);
+}
+
+// Starts playback at ms; a running playback goes straight on from there.
+void EditorWidget::startAt(int ms) {
     const int session = ++session_;
+    pictures_->cancel();
     presented_ = 0;
     lastPresentedIndex_ = -1;
     view_->resetPaintTime();
-    engine_->start(from, [this, session] {
-        QMetaObject::invokeMethod(this, [this, session] { onPlaybackEnded(session); }, Qt::QueuedConnection);
+    engine_->start(ms, [this, session] {
+        QMetaObject::invokeMethod(
+            this, [this, session] { onPlaybackEnded(session); }, Qt::QueuedConnection);
     });
+    setPosition(ms);
     if (engine_->silent()) {
         warnSilentPlayback();
         showStatus(translated("No sound device: the preview plays without sound", "no_sound"));
@@ -265,7 +280,7 @@ void EditorWidget::play() {
 }
 
 void EditorWidget::pause() {
-    if (!engine_ || !engine_->running()) return;
+    if (!playing()) return;
     ++session_;
     tick_->stop();
     const int at = engine_->stop();
@@ -276,14 +291,15 @@ void EditorWidget::pause() {
 }
 
 void EditorWidget::togglePlay() {
-    if (engine_ && engine_->running())
+    if (playing())
         pause();
     else
         play();
 }
 
 bool EditorWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick && (watched == view_->viewport() || watched == waveform_)) {
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched == view_->viewport() || watched == waveform_)) {
         emit fullScreenRequested();
         return true;
     }
@@ -292,64 +308,174 @@ bool EditorWidget::eventFilter(QObject* watched, QEvent* event) {
 
 void EditorWidget::onPlaybackEnded(int session) {
     if (session != session_ || !engine_) return;
+    if (loop_) {
+        startAt(0);  // straight on from the start
+        return;
+    }
     tick_->stop();
     engine_->stop();
     shownMs_ = engine_->shownFrameMs();
     setPosition(info_.durationMs);
-    if (loop_) {
-        play();  // from the start: the position is at the end
-        return;
-    }
     showStatus(translated("End of the movie", "ended"));
     updateTransport();
 }
 
-int EditorWidget::frameStartAt(int ms) const {
-    return engine_ ? engine_->grid().frameTime(engine_->grid().frameIndex(ms)) : ms;
-}
+int EditorWidget::frameStartAt(int ms) const { return grid().frameTime(grid().frameIndex(ms)); }
+
+int EditorWidget::lastFrameMs() const { return frameStartAt(std::max(0, info_.durationMs - 1)); }
 
 void EditorWidget::seek(int ms) {
     if (!item_) return;
-    if (engine_->running()) pause();
+    if (playing()) pause();
     ms = std::clamp(ms, 0, std::max(0, info_.durationMs - 1));
-    orxa::FramePts pts;
-    pts.noAudio = true;
-    pts.timeMs = ms;
-    item_->prepareFrame(pts);
+    pictures_->showExact(ms);
     shownMs_ = frameStartAt(ms);
     setPosition(ms);
 }
 
 void EditorWidget::step(int frames) {
-    if (!engine_ || audioOnly_) return;
-    if (engine_->running()) pause();
-    const FrameGrid& grid = engine_->grid();
-    seek(grid.frameTime(grid.frameIndex(positionMs_) + frames));
+    if (!engine_ || frames == 0 || audioOnly_) return;
+    if (playing()) pause();
+    const int index = std::max(0, grid().frameIndex(positionMs_) + frames);
+    seek(std::min(grid().frameTime(index), lastFrameMs()));
 }
 
-void EditorWidget::onSliderMoved(int ms) {
-    if (!sliderByCode_) seek(ms);
+void EditorWidget::jumpTo(int ms) {
+    if (!engine_) return;
+    ms = std::clamp(ms, 0, lastFrameMs());
+    if (playing() && ms < lastFrameMs())
+        startAt(ms);
+    else
+        seek(ms);
+}
+
+void EditorWidget::runKey(KeyCommand command) {
+    switch (command) {
+        case KeyCommand::PlayPause:
+            togglePlay();
+            return;
+        case KeyCommand::ShuttleForward:
+            play();
+            return;
+        case KeyCommand::ShuttlePause:
+            pause();
+            return;
+        case KeyCommand::ShuttleBackward:
+        case KeyCommand::ChordStepBackward:
+        case KeyCommand::StepBackward:
+            step(-1);
+            return;
+        case KeyCommand::ChordStepForward:
+        case KeyCommand::StepForward:
+            step(1);
+            return;
+        case KeyCommand::SecondBackward:
+            jumpTo(positionMs_ - kSecondMs);
+            return;
+        case KeyCommand::SecondForward:
+            jumpTo(positionMs_ + kSecondMs);
+            return;
+        case KeyCommand::TenSecondsBackward:
+            jumpTo(positionMs_ - kLongJumpMs);
+            return;
+        case KeyCommand::TenSecondsForward:
+            jumpTo(positionMs_ + kLongJumpMs);
+            return;
+        case KeyCommand::FirstFrame:
+            jumpTo(0);
+            return;
+        case KeyCommand::LastFrame:
+            jumpTo(lastFrameMs());
+            return;
+        case KeyCommand::VolumeUp:
+            volume_->stepBy(1);
+            return;
+        case KeyCommand::VolumeDown:
+            volume_->stepBy(-1);
+            return;
+        case KeyCommand::Mute:
+            volume_->toggleMute();
+            return;
+        default:
+            return;  // keys of the main window
+    }
+}
+
+// The hand takes the handle: playback stops without saying so, and resumes
+// on release.
+void EditorWidget::stopForHand() {
+    ++session_;
+    tick_->stop();
+    engine_->stop();
+    updateTransport();
+}
+
+void EditorWidget::onTimelinePressed(int ms) {
+    if (!item_) return;
+    resumeAfterDrag_ = playing();
+    if (resumeAfterDrag_) stopForHand();
+    onTimelineDragged(ms);
+}
+
+void EditorWidget::onTimelineDragged(int ms) {
+    if (!item_) return;
+    ms = std::clamp(ms, 0, std::max(0, info_.durationMs - 1));
+    pictures_->scrubTo(ms);
+    shownMs_ = frameStartAt(ms);
+    setPosition(ms);
+}
+
+void EditorWidget::onTimelineReleased(int ms) {
+    if (!item_) return;
+    if (!resumeAfterDrag_) {
+        seek(ms);
+        return;
+    }
+    // Playback shows the exact frames from here on.
+    resumeAfterDrag_ = false;
+    startAt(std::clamp(ms, 0, lastFrameMs()));
+}
+
+void EditorWidget::onPictureShown(int frameMs, bool exact, int requestedMs) {
+    pictureMs_ = frameMs;
+    pictureExact_ = exact;
+    pictureLog_ << QStringLiteral("%1:%2:%3").arg(frameMs).arg(exact ? 1 : 0).arg(requestedMs);
+    if (pictureLog_.size() > kPictureLogSize) pictureLog_.removeFirst();
+}
+
+QStringList EditorWidget::pictureLog(bool clear) {
+    const QStringList log = pictureLog_;
+    if (clear) pictureLog_.clear();
+    return log;
+}
+
+void EditorWidget::setVolume(int percent, bool muted) {
+    volume_->setPercent(percent);
+    volume_->setMuted(muted);
+}
+
+void EditorWidget::applyVolume() {
+    // The item mixes at unity; the engine ramps the volume so that no change clicks.
+    if (engine_) engine_->setGain(volume_->muted() ? 0.0 : volume_->percent() / 100.0);
 }
 
 void EditorWidget::setPosition(int ms) {
     positionMs_ = ms;
-    sliderByCode_ = true;
-    positionSlider_->setValue(ms);
-    sliderByCode_ = false;
-    timeLabel_->setText(clockText(ms) + QStringLiteral(" / ") + clockText(info_.durationMs));
+    timeline_->showPosition(ms);
+    timeDisplay_->setPosition(ms);
     if (audioOnly_) waveform_->setPosition(ms, info_.durationMs);
 }
 
 void EditorWidget::updateTransport() {
     const bool loaded = item_ != nullptr;
-    const bool playing = engine_ && engine_->running();
-    for (QWidget* w : {static_cast<QWidget*>(playButton_), static_cast<QWidget*>(positionSlider_)})
+    for (QWidget* w : {static_cast<QWidget*>(playButton_), static_cast<QWidget*>(timeline_)})
         w->setEnabled(loaded);
     // Frame steps need pictures.
     previousButton_->setEnabled(loaded && !audioOnly_);
     nextButton_->setEnabled(loaded && !audioOnly_);
-    playButton_->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
-    view_->setSmooth(!playing);
+    playButton_->setIcon(
+        style()->standardIcon(playing() ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    view_->setSmooth(!playing());
 }
 
 void EditorWidget::onPainted() {
@@ -357,7 +483,7 @@ void EditorWidget::onPainted() {
         pictureShown_ = true;
         scanner_->releaseThumbnails();
     }
-    if (!engine_ || !engine_->running()) return;
+    if (!playing()) return;
     const int index = engine_->lastFrameIndex();
     if (index >= 0 && index != lastPresentedIndex_) {
         lastPresentedIndex_ = index;
@@ -366,24 +492,28 @@ void EditorWidget::onPainted() {
 }
 
 QStringList EditorWidget::state() const {
-    const bool playing = engine_ && engine_->running();
+    const bool isPlaying = playing();
     const SyncStats sync = engine_ ? engine_->syncStats() : SyncStats();
-    const int position = playing ? engine_->positionMs() : positionMs_;
-    const int shown = playing ? engine_->shownFrameMs() : shownMs_;
+    const int position = isPlaying ? engine_->positionMs() : positionMs_;
+    const int shown = isPlaying ? engine_->shownFrameMs() : shownMs_;
     const bool silent = engine_ && engine_->silent();
-    auto kv = [](const char* key, const QString& value) { return QLatin1String(key) + '=' + value; };
+    auto kv = [](const char* key, const QString& value) {
+        return QLatin1String(key) + '=' + value;
+    };
     auto num = [](long long v) { return QString::number(v); };
     return {kv("loaded", num(item_ ? 1 : 0)),
-            kv("playing", num(playing ? 1 : 0)),
+            kv("playing", num(isPlaying ? 1 : 0)),
             kv("silent", num(silent ? 1 : 0)),
             kv("position", num(position)),
             kv("shown", num(shown)),
+            kv("picture", num(pictureMs_)),
+            kv("sweeping", num(sweeping() ? 1 : 0)),
+            kv("pictureExact", num(pictureExact_ ? 1 : 0)),
             kv("duration", num(info_.durationMs)),
             kv("width", num(info_.width)),
             kv("height", num(info_.height)),
             kv("fps", QString::number(info_.fps, 'f', 3)),
             kv("interval", num(engine_ ? engine_->grid().intervalMs() : 0)),
-            kv("latency", num(silent || !engine_ ? 0 : AudioFormat::kDeviceLatencyMs)),
             kv("delivered", num(engine_ ? engine_->framesDelivered() : 0)),
             kv("presented", num(presented_)),
             kv("paintUs", num(view_->averagePaintUs())),
@@ -392,14 +522,16 @@ QStringList EditorWidget::state() const {
             kv("syncP90", num(sync.p90LagMs)),
             kv("syncMax", num(sync.maxLagMs)),
             kv("thumbnails", num(thumbnails_->ready())),
-            kv("volume", num(volumeSlider_->value())),
+            kv("volume", num(volume_->percent())),
+            kv("muted", num(volume_->muted() ? 1 : 0)),
             kv("loop", num(loop_ ? 1 : 0)),
             kv("pictureShown", num(pictureShown_ ? 1 : 0)),
             kv("audioOnly", num(audioOnly_ ? 1 : 0)),
             kv("waveform", num(waveform_->columns())),
             kv("stepEnabled", num(nextButton_->isEnabled() ? 1 : 0)),
-            kv("slider", QStringLiteral("%1/%2").arg(positionSlider_->value()).arg(positionSlider_->maximum())),
-            kv("time", timeLabel_->text()),
+            kv("slider", QStringLiteral("%1/%2").arg(timeline_->value()).arg(timeline_->maximum())),
+            kv("time", timeDisplay_->text()),
+            kv("timeMode", QLatin1String(timeModeName(timeDisplay_->mode()))),
             kv("info", infoLabel_->text()),
             kv("error", error_)};
 }

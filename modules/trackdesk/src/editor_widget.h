@@ -1,19 +1,19 @@
 #pragma once
 // Trackdesk's editor area: the movie preview, the transport (play/pause, frame
-// steps, a scrubbing slider, time), the volume, the movie's information and a
-// strip of thumbnails. Lives on the GUI thread; decoding for playback, the
-// movie information and the thumbnails run on threads of their own.
+// steps, the timeline, the time), the sound controls, the movie's information
+// and a strip of thumbnails. Lives on the GUI thread; decoding for playback,
+// the movie information and the thumbnails run on threads of their own.
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
 
+#include "key_table.h"
 #include "movie_scanner.h"
 #include "reelview/movie_info.h"
 
 class QLabel;
-class QSlider;
 class QStatusBar;
 class QTimer;
 class QToolButton;
@@ -24,10 +24,16 @@ class PlayerItem2;
 
 namespace trackdesk {
 
+class KeyDispatcher;
+class PictureRequests;
 class PlaybackEngine;
 class PreviewView;
 class ThumbnailStrip;
+class TimeDisplay;
+class TimelineSlider;
+class VolumeControl;
 class WaveformView;
+struct FrameGrid;
 
 class EditorWidget : public QWidget {
     Q_OBJECT
@@ -47,14 +53,31 @@ public:
     void togglePlay();
     // Shows the frame at ms (pausing playback).
     void seek(int ms);
+    // Moves by whole frames (pausing playback).
     void step(int frames);
+    // Goes to ms and keeps playing when it was.
+    void jumpTo(int ms);
+    // Runs one command of the key table.
+    void runKey(orxkeys::KeyCommand command);
+
+    // The volume in percent and the mute state, e.g. as remembered from the last run.
+    void setVolume(int percent, bool muted);
 
     // "key=value" texts describing what the editor shows, for tests and tools.
     QStringList state() const;
+    // The pictures that position changes by hand brought, oldest first, as
+    // "frameMs:exact:requestedMs" texts; clear empties the list.
+    QStringList pictureLog(bool clear);
     // Saves the picture the preview shows (the movie's area only) as PNG.
     bool grabPreview(const QString& path) const;
 
+    TimelineSlider* timeline() const { return timeline_; }
+    PreviewView* preview() const { return view_; }
+    TimeDisplay* timeDisplay() const { return timeDisplay_; }
+
 signals:
+    // The volume or the mute state changed (by the user or by setVolume).
+    void volumeChanged(int percent, bool muted);
     // The movie on show: its path once it is open, empty when none is.
     void movieChanged(const QString& path);
     // A double-click on the picture (or the sound outline).
@@ -71,15 +94,24 @@ private:
     // Back to the look of an editor without a movie.
     void resetDisplay();
     void onThumbnail(int scan, int index, int timeMs, const QImage& image);
-    void onSliderMoved(int ms);
+    void onTimelinePressed(int ms);
+    void onTimelineDragged(int ms);
+    void onTimelineReleased(int ms);
     void onPainted();
+    void onPictureShown(int frameMs, bool exact, int requestedMs);
+    void stopForHand();
+    void startAt(int ms);
     void onPlaybackEnded(int session);
+    void applyVolume();
     void closeMovie();
     void showError(const QString& text);
     void showStatus(const QString& text);
     void setPosition(int ms);
     void updateTransport();
     int frameStartAt(int ms) const;
+    int lastFrameMs() const;
+    bool playing() const;
+    const FrameGrid& grid() const;
 
     QStatusBar* statusBar_;
     QLabel* message_ = nullptr;
@@ -87,15 +119,19 @@ private:
     QToolButton* playButton_ = nullptr;
     QToolButton* previousButton_ = nullptr;
     QToolButton* nextButton_ = nullptr;
-    QSlider* positionSlider_ = nullptr;
-    QLabel* timeLabel_ = nullptr;
-    QSlider* volumeSlider_ = nullptr;
+    TimelineSlider* timeline_ = nullptr;
+    TimeDisplay* timeDisplay_ = nullptr;
+    VolumeControl* volume_ = nullptr;
     QLabel* infoLabel_ = nullptr;
     ThumbnailStrip* thumbnails_ = nullptr;
     WaveformView* waveform_ = nullptr;
     MovieScanner* scanner_ = nullptr;
     QTimer* tick_ = nullptr;
+    std::unique_ptr<KeyDispatcher> keys_;
 
+    // Answers of the item's decoders arrive here until the item is gone: it
+    // goes after the item.
+    std::unique_ptr<PictureRequests> pictures_;
     // The engine drives the item from its threads: it goes first.
     std::unique_ptr<orxa::PlayerItem2> item_;
     std::unique_ptr<PlaybackEngine> engine_;
@@ -108,11 +144,16 @@ private:
     int session_ = 0;
     int positionMs_ = 0;
     int shownMs_ = -1;
-    bool sliderByCode_ = false;
+    // The last picture a position change by hand brought.
+    int pictureMs_ = -1;
+    bool pictureExact_ = false;
+    QStringList pictureLog_;
     bool autoPlay_ = false;
     bool loop_ = false;
     // The viewport has painted a frame of the open movie.
     bool pictureShown_ = false;
+    // A drag on the timeline pauses playback and resumes it on release.
+    bool resumeAfterDrag_ = false;
     // Frames the viewport actually painted during the current playback.
     int presented_ = 0;
     int lastPresentedIndex_ = -1;

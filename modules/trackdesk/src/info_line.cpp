@@ -1,5 +1,7 @@
 #include "info_line.h"
 
+#include <QStringList>
+
 #include "texts.h"
 
 namespace trackdesk {
@@ -11,6 +13,9 @@ QString channelsText(int channels) {
     return translated("%1 channels", "channels_many").arg(channels);
 }
 
+// "48 kHz", "44.1 kHz".
+QString kiloHertz(int hz) { return QString::number(hz / 1000.0, 'g', 6) + QStringLiteral(" kHz"); }
+
 }  // namespace
 
 QString infoLine(const MovieFacts& facts) {
@@ -19,11 +24,23 @@ QString infoLine(const MovieFacts& facts) {
         return translated("audio only · %1 kHz · %2 · %3 s", "info_audio")
             .arg(QString::number(facts.sampleRate / 1000.0, 'g', 6), channelsText(facts.channels),
                  seconds);
-    return translated("%1 × %2 · %3 s · %4 fps", "info")
-        .arg(facts.info.width)
-        .arg(facts.info.height)
-        .arg(seconds)
-        .arg(facts.info.fps, 0, 'f', 2);
+    QStringList parts{translated("%1 × %2 · %3 s · %4 fps", "info")
+                          .arg(facts.info.width)
+                          .arg(facts.info.height)
+                          .arg(seconds)
+                          .arg(facts.info.fps, 0, 'f', 2)};
+    const orxa::MovieCoding& coding = facts.coding;
+    if (!coding.videoCodec.isEmpty())
+        parts << (coding.videoCodec + ' ' + coding.pixelFormat).trimmed();
+    if (coding.audioCodec.isEmpty() && facts.sampleRate <= 0) {
+        parts << translated("no sound", "no_audio");
+    } else {
+        QStringList sound{coding.audioCodec};
+        if (facts.sampleRate > 0) sound << kiloHertz(facts.sampleRate);
+        if (facts.channels > 0) sound << channelsText(facts.channels);
+        parts << sound.join(' ').trimmed();
+    }
+    return parts.join(QStringLiteral(" · "));
 }
 
 }  // namespace trackdesk

@@ -7,7 +7,7 @@
 
 namespace trackdesk {
 
-// "1280 × 720 · 10.00 s · 25.00 fps", or for sound alone
+// "1280 × 720 · 10.00 s · 25.00 fps · h264 yuv420p · aac 48 kHz stereo", or for sound alone
 // "audio only · 44.1 kHz · stereo · 5.04 s", in the interface language.
 QString infoLine(const MovieFacts& facts);
 

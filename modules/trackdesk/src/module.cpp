@@ -12,16 +12,29 @@
 //   "trackdesk.seek"    <milliseconds>
 //   "trackdesk.grab"    <png path> -> true when the preview's picture was saved
 //   "trackdesk.loop"    <1|0> -> playback starts again at the end, or not
+// Input as a person gives it (real Qt events, see input_driver.h):
+//   "trackdesk.key"      <keys>, e.g. "Shift+Left", "K+J"
+//   "trackdesk.timeline" press|move|release|click <fraction of the width>
+//                        sweep <from> <to> <moves> <interval ms> (a whole drag)
+//   "trackdesk.wheel"    timeline|picture <notches>
+//   "trackdesk.clickTime"
+//   "trackdesk.pictures" [clear] -> the pictures position changes by hand
+//                        brought, "frameMs:exact:requestedMs" (EditorWidget::pictureLog)
 //
-// Setting "trackdesk.autoplay" ("1" by default): a movie plays as soon as it is open.
+// Settings: "trackdesk.autoplay" ("1" by default): a movie plays as soon as it
+// is open; "trackdesk.volume" (percent, "100") and "trackdesk.muted" ("0"):
+// the sound controls as the user left them.
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
+#include <string>
 
 #include "editor_widget.h"
+#include "input_driver.h"
 #include "mh/interface.h"
 #include "module_support.h"
 #include "reelview/movie_info.h"
@@ -34,10 +47,48 @@ struct Desk {
     QPointer<trackdesk::EditorWidget> editor;
     QString pendingProject;
     bool autoPlay = true;
+    int volume = 100;
+    bool muted = false;
 };
 Desk* g_desk = nullptr;
 
 QString textOf(const mh::Value& v) { return QString::fromUtf8(v.toText().c_str()); }
+
+constexpr char kVolumeKey[] = "trackdesk.volume";
+constexpr char kMutedKey[] = "trackdesk.muted";
+
+// A setting's text, written with its default when absent.
+std::string setting(mh::Settings* settings, const char* key, const char* fallback) {
+    bool found = false;
+    const std::string value = settings->get(key, &found);
+    if (found) return value;
+    settings->set(key, fallback);
+    return fallback;
+}
+
+void readSettings(mh::Settings* settings) {
+    const std::string autoPlay = setting(settings, "trackdesk.autoplay", "1");
+    g_desk->autoPlay = autoPlay.empty() || mh::Value(autoPlay.c_str()).toBool();
+    bool number = false;
+    const int volume = QString::fromStdString(setting(settings, kVolumeKey, "100")).toInt(&number);
+    g_desk->volume = number ? std::clamp(volume, 0, 100) : 100;
+    g_desk->muted = mh::Value(setting(settings, kMutedKey, "0").c_str()).toBool();
+}
+
+void rememberVolume(int percent, bool muted) {
+    if (!mh_iface || !mh_iface->settings) return;
+    mh_iface->settings->set(kVolumeKey, std::to_string(percent).c_str());
+    mh_iface->settings->set(kMutedKey, muted ? "1" : "0");
+}
+
+trackdesk::MouseGesture gestureNamed(const QString& name, bool* ok) {
+    *ok = true;
+    if (name == QLatin1String("press")) return trackdesk::MouseGesture::Press;
+    if (name == QLatin1String("move")) return trackdesk::MouseGesture::Move;
+    if (name == QLatin1String("release")) return trackdesk::MouseGesture::Release;
+    *ok = name == QLatin1String("click");
+    return trackdesk::MouseGesture::Click;
+}
 
 void buildEditor() {
     if (!g_desk || g_desk->editor) return;
@@ -58,11 +109,14 @@ void buildEditor() {
         g_desk->editor->show();
     }
     g_desk->editor->setAutoPlay(g_desk->autoPlay);
+    g_desk->editor->setVolume(g_desk->volume, g_desk->muted);
+    QObject::connect(g_desk->editor, &trackdesk::EditorWidget::volumeChanged, &rememberVolume);
     // The window shows which movie is open ("panelhub.movie").
-    QObject::connect(g_desk->editor, &trackdesk::EditorWidget::movieChanged, [](const QString& path) {
-        if (mh_iface && mh_iface->commands->has("panelhub.movie"))
-            mh_iface->commands->invoke("panelhub.movie", mh::Value(path.toUtf8().constData()));
-    });
+    QObject::connect(
+        g_desk->editor, &trackdesk::EditorWidget::movieChanged, [](const QString& path) {
+            if (mh_iface && mh_iface->commands->has("panelhub.movie"))
+                mh_iface->commands->invoke("panelhub.movie", mh::Value(path.toUtf8().constData()));
+        });
     QObject::connect(g_desk->editor, &trackdesk::EditorWidget::fullScreenRequested, [] {
         if (mh_iface && mh_iface->commands->has("panelhub.fullscreen"))
             mh_iface->commands->invoke("panelhub.fullscreen", mh::Value());
@@ -103,34 +157,81 @@ void registerCommands(mh::Commands* commands) {
         return done();
     });
     commands->add("trackdesk.state", onEditor([](trackdesk::EditorWidget& e, const mh::Value&) {
-        mh::ValueList out;
-        for (const QString& line : e.state()) out.emplace_back(line.toUtf8().constData());
-        return out;
-    }));
+                      mh::ValueList out;
+                      for (const QString& line : e.state())
+                          out.emplace_back(line.toUtf8().constData());
+                      return out;
+                  }));
     commands->add("trackdesk.play", onEditor([](trackdesk::EditorWidget& e, const mh::Value&) {
-        e.play();
-        return done();
-    }));
+                      e.play();
+                      return done();
+                  }));
     commands->add("trackdesk.pause", onEditor([](trackdesk::EditorWidget& e, const mh::Value&) {
-        e.pause();
-        return done();
-    }));
+                      e.pause();
+                      return done();
+                  }));
     commands->add("trackdesk.seek", onEditor([](trackdesk::EditorWidget& e, const mh::Value& ms) {
-        e.seek(static_cast<int>(ms.toInt()));
-        return done();
-    }));
+                      e.seek(static_cast<int>(ms.toInt()));
+                      return done();
+                  }));
     commands->add("trackdesk.loop", onEditor([](trackdesk::EditorWidget& e, const mh::Value& on) {
-        e.setLoop(on.toBool());
-        return done();
-    }));
-    commands->add("trackdesk.grab", onEditor([](trackdesk::EditorWidget& e, const mh::Value& path) {
-        return mh::ValueList{mh::Value(!path.text().empty() && e.grabPreview(textOf(path)))};
-    }));
+                      e.setLoop(on.toBool());
+                      return done();
+                  }));
+    commands->add(
+        "trackdesk.grab", onEditor([](trackdesk::EditorWidget& e, const mh::Value& path) {
+            return mh::ValueList{mh::Value(!path.text().empty() && e.grabPreview(textOf(path)))};
+        }));
+    commands->add(
+        "trackdesk.key", onEditor([](trackdesk::EditorWidget& e, const mh::Value& keys) {
+            return mh::ValueList{mh::Value(trackdesk::pressKeys(e, textOf(keys).trimmed()))};
+        }));
+    commands->add(
+        "trackdesk.timeline", onEditor([](trackdesk::EditorWidget& e, const mh::Value& v) {
+            const QStringList words = textOf(v).split(' ', Qt::SkipEmptyParts);
+            if (words.value(0) == QLatin1String("sweep")) {
+                return mh::ValueList{
+                    mh::Value(words.size() == 5 &&
+                              trackdesk::sweepTimeline(e, words[1].toDouble(), words[2].toDouble(),
+                                                       words[3].toInt(), words[4].toInt()))};
+            }
+            bool named = false;
+            bool number = false;
+            const trackdesk::MouseGesture gesture = gestureNamed(words.value(0), &named);
+            const double fraction = words.value(1).toDouble(&number);
+            return mh::ValueList{
+                mh::Value(named && number && trackdesk::timelineGesture(e, gesture, fraction))};
+        }));
+    commands->add("trackdesk.wheel", onEditor([](trackdesk::EditorWidget& e, const mh::Value& v) {
+                      const QStringList words = textOf(v).split(' ', Qt::SkipEmptyParts);
+                      bool number = false;
+                      const int notches = words.value(1).toInt(&number);
+                      const bool place = words.value(0) == QLatin1String("timeline") ||
+                                         words.value(0) == QLatin1String("picture");
+                      if (place && number)
+                          trackdesk::turnWheel(e, words.value(0) == QLatin1String("timeline"),
+                                               notches);
+                      return mh::ValueList{mh::Value(place && number)};
+                  }));
+    commands->add(
+        "trackdesk.pictures", onEditor([](trackdesk::EditorWidget& e, const mh::Value& v) {
+            mh::ValueList out;
+            for (const QString& item : e.pictureLog(textOf(v).trimmed() == QLatin1String("clear")))
+                out.emplace_back(item.toUtf8().constData());
+            return out;
+        }));
+    commands->add("trackdesk.clickTime", onEditor([](trackdesk::EditorWidget& e, const mh::Value&) {
+                      trackdesk::clickTime(e);
+                      return done();
+                  }));
 }
 
 void removeCommands() {
-    orxmod::removeCommands(mh_iface, {"loadProject", "trackdesk.state", "trackdesk.play", "trackdesk.pause",
-                                      "trackdesk.seek", "trackdesk.grab", "trackdesk.loop"});
+    orxmod::removeCommands(
+        mh_iface,
+        {"loadProject", "trackdesk.state", "trackdesk.play", "trackdesk.pause", "trackdesk.seek",
+         "trackdesk.grab", "trackdesk.loop", "trackdesk.key", "trackdesk.timeline",
+         "trackdesk.wheel", "trackdesk.clickTime", "trackdesk.pictures"});
 }
 
 // The editor's destructor stops the playback threads.
@@ -153,14 +254,12 @@ void forget() {
 }  // namespace
 
 extern "C" MH_EXPORT int mh_module_init(mh::Interface* iface) {
-    if (!iface || !iface->commands || !iface->settings || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (!iface || !iface->commands || !iface->settings ||
+        !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return 1;
     if (g_desk) return 0;
     g_desk = new Desk;
-    bool found = false;
-    const std::string autoPlay = iface->settings->get("trackdesk.autoplay", &found);
-    if (!found) iface->settings->set("trackdesk.autoplay", "1");
-    g_desk->autoPlay = !found || mh::Value(autoPlay.c_str()).toBool() || autoPlay.empty();
+    readSettings(iface->settings);
     registerCommands(iface->commands);
     QTimer::singleShot(0, qApp, &buildEditor);
     orxmod::tearDownAtQuit(&tearDown);

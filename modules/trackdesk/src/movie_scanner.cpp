@@ -58,9 +58,10 @@ void MovieScanner::releaseThumbnails() {
 void MovieScanner::run(int scan, QString path, int thumbnails, QSize size) {
     MovieFacts facts;
     facts.info = orxa::getMovieInfo(path);
-    if (facts.readable())
+    if (facts.readable()) {
         audioFacts(path, facts);
-    else
+        facts.coding = orxa::getMovieCoding(path);
+    } else
         facts.failure = diagnoseOpenFailure(path);
     emit infoReady(scan, facts);
     if (facts.audioOnly()) {

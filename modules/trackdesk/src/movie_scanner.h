@@ -24,7 +24,8 @@ struct MovieFacts {
     orxa::MovieInfo info;  // all zero when the file cannot be read as a movie
     int sampleRate = 0;    // the first audio stream's, 0 without audio
     int channels = 0;
-    OpenFailure failure;  // why, when info is all zero
+    orxa::MovieCoding coding;  // codec names of the first video and audio streams
+    OpenFailure failure;       // why, when info is all zero
     bool readable() const { return info.durationMs > 0; }
     bool audioOnly() const { return readable() && info.width <= 0 && sampleRate > 0; }
 };

@@ -5,9 +5,10 @@
 
 namespace trackdesk {
 
-void PlaybackClock::start(int fromMs, bool audio, Steady::time_point now) {
+void PlaybackClock::start(int fromMs, bool audio, Steady::time_point now, double rate) {
     std::lock_guard<std::mutex> lock(mutex_);
     audio_ = audio;
+    rate_ = audio ? 1.0 : rate;
     heard_ = false;
     startMs_ = fromMs;
     anchorMs_ = fromMs;
@@ -19,7 +20,7 @@ double PlaybackClock::predictLocked(Steady::time_point now) const {
     double elapsed = std::chrono::duration<double, std::milli>(now - anchorAt_).count();
     elapsed = std::max(0.0, elapsed);
     if (audio_) elapsed = std::min(elapsed, double(kMaxExtrapolationMs));
-    return anchorMs_ + elapsed;
+    return anchorMs_ + elapsed * rate_;
 }
 
 void PlaybackClock::audioHeard(int movieMs, Steady::time_point now) {

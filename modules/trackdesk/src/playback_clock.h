@@ -27,7 +27,8 @@ public:
     static constexpr int kSmoothing = 8;
 
     // Starts at fromMs; audio: whether audio reports will drive the clock.
-    void start(int fromMs, bool audio, Steady::time_point now);
+    // Without audio the clock runs `rate` times as fast as the steady clock.
+    void start(int fromMs, bool audio, Steady::time_point now, double rate = 1.0);
     // Audio mode: the movie time heard at `now` (below the start while the
     // device still plays what was queued before; the clock waits for it).
     void audioHeard(int movieMs, Steady::time_point now);
@@ -41,6 +42,7 @@ private:
     mutable std::mutex mutex_;
     bool audio_ = false;
     bool heard_ = false;
+    double rate_ = 1.0;
     int startMs_ = 0;
     // The clock is anchorMs_ at anchorAt_ and runs on the steady clock from there.
     double anchorMs_ = 0;

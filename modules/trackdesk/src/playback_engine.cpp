@@ -4,8 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "pcmsink/audio_player.h"
-#include "reelview/audio_mixer.h"
 #include "reelview/player_item2.h"
 
 namespace trackdesk {
@@ -13,52 +11,44 @@ namespace {
 
 using Steady = PlaybackClock::Steady;
 
-constexpr int kPeriodBytes = AudioFormat::kRate / 1000 * AudioFormat::kPeriodMs *
-                             AudioFormat::kChannels * AudioFormat::kBytesPerSample;
 // Longest nap of a thread that waits for its next piece of work; short enough
 // that a stalled clock or a stop request is noticed at once.
 constexpr int kMaxNapMs = 40;
+// How often a thread waiting for a picture looks whether playback stopped.
+constexpr int kStopCheckMs = 10;
 // Sync statistics cover the most recent few minutes of playback.
 constexpr size_t kMaxLagSamples = 8192;
 
 }  // namespace
-
-int FrameGrid::frameIndex(int ms) const {
-    return static_cast<int>(std::floor(ms * fps / 1000.0 + 1e-6));
-}
-
-int FrameGrid::frameTime(int index) const {
-    return static_cast<int>(std::ceil(index * 1000.0 / fps - 1e-6));
-}
-
-int FrameGrid::intervalMs() const { return static_cast<int>(std::ceil(1000.0 / fps)); }
 
 PlaybackEngine::PlaybackEngine(orxa::PlayerItem2* item, int durationMs, double fps)
     : item_(item), durationMs_(durationMs), grid_{fps > 0.5 && fps < 1000.0 ? fps : 25.0} {}
 
 PlaybackEngine::~PlaybackEngine() {
     stop();
-    if (player_) player_->stop();
+    audio_.reset();
 }
 
-bool PlaybackEngine::openAudio() {
-    auto player = std::make_unique<orxa::AudioPlayer>();
-    if (!player->play(AudioFormat::kChannels, AudioFormat::kRate, AudioFormat::kBytesPerSample))
-        return false;
-    player_ = std::move(player);
-    mixer_ = std::make_unique<orxa::AudioMixer>(AudioFormat::kRate, AudioFormat::kChannels,
-                                                orxa::SampleFormat_S16);
-    return true;
-}
-
-void PlaybackEngine::start(int fromMs, std::function<void()> onEnd) {
-    stop();
+void PlaybackEngine::start(int fromMs, std::function<void()> onEnd, double speed) {
+    // The sound goes on until play() below: a restart fades from the old
+    // position straight into the new one, without silence in between.
+    stopPictures();
     if (!audioTried_) {
         audioTried_ = true;
-        silent_ = !openAudio();
+        audio_ = std::make_unique<AudioFeed>(item_, durationMs_, &clock_);
+        if (audio_->open())
+            audio_->setGain(gain_);
+        else
+            audio_.reset();
     }
+    silent_ = !audio_ || audio_->broken();
     fromMs = std::clamp(fromMs, 0, std::max(0, durationMs_));
-    clock_.start(fromMs, !silent_, Steady::now());
+    if (!silent_ && speed == 1.0) {
+        audio_->play(fromMs);  // restarts the clock on the heard sound
+    } else {
+        if (audio_) audio_->pause();
+        clock_.start(fromMs, false, Steady::now(), speed);
+    }
     stoppedAt_ = fromMs;
     shownMs_ = -1;
     delivered_ = 0;
@@ -68,20 +58,28 @@ void PlaybackEngine::start(int fromMs, std::function<void()> onEnd) {
         lags_.clear();
     }
     running_ = true;
-    if (!silent_) audioThread_ = std::thread(&PlaybackEngine::feedAudio, this, fromMs);
     videoThread_ = std::thread(&PlaybackEngine::showVideo, this, std::move(onEnd));
 }
 
+void PlaybackEngine::setGain(double gain) {
+    gain_ = gain;
+    if (audio_) audio_->setGain(gain);
+}
+
 int PlaybackEngine::stop() {
+    stopPictures();
+    if (audio_) audio_->pause();
+    return stoppedAt_;
+}
+
+void PlaybackEngine::stopPictures() {
     if (running_) stoppedAt_ = positionMs();
     {
         std::lock_guard<std::mutex> lock(waitMutex_);
         running_ = false;
     }
     wake_.notify_all();
-    if (audioThread_.joinable()) audioThread_.join();
     if (videoThread_.joinable()) videoThread_.join();
-    return stoppedAt_;
 }
 
 int PlaybackEngine::positionMs() {
@@ -93,39 +91,6 @@ bool PlaybackEngine::waitFor(int ms) {
     std::unique_lock<std::mutex> lock(waitMutex_);
     wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !running_; });
     return running_;
-}
-
-void PlaybackEngine::feedAudio(int fromMs) {
-    int writtenEnd = fromMs;
-    std::string pcm;
-    while (running_) {
-        const int cached = player_->cached_millisec();
-        clock_.audioHeard(writtenEnd - cached - AudioFormat::kDeviceLatencyMs, Steady::now());
-        if (cached >= AudioFormat::kAheadMs) {
-            if (!waitFor(AudioFormat::kPeriodMs / 4)) break;
-            continue;
-        }
-        pcm.clear();
-        if (writtenEnd < durationMs_) {
-            mixer_->begin(writtenEnd, writtenEnd + AudioFormat::kPeriodMs);
-            orxa::FramePts pts;
-            pts.noVideo = true;
-            pts.timeMs = writtenEnd;
-            pts.audioMs = AudioFormat::kPeriodMs;
-            item_->playFrame(pts, mixer_.get());
-            pcm = mixer_->end();
-        }
-        // Past the end (or on a short period) silence keeps the clock running.
-        pcm.resize(kPeriodBytes, '\0');
-        if (!player_->write_pcm(pcm.data(), static_cast<int>(pcm.size()), false)) {
-            // The device broke: carry on without sound from where the clock is.
-            const auto now = Steady::now();
-            clock_.start(clock_.read(now), false, now);
-            silent_ = true;
-            return;
-        }
-        writtenEnd += AudioFormat::kPeriodMs;
-    }
 }
 
 void PlaybackEngine::showVideo(std::function<void()> onEnd) {
@@ -143,19 +108,44 @@ void PlaybackEngine::showVideo(std::function<void()> onEnd) {
             const int frameMs = grid_.frameTime(index);
             shownMs_ = frameMs;
             lastIndex_ = index;
-            orxa::FramePts pts;
-            pts.noAudio = true;
-            pts.timeMs = t;
-            item_->playFrame(pts, nullptr);
+            if (!showFrame(t)) break;
             ++delivered_;
             const int lag = clock_.read(Steady::now()) - frameMs;
             std::lock_guard<std::mutex> lock(statsMutex_);
-            if (lags_.size() >= kMaxLagSamples) lags_.erase(lags_.begin(), lags_.begin() + kMaxLagSamples / 2);
+            if (lags_.size() >= kMaxLagSamples)
+                lags_.erase(lags_.begin(), lags_.begin() + kMaxLagSamples / 2);
             lags_.push_back(lag);
         }
         const int untilNext = grid_.frameTime(lastIndex_ + 1) - clock_.read(Steady::now());
         if (!waitFor(std::clamp(untilNext, 1, kMaxNapMs))) break;
     }
+}
+
+namespace {
+// One picture request of the video thread. The decoder answers on its own
+// thread, possibly after the engine stopped waiting, so the answer is shared.
+struct FrameAnswer {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+};
+}  // namespace
+
+bool PlaybackEngine::showFrame(int t) {
+    auto answer = std::make_shared<FrameAnswer>();
+    item_->showFrameAsync(t, true, [answer](int) {
+        {
+            std::lock_guard<std::mutex> lock(answer->mutex);
+            answer->done = true;
+        }
+        answer->answered.notify_all();
+    });
+    // A stop never waits for a long decode (a whole GOP after a jump): the
+    // request runs on in the decoder, and a later request replaces it.
+    std::unique_lock<std::mutex> lock(answer->mutex);
+    while (!answer->done && running_)
+        answer->answered.wait_for(lock, std::chrono::milliseconds(kStopCheckMs));
+    return answer->done;
 }
 
 SyncStats PlaybackEngine::syncStats() const {

@@ -1,9 +1,9 @@
 #pragma once
-// Preview playback of one movie item: a feeding thread mixes the item's audio
-// period by period and keeps the sound device about kAheadMs ahead; the audio
-// that reaches the loudspeaker is the clock (PlaybackClock), and a video thread
-// asks the item for the frame of that clock's time whenever a new frame is due.
-// Without a sound device the clock runs on the steady clock and nothing is mixed.
+// Preview playback of one movie item: the sound feed (AudioFeed) plays the
+// item's audio, and the audio that reaches the listener is the clock
+// (PlaybackClock); a video thread asks the item for the frame of that clock's
+// time whenever a new frame is due. Without a sound device, and at speeds
+// other than 1x, the clock runs on the steady clock and the sound is quiet.
 //
 // Control (start, stop, destruction) belongs to one thread, the GUI thread;
 // the queries may be called from any thread.
@@ -16,40 +16,18 @@
 #include <thread>
 #include <vector>
 
+#include "audio_feed.h"
+#include "frame_grid.h"
 #include "playback_clock.h"
 
 namespace orxa {
-class AudioMixer;
-class AudioPlayer;
 class PlayerItem2;
 }  // namespace orxa
 
 namespace trackdesk {
 
-// The preview's PCM layout. At 48 kHz one 64 ms period is exactly three of the
-// sound sink's 4096-byte device blocks, so every block is full and the device
-// latency stays constant.
-struct AudioFormat {
-    static constexpr int kRate = 48000;
-    static constexpr int kChannels = 2;
-    static constexpr int kBytesPerSample = 2;
-    static constexpr int kPeriodMs = 64;
-    static constexpr int kAheadMs = 3 * kPeriodMs;
-    // What the sink keeps on the device: 5 blocks of 4096 bytes.
-    static constexpr int kDeviceLatencyMs = 5 * 4096 * 1000 / (kRate * kChannels * kBytesPerSample);
-};
-
-// Frame arithmetic of a constant-rate movie.
-struct FrameGrid {
-    double fps = 25.0;
-    int frameIndex(int ms) const;
-    // The first whole millisecond inside frame `index`.
-    int frameTime(int index) const;
-    int intervalMs() const;
-};
-
 struct SyncStats {
-    int frames = 0;   // frames delivered since start
+    int frames = 0;  // frames delivered since start
     int meanLagMs = 0;
     int p90LagMs = 0;
     int maxLagMs = 0;
@@ -62,15 +40,18 @@ public:
     PlaybackEngine(const PlaybackEngine&) = delete;
     PlaybackEngine& operator=(const PlaybackEngine&) = delete;
 
-    // Runs from fromMs. The first start opens the sound device; when none opens
-    // playback is silent from then on (silent() tells). onEnd runs once, on the
-    // video thread, when the clock reaches the movie's end.
-    void start(int fromMs, std::function<void()> onEnd);
-    // Stops both threads (the device keeps playing what it holds); returns the position.
+    // Runs from fromMs at `speed` times the normal pace (sound only at 1x).
+    // The first start opens the sound device; when none opens playback is
+    // silent from then on (silent() tells). onEnd runs once, on the video
+    // thread, when the clock reaches the movie's end.
+    void start(int fromMs, std::function<void()> onEnd, double speed = 1.0);
+    // Stops the pictures and fades the sound out; returns the position.
     int stop();
+    // The sound's volume, 0 … 1 (0 when muted).
+    void setGain(double gain);
 
     bool running() const { return running_; }
-    bool silent() const { return silent_; }
+    bool silent() const { return silent_ || (audio_ && audio_->broken()); }
     int positionMs();
     // Start time of the frame last handed to the item, -1 before the first.
     int shownFrameMs() const { return shownMs_; }
@@ -83,8 +64,9 @@ public:
     const FrameGrid& grid() const { return grid_; }
 
 private:
-    bool openAudio();
-    void feedAudio(int fromMs);
+    void stopPictures();
+    // Has the item show the frame at t; false when playback stopped first.
+    bool showFrame(int t);
     void showVideo(std::function<void()> onEnd);
     bool waitFor(int ms);  // false when asked to stop
 
@@ -93,15 +75,14 @@ private:
     const FrameGrid grid_;
     PlaybackClock clock_;
 
-    std::unique_ptr<orxa::AudioPlayer> player_;
-    std::unique_ptr<orxa::AudioMixer> mixer_;
+    std::unique_ptr<AudioFeed> audio_;
     bool audioTried_ = false;
+    double gain_ = 1.0;
     std::atomic<bool> silent_{false};
 
     std::atomic<bool> running_{false};
     std::mutex waitMutex_;
     std::condition_variable wake_;
-    std::thread audioThread_;
     std::thread videoThread_;
 
     std::atomic<int> stoppedAt_{0};

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QResizeEvent>
+#include <QWheelEvent>
 
 #include "reelview/player_item2.h"
 
@@ -52,6 +53,12 @@ QRect PreviewView::itemRectInViewport() const {
 void PreviewView::resizeEvent(QResizeEvent* event) {
     QGraphicsView::resizeEvent(event);
     fitItem();
+}
+
+void PreviewView::wheelEvent(QWheelEvent* event) {
+    // The picture never scrolls: the wheel moves through the movie.
+    event->accept();
+    if (const int notches = wheel_.add(event)) emit wheelNotches(notches);
 }
 
 void PreviewView::paintEvent(QPaintEvent* event) {

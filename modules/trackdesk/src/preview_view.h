@@ -5,6 +5,8 @@
 #include <QGraphicsView>
 #include <functional>
 
+#include "wheel_notches.h"
+
 namespace orxa {
 class PlayerItem2;
 }
@@ -30,7 +32,12 @@ public:
     int averagePaintUs() const { return paints_ ? static_cast<int>(paintNs_ / paints_ / 1000) : 0; }
     void resetPaintTime() { paintNs_ = paints_ = 0; }
 
+signals:
+    // Whole wheel notches over the picture, positive away from the user.
+    void wheelNotches(int notches);
+
 protected:
+    void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -39,6 +46,7 @@ private:
     std::function<void()> onPainted_;
     long long paintNs_ = 0;
     long long paints_ = 0;
+    WheelNotches wheel_;
 };
 
 }  // namespace trackdesk

@@ -12,6 +12,10 @@
 
 #include "demux.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 namespace ff {
 
 namespace {
@@ -69,6 +73,7 @@ std::shared_ptr<Entry> describe(std::string const& path, FormatPtr fmt, FileStam
         s->index_ = int(i);
         s->movie_ = &m;
         s->timeBase_ = toRational(st->time_base);
+        s->codec_ = avcodec_get_name(par->codec_id);
         s->duration_ = st->duration != AV_NOPTS_VALUE && st->duration > 0
                            ? st->duration
                            : av_rescale_q(m.duration_, AV_TIME_BASE_Q, st->time_base);
@@ -81,6 +86,8 @@ std::shared_ptr<Entry> describe(std::string const& path, FormatPtr fmt, FileStam
                                 ? st->avg_frame_rate
                                 : st->r_frame_rate;
             s->frameRate_ = fr.num > 0 && fr.den > 0 ? toRational(fr) : Rational{0, 1};
+            char const* pixels = av_get_pix_fmt_name(AVPixelFormat(par->format));
+            s->pixelFormat_ = pixels ? pixels : "";
             if (s->width_ > 0 && s->height_ > 0)
                 m.videoIndex_[m.videoCount_++] = int8_t(i);
             else

@@ -16,8 +16,20 @@ struct MovieInfo {
     double fps = 0.0;
 };
 
+// The coding of a movie's first video and audio streams, for showing to a
+// person: FFmpeg's short names ("h264", "yuv420p", "aac"), empty or 0 where a
+// stream or the property is missing.
+struct MovieCoding {
+    QString videoCodec;
+    QString pixelFormat;
+    QString audioCodec;
+    int sampleRate = 0;
+    int channels = 0;
+};
+
 // All zero for an unreadable path or a movie without the property.
 RV_EXPORT MovieInfo getMovieInfo(const QString& path);
+RV_EXPORT MovieCoding getMovieCoding(const QString& path);
 // The frame near a position (in the decoder library's unit); timeMs receives
 // its time, -1 without a frame. maxWidth and maxHeight go to the decoder
 // unchanged: the picture is scaled down to fit within them (0: no limit).

@@ -6,13 +6,17 @@
 // Threads: the scene, paint and slot_update belong to the GUI thread; the
 // frame entry points may run on any caller thread and never repaint directly,
 // they queue slot_update to the item's thread. Seek callbacks arrive on a
-// decoder thread. Locks per item: the image lock (guards the shown frame) and
-// decoderMutex_ (guards the decoders and the stream choice, held around every
-// close() and around each frame fetch); they are never held together.
+// decoder thread. Locks per item: the image lock (guards the shown frame),
+// decoderMutex_ (guards the video decoder, the movie and the stream choice,
+// held around every close() and around each video fetch) and audioMutex_
+// (the same for the audio decoder, so that audio fetches never wait behind a
+// slow video fetch). Where both decoder locks are needed they are taken
+// together (std::scoped_lock); the image lock is never held with either.
 
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -70,6 +74,12 @@ public:
     void playFrame(const FramePts& pts, AudioMixer* mixer);
     void outFrame(const FramePts& pts, AudioMixer* mixer, QPainter* painter);
     void prepareFrame(const FramePts& pts);
+    // Shows the frame at timeMs without waiting: the exact frame, or (exact
+    // false) the keyframe at or before it, which costs a single decode. A newer
+    // request replaces one not yet started and stops one under way. `done`
+    // runs on a decoder thread once the frame is in place, with the frame's
+    // start in ms, or -1 when the request was replaced or found no frame.
+    void showFrameAsync(int timeMs, bool exact, std::function<void(int frameMs)> done);
 
     void playVFrame(FrameFor ffor, const FramePts& pts, QPainter* painter);
     void playAFrame(FrameFor ffor, const FramePts& pts, AudioMixer* mixer);
@@ -102,6 +112,7 @@ private:
     FrameRender renderSnapshot() const;
 
     mutable std::mutex decoderMutex_;
+    mutable std::mutex audioMutex_;
     int lastError_ = 0;
     FrameRender render_;
     // Keeps render_ whole between a caller thread writing it and paint reading it.

@@ -32,6 +32,10 @@ struct StreamCtx {
     MovieCtx const* movie_ = nullptr;
     int sampleRate_ = 0;  // audio: as stored in the file
     int channels_ = 0;
+    // FFmpeg's short names, static texts: the codec ("h264", "aac") and, for
+    // video, the pixel format ("yuv420p"; "" when unknown).
+    char const* codec_ = "";
+    char const* pixelFormat_ = "";
 };
 
 enum { kMaxStreams = 32 };

@@ -1,0 +1,88 @@
+#pragma once
+// Every key of the editor in one table: the preview handles the keys of
+// KeyScope::Preview, the main window those of KeyScope::Window, the Help
+// dialog and the README list them all (a test keeps the README's table in step
+// with this one).
+//
+// `keys` holds the key sequences in Qt's portable text ("Shift+Left",
+// "PgUp"), alternatives separated by '|'. "K+J" style entries are chords: the
+// first key held while the second is pressed; they are not QKeySequences.
+// Action texts go through the translator under the context "Keys" with `id`
+// as disambiguation ("Keys.<id>" in language/*.ini).
+
+#include <cstddef>
+
+namespace orxkeys {
+
+enum class KeyScope { Preview, Window };
+
+enum class KeyCommand {
+    PlayPause,
+    ShuttleForward,
+    ShuttlePause,
+    ShuttleBackward,
+    ChordStepBackward,
+    ChordStepForward,
+    StepBackward,
+    StepForward,
+    SecondBackward,
+    SecondForward,
+    TenSecondsBackward,
+    TenSecondsForward,
+    FirstFrame,
+    LastFrame,
+    VolumeUp,
+    VolumeDown,
+    Mute,
+    FrameWheel,
+    Fullscreen,
+    LeaveFullscreen,
+    Loop,
+    Open,
+    Quit,
+    Help,
+};
+
+struct KeyBinding {
+    KeyCommand command;
+    KeyScope scope;
+    const char* keys;
+    const char* id;
+    const char* action;
+};
+
+inline constexpr KeyBinding kKeyTable[] = {
+    {KeyCommand::PlayPause, KeyScope::Preview, "Space", "play_pause", "Play or pause"},
+    {KeyCommand::ShuttleForward, KeyScope::Preview, "L", "shuttle_forward",
+     "Play forward; again: 2×, 4×"},
+    {KeyCommand::ShuttlePause, KeyScope::Preview, "K", "shuttle_pause", "Pause"},
+    {KeyCommand::ShuttleBackward, KeyScope::Preview, "J", "shuttle_backward",
+     "Play backward frame by frame; again: 2×, 4×"},
+    {KeyCommand::ChordStepBackward, KeyScope::Preview, "K+J", "chord_back", "One frame back"},
+    {KeyCommand::ChordStepForward, KeyScope::Preview, "K+L", "chord_forward", "One frame forward"},
+    {KeyCommand::StepBackward, KeyScope::Preview, "Left|,", "step_back", "Previous frame"},
+    {KeyCommand::StepForward, KeyScope::Preview, "Right|.", "step_forward", "Next frame"},
+    {KeyCommand::SecondBackward, KeyScope::Preview, "Shift+Left", "second_back", "1 second back"},
+    {KeyCommand::SecondForward, KeyScope::Preview, "Shift+Right", "second_forward",
+     "1 second forward"},
+    {KeyCommand::TenSecondsBackward, KeyScope::Preview, "PgUp", "ten_back", "10 seconds back"},
+    {KeyCommand::TenSecondsForward, KeyScope::Preview, "PgDown", "ten_forward",
+     "10 seconds forward"},
+    {KeyCommand::FirstFrame, KeyScope::Preview, "Home", "first_frame", "First frame"},
+    {KeyCommand::LastFrame, KeyScope::Preview, "End", "last_frame", "Last frame"},
+    {KeyCommand::VolumeUp, KeyScope::Preview, "Up", "volume_up", "Volume up 5 %"},
+    {KeyCommand::VolumeDown, KeyScope::Preview, "Down", "volume_down", "Volume down 5 %"},
+    {KeyCommand::Mute, KeyScope::Preview, "M", "mute", "Mute or unmute"},
+    {KeyCommand::FrameWheel, KeyScope::Preview, "Wheel", "wheel",
+     "One frame per notch (over the picture or the timeline)"},
+    {KeyCommand::Fullscreen, KeyScope::Window, "F|F11", "fullscreen", "Full screen on or off"},
+    {KeyCommand::LeaveFullscreen, KeyScope::Window, "Esc", "leave_fullscreen", "Leave full screen"},
+    {KeyCommand::Loop, KeyScope::Window, "Ctrl+L", "loop", "Loop playback on or off"},
+    {KeyCommand::Open, KeyScope::Window, "Ctrl+O", "open", "Open a movie"},
+    {KeyCommand::Quit, KeyScope::Window, "Ctrl+Q", "quit", "Quit"},
+    {KeyCommand::Help, KeyScope::Window, "F1", "help", "Keyboard shortcuts"},
+};
+
+inline constexpr std::size_t kKeyCount = sizeof(kKeyTable) / sizeof(kKeyTable[0]);
+
+}  // namespace orxkeys

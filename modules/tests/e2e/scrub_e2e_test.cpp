@@ -1,0 +1,123 @@
+// Position changes by hand on a long-GOP 1080p movie, in the real program:
+// scrubbing shows keyframe pictures while the hand moves and the exact frame
+// once it lets go, and single steps back show the exact frames.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSet>
+#include <cmath>
+#include <cstdio>
+
+#include "app_session.h"
+#include "picture_check.h"
+
+namespace {
+
+constexpr int kDeadlineMs = 60000;
+// longgop_1080p.mp4: 30 fps, a keyframe every 250 frames.
+constexpr double kFps = 30.0;
+constexpr int kGop = 250;
+// A picture of the preview matches a decoded frame this closely (0…255 per channel).
+constexpr double kSameFrame = 8.0;
+
+using State = QMap<QString, QString>;
+
+QString longGopMovie() { return mediaFile(QStringLiteral("longgop_1080p.mp4")); }
+int frameIndex(int ms) { return static_cast<int>(std::floor(ms * kFps / 1000.0 + 1e-6)); }
+int frameTime(int index) { return static_cast<int>(std::ceil(index * 1000.0 / kFps - 1e-6)); }
+
+struct Picture {
+    int frameMs;
+    bool exact;
+    int requestedMs;
+};
+
+class HandE2eTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QFile::exists(longGopMovie()));
+        ASSERT_TRUE(app.started());
+        app.command(QStringLiteral("loadProject ") + longGopMovie());
+        ASSERT_TRUE(app.waitForState(
+            QStringLiteral("trackdesk.state"),
+            [](const State& st) { return st.value("loaded") == "1"; }, kDeadlineMs));
+    }
+
+    QList<Picture> pictures(bool clear = false) {
+        QList<Picture> out;
+        for (const QString& item :
+             app.command(QStringLiteral("trackdesk.pictures") + (clear ? " clear" : ""))) {
+            const QStringList parts = item.split(':');
+            if (parts.size() == 3)
+                out.append({parts[0].toInt(), parts[1] == "1", parts[2].toInt()});
+        }
+        return out;
+    }
+
+    // Waits until the exact frame asked for at requestedMs is in place.
+    bool waitForExact(int requestedMs) {
+        return app.waitForState(
+            QStringLiteral("trackdesk.state"),
+            [&](const State& st) {
+                return st.value("pictureExact") == "1" &&
+                       frameIndex(st.value("picture").toInt()) == frameIndex(requestedMs);
+            },
+            kDeadlineMs);
+    }
+
+    double differenceFromShown(int frameMs) {
+        const QString file = app.path(QStringLiteral("preview.png"));
+        QFile::remove(file);
+        if (app.command(QStringLiteral("trackdesk.grab ") + file).value(0) != "1") return 255.0;
+        return differenceFromFrame(longGopMovie(), QImage(file), frameMs);
+    }
+
+    AppSession app;
+};
+
+// Enabled once the decoder answers exact_ = 0 with keyframes.
+TEST_F(HandE2eTest, DISABLED_ScrubbingShowsKeyframesWhileMovingAndTheExactFrameAfterRelease) {
+    pictures(true);
+    // 30 moves 30 ms apart from 2 % to 98 % of the movie, then the release.
+    ASSERT_EQ(app.command(QStringLiteral("trackdesk.timeline sweep 0.02 0.98 30 30")).value(0),
+              "1");
+    ASSERT_TRUE(app.waitForState(
+        QStringLiteral("trackdesk.state"),
+        [](const State& st) { return st.value("sweeping") == "0"; }, kDeadlineMs));
+    const int finalMs = app.state(QStringLiteral("trackdesk.state")).value("position").toInt();
+    ASSERT_TRUE(waitForExact(finalMs));
+
+    QSet<int> keyframes;
+    for (const Picture& p : pictures()) {
+        if (p.exact) continue;
+        EXPECT_EQ(frameIndex(p.frameMs) % kGop, 0) << "not a keyframe: " << p.frameMs;
+        EXPECT_LE(p.frameMs, p.requestedMs);
+        keyframes.insert(p.frameMs);
+    }
+    std::printf("scrub: %d distinct keyframe pictures during 30 moves\n", int(keyframes.size()));
+    EXPECT_GE(keyframes.size(), 20);
+
+    const int exactMs = frameTime(frameIndex(finalMs));
+    const double atFinal = differenceFromShown(exactMs);
+    const double before = differenceFromShown(frameTime(frameIndex(finalMs) - 8));
+    std::printf("after release: difference %.2f to the exact frame, %.2f to 8 frames before\n",
+                atFinal, before);
+    EXPECT_LT(atFinal, kSameFrame);
+    EXPECT_LT(atFinal * 2, before);
+}
+
+TEST_F(HandE2eTest, ThirtyStepsBackFromTheMiddleOfAGopShowTheExactFrames) {
+    const int start = 400;  // GOP 250…499
+    app.command(QStringLiteral("trackdesk.seek %1").arg(frameTime(start)));
+    ASSERT_TRUE(waitForExact(frameTime(start)));
+    for (int i = 1; i <= 30; ++i) {
+        const int frame = start - i;
+        ASSERT_EQ(app.command(QStringLiteral("trackdesk.key Left")).value(0), "1");
+        ASSERT_TRUE(waitForExact(frameTime(frame))) << "step " << i;
+        const double difference = differenceFromShown(frameTime(frame));
+        EXPECT_LT(difference, kSameFrame) << "frame " << frame;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// The key table is the one list of keys: the preview answers each of its keys
+// with the listed command, no key means two things, and the README and both
+// catalogues list every entry.
+
+#include "key_table.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QKeySequence>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+#include "key_dispatcher.h"
+#include "qt_app_environment.h"
+
+ORX_QT_APP_ENVIRONMENT();
+
+namespace {
+
+using orxkeys::KeyCommand;
+
+QString readSource(const char* relative) {
+    QFile f(QStringLiteral(ORX_SOURCE_DIR "/") + QLatin1String(relative));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QStringList alternatives(const orxkeys::KeyBinding& b) {
+    return QString::fromLatin1(b.keys).split('|');
+}
+
+bool isChordOrPointer(const orxkeys::KeyBinding& b) {
+    return QString::fromLatin1(b.keys).contains(
+               QRegularExpression(QStringLiteral("^[A-Z]\\+[A-Z]$"))) ||
+           b.command == KeyCommand::FrameWheel;
+}
+
+TEST(KeyTableTest, EveryPreviewKeyRunsItsCommand) {
+    QWidget owner;
+    trackdesk::KeyDispatcher keys(&owner, [](KeyCommand) {});
+    for (const orxkeys::KeyBinding& b : orxkeys::kKeyTable) {
+        if (b.scope != orxkeys::KeyScope::Preview || isChordOrPointer(b)) continue;
+        for (const QString& text : alternatives(b)) {
+            const QKeySequence sequence =
+                QKeySequence::fromString(text, QKeySequence::PortableText);
+            ASSERT_EQ(sequence.count(), 1) << text.toStdString();
+            const int combined = sequence[0];
+            KeyCommand found;
+            ASSERT_TRUE(keys.commandFor(
+                combined & ~int(Qt::KeyboardModifierMask),
+                Qt::KeyboardModifiers(combined & int(Qt::KeyboardModifierMask)), &found))
+                << text.toStdString();
+            EXPECT_EQ(found, b.command) << text.toStdString();
+        }
+    }
+}
+
+TEST(KeyTableTest, NoKeyMeansTwoThings) {
+    QSet<QString> seen;
+    for (const orxkeys::KeyBinding& b : orxkeys::kKeyTable)
+        for (const QString& text : alternatives(b)) {
+            const QString normal =
+                isChordOrPointer(b)
+                    ? text
+                    : QKeySequence::fromString(text).toString(QKeySequence::PortableText);
+            if (!isChordOrPointer(b)) {
+                EXPECT_FALSE(normal.isEmpty()) << text.toStdString();
+            }
+            EXPECT_FALSE(seen.contains(normal)) << text.toStdString();
+            seen.insert(normal);
+        }
+}
+
+TEST(KeyTableTest, TheReadmeListsEveryKeyWithItsAction) {
+    const QString readme = readSource("README.md");
+    ASSERT_FALSE(readme.isEmpty());
+    for (const orxkeys::KeyBinding& b : orxkeys::kKeyTable) {
+        QStringList cells;
+        for (const QString& text : alternatives(b)) cells << '`' + text + '`';
+        const QString row = QStringLiteral("| %1 | %2 |")
+                                .arg(cells.join(QStringLiteral(", ")), QString::fromUtf8(b.action));
+        EXPECT_TRUE(readme.contains(row)) << "missing README row: " << row.toStdString();
+    }
+}
+
+TEST(KeyTableTest, BothCataloguesNameEveryAction) {
+    for (const char* catalogue : {"language/en-US.ini", "language/zh-CN.ini"}) {
+        const QString text = readSource(catalogue);
+        ASSERT_FALSE(text.isEmpty()) << catalogue;
+        for (const orxkeys::KeyBinding& b : orxkeys::kKeyTable)
+            EXPECT_TRUE(text.contains(QStringLiteral("\nKeys.%1=\"").arg(QLatin1String(b.id))))
+                << catalogue << ": Keys." << b.id;
+    }
+}
+
+}  // namespace

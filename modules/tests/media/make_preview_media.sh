@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Movies for the preview's end-to-end tests and benchmarks, made with the
+# ffmpeg command from lavfi sources into the folder $1. Existing files are kept.
+#
+#   longgop_1080p.mp4  H.264 1920x1080 30 fps, keyframes every 250 frames
+#                      (no scene cuts), 3 B-frames, 5400 frames (180 s, 22
+#                      keyframes), frame number drawn; AAC 48 kHz stereo 440 Hz.
+#                      Drawn small and scaled up, so it encodes quickly.
+set -euo pipefail
+
+out=${1:?usage: make_preview_media.sh <output dir>}
+mkdir -p "$out"
+cd "$out"
+
+ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+
+font=""
+for f in /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/wqy/wqy-microhei.ttc; do
+  if [ -f "$f" ]; then font=$f; break; fi
+done
+
+make() {
+  local name=$1; shift
+  [ -e "$name" ] && return 0
+  local tmp=".tmp.$name"
+  "$@" "$tmp"
+  mv -f "$tmp" "$name"
+}
+
+enc_longgop() {
+  local src="testsrc2=size=384x216:rate=30:duration=180,scale=1920:1080:flags=neighbor"
+  if [ -n "$font" ]; then
+    src="$src,drawtext=fontfile=$font:text='%{frame_num}':x=16:y=16:fontsize=h/8:fontcolor=white:box=1:boxcolor=black"
+  fi
+  ff -f lavfi -i "$src" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=180" \
+     -c:v libx264 -preset ultrafast -x264-params bframes=3:keyint=250:min-keyint=250:scenecut=0 \
+     -crf 32 -pix_fmt yuv420p -c:a aac -b:a 96k -ac 2 -movflags +faststart -f mp4 "$1"
+}
+
+make longgop_1080p.mp4 enc_longgop

@@ -1,0 +1,58 @@
+// How positions are written in each time mode.
+
+#include "time_format.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using trackdesk::TimeFormat;
+using trackdesk::TimeMode;
+
+struct Case {
+    double fps;
+    bool hours;
+    int ms;
+    TimeMode mode;
+    const char* text;
+};
+
+class TimeFormatTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TimeFormatTest, WritesThePosition) {
+    const Case& c = GetParam();
+    const TimeFormat format{c.fps, c.hours};
+    EXPECT_EQ(format.text(c.ms, c.mode).toStdString(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TimeFormatTest,
+    ::testing::Values(
+        // Timecode: frames within the second at the nominal rate.
+        Case{25.0, false, 0, TimeMode::Timecode, "00:00:00:00"},
+        Case{25.0, false, 1039, TimeMode::Timecode, "00:00:01:00"},
+        Case{25.0, false, 1040, TimeMode::Timecode, "00:00:01:01"},
+        Case{30.0, false, 999, TimeMode::Timecode, "00:00:00:29"},
+        Case{30.0, true, 4000000, TimeMode::Timecode, "01:06:40:00"},
+        // 29.97 counts 30 frames a second (non-drop-frame): frame 30 is 00:00:01:00.
+        Case{30000.0 / 1001, false, 1001, TimeMode::Timecode, "00:00:01:00"},
+        // Frame numbers from 0.
+        Case{25.0, false, 0, TimeMode::Frames, "0"},
+        Case{25.0, false, 9999, TimeMode::Frames, "249"},
+        Case{30000.0 / 1001, false, 1001, TimeMode::Frames, "30"},
+        // Seconds: minutes go past 59 only when hours are off.
+        Case{25.0, false, 4321, TimeMode::Seconds, "00:04.321"},
+        Case{25.0, true, 4000000, TimeMode::Seconds, "1:06:40.000"},
+        Case{25.0, true, 4321, TimeMode::Seconds, "0:00:04.321"},
+        Case{25.0, false, -5, TimeMode::Seconds, "00:00.000"}));
+
+TEST(TimeModeTest, AClickCyclesThroughTheThreeModes) {
+    TimeMode m = TimeMode::Timecode;
+    m = trackdesk::nextTimeMode(m);
+    EXPECT_EQ(m, TimeMode::Frames);
+    m = trackdesk::nextTimeMode(m);
+    EXPECT_EQ(m, TimeMode::Seconds);
+    EXPECT_EQ(trackdesk::nextTimeMode(m), TimeMode::Timecode);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#pragma once
+// The sound of the preview: one thread keeps the sound device fed from the
+// moment it opens until the feed is destroyed, with the movie's sound while
+// playing and with silence otherwise, so every byte the device plays is
+// accounted for (AudioTimeline) and the clock is what the listener hears.
+//
+// A playback starts primed: kPrimeMs of sound are mixed before the first of
+// them is written, in one piece, so the device never waits in between; the
+// sound fades in over PcmGain::kRampMs. A pause fades out over the same time,
+// continuing what the device still holds, and silence follows. The movie's
+// sound is fetched through the item's audio decoder alone, so a slow picture
+// fetch never holds it up.
+//
+// Control from one thread (the engine's caller); the feed thread reports the
+// heard movie time to the clock.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "audio_timeline.h"
+#include "pcm_gain.h"
+
+namespace orxa {
+class AudioMixer;
+class AudioPlayer;
+class PlayerItem2;
+}  // namespace orxa
+
+namespace trackdesk {
+
+class PlaybackClock;
+
+// The preview's PCM layout. At 48 kHz one 64 ms period is exactly three of the
+// sound sink's device blocks, so every block is full.
+struct AudioFormat {
+    static constexpr int kRate = 48000;
+    static constexpr int kChannels = 2;
+    static constexpr int kBytesPerSample = 2;
+    static constexpr int kBytesPerSecond = kRate * kChannels * kBytesPerSample;
+    static constexpr int kPeriodMs = 64;
+    static constexpr int kPeriodBytes = kBytesPerSecond / 1000 * kPeriodMs;
+    // Sound queued ahead of the device while playing.
+    static constexpr int kAheadMs = 3 * kPeriodMs;
+    // Sound mixed before a playback's first write.
+    static constexpr int kPrimeMs = 2 * kPeriodMs;
+};
+
+class AudioFeed {
+public:
+    AudioFeed(orxa::PlayerItem2* item, int durationMs, PlaybackClock* clock);
+    ~AudioFeed();
+    AudioFeed(const AudioFeed&) = delete;
+    AudioFeed& operator=(const AudioFeed&) = delete;
+
+    // Opens the sound device and starts feeding it silence; false without one.
+    bool open();
+    // Plays the movie's sound from fromMs, restarting the clock there.
+    void play(int fromMs);
+    // Fades out and goes on with silence.
+    void pause();
+    // The volume, 0 … 1 (0 when muted); changes ramp.
+    void setGain(double gain);
+    // The device failed while feeding: the clock was handed to the steady clock.
+    bool broken() const { return broken_; }
+
+private:
+    void run();
+    // Movie sound from writtenEndMs_ for ms, at the current gain.
+    void mix(int ms, std::string& out);
+    bool write(const std::string& pcm);
+    void reportHeard();
+    int64_t heardBytes() const;
+
+    orxa::PlayerItem2* item_;
+    const int durationMs_;
+    PlaybackClock* clock_;
+    std::unique_ptr<orxa::AudioPlayer> player_;
+    std::unique_ptr<orxa::AudioMixer> mixer_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool quit_ = false;
+    int wantSession_ = 0;
+    bool wantPlaying_ = false;
+    int wantFromMs_ = 0;
+    double wantGain_ = 1.0;
+    std::atomic<bool> broken_{false};
+
+    // Feed thread only.
+    int session_ = 0;
+    bool playing_ = false;
+    int writtenEndMs_ = 0;
+    int64_t bytesWritten_ = 0;
+    AudioTimeline timeline_{AudioFormat::kBytesPerSecond};
+    PcmGain gain_{AudioFormat::kRate, AudioFormat::kChannels};
+    std::thread thread_;
+};
+
+}  // namespace trackdesk

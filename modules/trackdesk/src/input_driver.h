@@ -1,0 +1,31 @@
+#pragma once
+// Real Qt input events for the editor, as a person would cause them: keys
+// pressed in its window, mouse gestures on the timeline and the time display,
+// wheel notches over the timeline or the picture. The command console uses
+// them so that end-to-end tests go through the same paths as a user.
+
+#include <QString>
+
+namespace trackdesk {
+
+class EditorWidget;
+
+// Presses and releases the keys of `keys`, in Qt's portable text
+// ("Shift+Left", "Space", "."); "K+J" holds K while J is pressed. False for
+// text that names no key.
+bool pressKeys(EditorWidget& editor, const QString& keys);
+
+enum class MouseGesture { Press, Move, Release, Click };
+// A left-button gesture at `fraction` (0…1) of the timeline's width.
+bool timelineGesture(EditorWidget& editor, MouseGesture gesture, double fraction);
+// A hand sweeping the timeline: a press at `from`, `moves` moves evenly to
+// `to`, one every intervalMs, then the release there. Runs from the event
+// loop; false while an earlier sweep still runs.
+bool sweepTimeline(EditorWidget& editor, double from, double to, int moves, int intervalMs);
+bool sweeping();
+// Turns the wheel by `notches` over the timeline (overTimeline) or the picture.
+void turnWheel(EditorWidget& editor, bool overTimeline, int notches);
+// Clicks the time display.
+void clickTime(EditorWidget& editor);
+
+}  // namespace trackdesk

@@ -1,0 +1,91 @@
+#include "key_dispatcher.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QTextEdit>
+
+namespace trackdesk {
+namespace {
+
+using orxkeys::KeyCommand;
+
+bool isChordOrPointer(KeyCommand c) {
+    return c == KeyCommand::ChordStepBackward || c == KeyCommand::ChordStepForward ||
+           c == KeyCommand::FrameWheel;
+}
+
+bool takesText(QObject* o) {
+    return qobject_cast<QLineEdit*>(o) || qobject_cast<QTextEdit*>(o) ||
+           qobject_cast<QPlainTextEdit*>(o) || qobject_cast<QAbstractSpinBox*>(o);
+}
+
+}  // namespace
+
+KeyDispatcher::KeyDispatcher(QWidget* owner, Run run) : owner_(owner), run_(std::move(run)) {
+    for (const orxkeys::KeyBinding& b : orxkeys::kKeyTable) {
+        if (b.scope != orxkeys::KeyScope::Preview || isChordOrPointer(b.command)) continue;
+        for (const QString& keys : QString::fromLatin1(b.keys).split('|'))
+            bindings_.emplace_back(QKeySequence::fromString(keys, QKeySequence::PortableText),
+                                   b.command);
+    }
+    qApp->installEventFilter(this);
+}
+
+KeyDispatcher::~KeyDispatcher() {
+    if (QCoreApplication::instance()) qApp->removeEventFilter(this);
+}
+
+bool KeyDispatcher::commandFor(int key, Qt::KeyboardModifiers modifiers,
+                               KeyCommand* command) const {
+    // Keypad keys count as their ordinary twins.
+    modifiers &= ~Qt::KeypadModifier;
+    const QKeySequence pressed(key | int(modifiers));
+    for (const auto& [sequence, c] : bindings_) {
+        if (sequence == pressed) {
+            *command = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KeyDispatcher::handles(QObject* watched) const {
+    if (!owner_ || !owner_->isVisible() || !watched->isWidgetType() || takesText(watched))
+        return false;
+    return static_cast<QWidget*>(watched)->window() == owner_->window();
+}
+
+bool KeyDispatcher::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !handles(watched)) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (key->key() == Qt::Key_K && plain) {
+        if (!key->isAutoRepeat()) {
+            shuttleKeyHeld_ = type == QEvent::KeyPress;
+            if (shuttleKeyHeld_) run_(KeyCommand::ShuttlePause);
+        }
+        return true;
+    }
+    if (type == QEvent::KeyRelease) return false;
+    if (shuttleKeyHeld_ && plain && (key->key() == Qt::Key_J || key->key() == Qt::Key_L)) {
+        run_(key->key() == Qt::Key_J ? KeyCommand::ChordStepBackward
+                                     : KeyCommand::ChordStepForward);
+        return true;
+    }
+    KeyCommand command;
+    if (!commandFor(key->key(), key->modifiers(), &command)) return false;
+    // Held shuttle keys would only pile up speed changes.
+    if (key->isAutoRepeat() &&
+        (command == KeyCommand::ShuttleForward || command == KeyCommand::ShuttleBackward ||
+         command == KeyCommand::PlayPause || command == KeyCommand::Mute))
+        return true;
+    run_(command);
+    return true;
+}
+
+}  // namespace trackdesk

@@ -1,0 +1,41 @@
+#pragma once
+// Turns key presses inside the editor's window into the preview's commands of
+// the key table. Installed on the application, so the keys work wherever the
+// focus is in that window, except in widgets that take text. A K held down
+// turns J and L into single frame steps (the K+J / K+L chords).
+
+#include <QKeySequence>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <vector>
+
+#include "key_table.h"
+
+class QWidget;
+
+namespace trackdesk {
+
+class KeyDispatcher : public QObject {
+public:
+    using Run = std::function<void(orxkeys::KeyCommand)>;
+    // owner: a widget of the window whose keys are handled.
+    KeyDispatcher(QWidget* owner, Run run);
+    ~KeyDispatcher() override;
+
+    // The command a key press means, or false: exposed for tests.
+    bool commandFor(int key, Qt::KeyboardModifiers modifiers, orxkeys::KeyCommand* command) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool handles(QObject* watched) const;
+
+    QPointer<QWidget> owner_;
+    Run run_;
+    std::vector<std::pair<QKeySequence, orxkeys::KeyCommand>> bindings_;
+    bool shuttleKeyHeld_ = false;
+};
+
+}  // namespace trackdesk

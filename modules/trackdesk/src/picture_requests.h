@@ -1,0 +1,56 @@
+#pragma once
+// Pictures for position changes made by hand: scrubbing in two tiers and
+// single steps.
+//
+// While the hand moves, each position asks for the keyframe at or before it
+// (one decode), so the picture follows the hand; a move while such a request
+// runs only replaces the position wanted next, so every answered request
+// shows a picture instead of being overtaken by the next one. Once the hand
+// rests for kRestMs, or lets go, the exact frame is asked for at once,
+// replacing whatever runs. Reports arrive on the GUI thread.
+
+#include <QObject>
+#include <QTimer>
+
+namespace orxa {
+class PlayerItem2;
+}
+
+namespace trackdesk {
+
+class PictureRequests : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kRestMs = 100;
+
+    // The item must outlive the requests object's last request: destroy the
+    // item (which ends its decoders' requests) before this object.
+    explicit PictureRequests(orxa::PlayerItem2* item, QObject* parent = nullptr);
+
+    // The hand is at ms: a keyframe picture now, the exact frame once it rests.
+    void scrubTo(int ms);
+    // The exact frame at ms, now.
+    void showExact(int ms);
+    // Forgets a waiting rest timer and pending position (playback takes over).
+    void cancel();
+    bool busy() const { return inFlight_; }
+
+signals:
+    // A picture is in place: the frame's start, whether it is the exact frame
+    // asked for, and the position it was asked for.
+    void shown(int frameMs, bool exact, int requestedMs);
+
+private:
+    void issue(int ms, bool exact);
+    void answered(int serial, int frameMs, bool exact, int requestedMs);
+
+    orxa::PlayerItem2* item_;
+    QTimer rest_;
+    int serial_ = 0;
+    bool inFlight_ = false;
+    bool keyframePending_ = false;
+    int pendingMs_ = 0;
+    int restMs_ = 0;
+};
+
+}  // namespace trackdesk

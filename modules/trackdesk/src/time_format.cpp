@@ -1,0 +1,63 @@
+#include "time_format.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "frame_grid.h"
+
+namespace trackdesk {
+namespace {
+
+QString twoDigits(long long v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+}  // namespace
+
+TimeMode nextTimeMode(TimeMode mode) {
+    switch (mode) {
+        case TimeMode::Timecode:
+            return TimeMode::Frames;
+        case TimeMode::Frames:
+            return TimeMode::Seconds;
+        case TimeMode::Seconds:
+            break;
+    }
+    return TimeMode::Timecode;
+}
+
+const char* timeModeName(TimeMode mode) {
+    switch (mode) {
+        case TimeMode::Timecode:
+            return "timecode";
+        case TimeMode::Frames:
+            return "frames";
+        case TimeMode::Seconds:
+            break;
+    }
+    return "seconds";
+}
+
+QString TimeFormat::text(int ms, TimeMode mode) const {
+    ms = std::max(0, ms);
+    const FrameGrid grid{fps};
+    const long long frame = grid.frameIndex(ms);
+    switch (mode) {
+        case TimeMode::Frames:
+            return QString::number(frame);
+        case TimeMode::Timecode: {
+            // Non-drop-frame timecode: whole frames counted at the nominal rate.
+            const long long nominal = std::max<long long>(1, std::llround(grid.fps));
+            const long long seconds = frame / nominal;
+            return twoDigits(seconds / 3600) + ':' + twoDigits(seconds / 60 % 60) + ':' +
+                   twoDigits(seconds % 60) + ':' + twoDigits(frame % nominal);
+        }
+        case TimeMode::Seconds:
+            break;
+    }
+    const long long minutes = hours ? ms / 60000 % 60 : ms / 60000;
+    QString out = twoDigits(minutes) + ':' + twoDigits(ms / 1000 % 60) + '.' +
+                  QStringLiteral("%1").arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    if (hours) out.prepend(QString::number(ms / 3600000) + ':');
+    return out;
+}
+
+}  // namespace trackdesk

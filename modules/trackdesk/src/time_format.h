@@ -1,0 +1,25 @@
+#pragma once
+// How the editor writes a position: as timecode (HH:MM:SS:FF, the default),
+// as a frame number, or in seconds (MM:SS.mmm, with hours in front for
+// movies of an hour or more).
+
+#include <QString>
+
+namespace trackdesk {
+
+enum class TimeMode { Timecode, Frames, Seconds };
+
+// The mode that follows `mode` when the time display is clicked.
+TimeMode nextTimeMode(TimeMode mode);
+const char* timeModeName(TimeMode mode);
+
+struct TimeFormat {
+    double fps = 25.0;
+    // Whether hours are written in the seconds mode (movie of an hour or more).
+    bool hours = false;
+
+    // ms is the start of a frame or any time inside it.
+    QString text(int ms, TimeMode mode) const;
+};
+
+}  // namespace trackdesk

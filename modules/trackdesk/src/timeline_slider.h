@@ -1,0 +1,42 @@
+#pragma once
+// The timeline: a slider over the movie's milliseconds on which a click jumps
+// to the clicked point (not a page step) and goes on as a drag, and whose
+// wheel moves frame by frame. The slider reports the hand's gestures; what
+// they do is the editor's business.
+
+#include <QSlider>
+
+#include "wheel_notches.h"
+
+namespace trackdesk {
+
+class TimelineSlider : public QSlider {
+    Q_OBJECT
+public:
+    explicit TimelineSlider(QWidget* parent = nullptr);
+
+    // Sets the value without reporting a gesture.
+    void showPosition(int ms);
+    // The value a press at x (in the slider's coordinates) selects.
+    int valueAt(int x) const;
+
+signals:
+    // A press put the handle at ms; moves and a release follow.
+    void pressedAt(int ms);
+    void draggedTo(int ms);
+    void releasedAt(int ms);
+    // Whole wheel notches, positive away from the user.
+    void wheelNotches(int notches);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    bool pressed_ = false;
+    WheelNotches wheel_;
+};
+
+}  // namespace trackdesk

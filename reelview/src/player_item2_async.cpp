@@ -1,0 +1,41 @@
+// Pictures for an interactive position change (scrubbing, stepping), with a
+// report of which frame came.
+
+#include <cmath>
+
+#include "ff/decoder.h"
+#include "player_item2_p.h"
+#include "reelview/player_item2.h"
+
+namespace orxa {
+
+void PlayerItem2::showFrameAsync(int timeMs, bool exact, std::function<void(int frameMs)> done) {
+    std::lock_guard<std::mutex> lock(decoderMutex_);
+    ff::FFDecoder* dec = m_d->vdec_;
+    if (!dec) {
+        if (done) done(-1);
+        return;
+    }
+    openIfClosed(dec, m_d->ctx_, m_d->videoIndex_, ff::MediaType_Video);
+    ff::RequireVideoFrame req;
+    req.time_ = ff::Rational{timeMs, 1000};
+    req.exact_ = exact ? 1 : 0;
+    req.divider_ = dec->getImageDivider(ff::MemoryMode_Preview);
+    req.reserved_ = 0;
+    // The item outlives the callback: it destroys its decoders, which finish
+    // their callbacks, before it is gone.
+    dec->getVideoFrameAsync(req, [this, done = std::move(done)](std::shared_ptr<ff::VFrameCtx> f) {
+        int frameMs = -1;
+        if (f && f->pixels_) {
+            priUpdateVFrame(m_d, f);
+            queueRepaint();
+            const ff::Rational t = f->time_;
+            // Rounded up: the first whole millisecond inside the frame.
+            frameMs =
+                t.den ? static_cast<int>(std::ceil(double(t.num) * 1000.0 / t.den - 1e-6)) : 0;
+        }
+        if (done) done(frameMs);
+    });
+}
+
+}  // namespace orxa
