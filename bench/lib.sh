@@ -25,3 +25,15 @@ make_clip() {
   tmp="$(dirname "$out")/.tmp.$(basename "$out")"
   ffmpeg -hide_banner -loglevel error -nostdin -y "$@" "$tmp" && mv -f "$tmp" "$out"
 }
+
+# make_movie <output> <WxH> <fps> <seconds> <gop> [<video filter>]: through
+# make_clip, an H.264 test pattern (then the filter, if any) with a 440 Hz AAC
+# tone, the shape of a camera clip.
+make_movie() {
+  local out=$1 size=$2 rate=$3 seconds=$4 gop=$5 filter=${6:+,$6}
+  make_clip "$out" \
+    -f lavfi -i "testsrc2=size=$size:rate=$rate:duration=$seconds$filter" \
+    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$seconds" \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g "$gop" \
+    -c:a aac -b:a 128k -ac 2 -movflags +faststart
+}

@@ -14,11 +14,7 @@ runs=${RUNS:-5}
 
 media="$build/bench-media"
 clip="$media/start_1080p25.mp4"
-make_clip "$clip" \
-  -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=20" \
-  -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=20" \
-  -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 \
-  -c:a aac -b:a 128k -ac 2 -movflags +faststart
+make_movie "$clip" 1920x1080 25 20 50
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -12,11 +12,7 @@ bin=$(bench_binary "$build" OrxAVEdit)
 
 media="$build/bench-media"
 clip="$media/playback_1080p30_grain.mp4"
-make_clip "$clip" \
-  -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=10,noise=alls=12:allf=t+u" \
-  -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=10" \
-  -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 60 \
-  -c:a aac -b:a 128k -ac 2 -movflags +faststart
+make_movie "$clip" 1920x1080 30 10 60 "noise=alls=12:allf=t+u"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
