@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <ostream>
+#include <string>
 
 #include "app_session.h"
 
@@ -278,16 +279,44 @@ TEST(DesktopTest, TheKeyListNamesEveryKey) {
             << key << " in " << keys.join(' ').toStdString();
 }
 
-TEST(DesktopTest, ARunWithTheSampleMovieWritesNothingOnTheTerminal) {
+// The sound device as the user's machine may have it: one that plays (here it
+// records to a file) and none at all.
+struct QuietCase {
+    const char* name;
+    const char* device;  // ORX_WAVEOUT_DEVICE; "" records into a file
+    bool sound;
+};
+void PrintTo(const QuietCase& c, std::ostream* os) { *os << c.name; }
+
+class QuietTerminalTest : public testing::TestWithParam<QuietCase> {};
+
+TEST_P(QuietTerminalTest, PlayingTheSampleMovieWritesNothingOnTheTerminal) {
     AppSession::Options options;
     options.captureStandardError = true;
+    options.device = QString::fromLatin1(GetParam().device);
     options.arguments = QStringList{sampleMovie()};
     AppSession app(options);
     ASSERT_TRUE(app.started());
     ASSERT_TRUE(waitForEditor(app, [](const State& s) { return num(s, "thumbnails") == 10; }));
+    app.command(QStringLiteral("trackdesk.play"));
+    State s;
+    ASSERT_TRUE(waitForEditor(
+        app, [](const State& st) { return num(st, "position") >= 2000; }, &s));
+    EXPECT_EQ(s.value("silent"), GetParam().sound ? "0" : "1");
     app.command(QStringLiteral("trackdesk.seek 5000"));
     EXPECT_EQ(app.quit(), 0);
     EXPECT_EQ(app.standardError(), QString());
+    // What the sound output has to say went into the log instead.
+    EXPECT_TRUE(app.log().contains(GetParam().sound ? QLatin1String("[waveout] opened")
+                                                    : QLatin1String("CWaveOut::Open - Failed")))
+        << app.log().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, QuietTerminalTest,
+                         testing::Values(QuietCase{"sound", "", true},
+                                         QuietCase{"noDevice", "no_such_pcm_device", false}),
+                         [](const testing::TestParamInfo<QuietCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

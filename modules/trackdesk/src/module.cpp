@@ -38,6 +38,7 @@
 #include "mh/interface.h"
 #include "module_support.h"
 #include "reelview/movie_info.h"
+#include "sound_output_log.h"
 
 MH_DECLARE_SLOT();
 
@@ -240,6 +241,8 @@ void tearDown() {
     if (g_desk) delete g_desk->editor.data();
     delete g_desk;
     g_desk = nullptr;
+    // After the playback has closed the device, which says so.
+    trackdesk::logSoundOutputLines(false);
     // The decoder library keeps idle thumbnail decoders (with their threads)
     // for the next request; there is none after this, and threads still
     // running when the process ends trip up the exit.
@@ -249,6 +252,7 @@ void tearDown() {
 void forget() {
     removeCommands();
     g_desk = nullptr;
+    trackdesk::logSoundOutputLines(false);
 }
 
 }  // namespace
@@ -259,6 +263,7 @@ extern "C" MH_EXPORT int mh_module_init(mh::Interface* iface) {
         return 1;
     if (g_desk) return 0;
     g_desk = new Desk;
+    trackdesk::logSoundOutputLines(true);
     readSettings(iface->settings);
     registerCommands(iface->commands);
     QTimer::singleShot(0, qApp, &buildEditor);
