@@ -198,8 +198,9 @@ void PlayerItem2::cycleChannel(int n, int type) {
     if (index == current) return;
     current = index;
     ff::FFDecoder* dec = audio ? m_d->adec_ : m_d->vdec_;
-    // The next request opens the decoder on the new stream.
-    if (dec && dec->isOpened()) dec->close();
+    // The next request opens the decoder on the new stream (close also forgets
+    // an open still waiting for its first request).
+    if (dec) dec->close();
 }
 
 void PlayerItem2::set_volume(int volume) { m_d->volume_ = volume; }

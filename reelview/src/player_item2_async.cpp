@@ -16,7 +16,7 @@ void PlayerItem2::showFrameAsync(int timeMs, bool exact, std::function<void(int 
         if (done) done(-1);
         return;
     }
-    openIfClosed(dec, m_d->ctx_, m_d->videoIndex_, ff::MediaType_Video);
+    openIfClosed(dec, m_d->ctx_, m_d->videoIndex_, ff::MediaType_Video, OpenOn::FirstRequest);
     ff::RequireVideoFrame req;
     req.time_ = ff::Rational{timeMs, 1000};
     req.exact_ = exact ? 1 : 0;

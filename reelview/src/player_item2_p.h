@@ -74,11 +74,22 @@ inline ff::StreamCtx const* streamOfType(ff::MovieCtx const* ctx, int index, int
     return stream && stream->type_ == type ? stream : nullptr;
 }
 
+// Where a closed decoder opens: here, or at its next request, which for an
+// asynchronous one is on the decoder's own thread (a GUI thread does not wait
+// for the file).
+enum class OpenOn { ThisThread, FirstRequest };
+
 // Opens a closed decoder on its chosen stream; the result of open is not
 // needed, a decoder that stays closed yields empty frames.
-inline void openIfClosed(ff::FFDecoder* dec, ff::MovieCtx const* ctx, int index, int type) {
+inline void openIfClosed(ff::FFDecoder* dec, ff::MovieCtx const* ctx, int index, int type,
+                         OpenOn on = OpenOn::ThisThread) {
     if (dec->isOpened() || index < 0) return;
-    if (ff::StreamCtx const* stream = streamOfType(ctx, index, type)) dec->open(stream);
+    ff::StreamCtx const* stream = streamOfType(ctx, index, type);
+    if (!stream) return;
+    if (on == OpenOn::FirstRequest)
+        dec->openOnFirstRequest(stream);
+    else
+        dec->open(stream);
 }
 
 }  // namespace orxa

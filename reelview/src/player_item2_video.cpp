@@ -133,7 +133,9 @@ void PlayerItem2::playVFrame(FrameFor ffor, const FramePts& pts, QPainter* paint
         std::lock_guard<std::mutex> lock(decoderMutex_);
         ff::FFDecoder* dec = m_d->vdec_;
         if (!dec) return;
-        openIfClosed(dec, m_d->ctx_, m_d->videoIndex_, ff::MediaType_Video);
+        // A seek only asks: the decoder opens on its own thread.
+        openIfClosed(dec, m_d->ctx_, m_d->videoIndex_, ff::MediaType_Video,
+                     ffor == FrameFor_Seek ? OpenOn::FirstRequest : OpenOn::ThisThread);
         ff::RequireVideoFrame req;
         req.time_ = ff::Rational{pts.timeMs, 1000};
         req.exact_ = 1;

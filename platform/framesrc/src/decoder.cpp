@@ -34,6 +34,9 @@ struct FFDecoder::Impl : std::enable_shared_from_this<FFDecoder::Impl> {
     std::unique_ptr<VideoSource> video;
     std::unique_ptr<AudioSource> audio;
     std::atomic<StreamCtx const*> stream{nullptr};
+    // Opened (under op) by the next request while the decoder is closed:
+    // openOnFirstRequest. Null: nothing to open.
+    std::atomic<StreamCtx const*> deferred{nullptr};
 
     // The worker and its one waiting request.
     std::mutex qm;
@@ -53,10 +56,42 @@ struct FFDecoder::Impl : std::enable_shared_from_this<FFDecoder::Impl> {
         stream = nullptr;
     }
 
+    bool openLocked(StreamCtx const* s) {
+        closeLocked();
+        if (!s || !s->movie_ || s->index_ < 0 || s->index_ >= s->movie_->streamCount_ ||
+            s->movie_->streams_[s->index_] != s)
+            return false;
+        if (s->type_ != MediaType_Video && s->type_ != MediaType_Audio) return false;
+        try {
+            FormatPtr fmt = takeDemuxer(s->movie_, &cancel);
+            if (!fmt) return false;
+            if (s->type_ == MediaType_Video) {
+                auto v = std::make_unique<VideoSource>(std::move(fmt), s->index_, &cancel);
+                if (!v->ok()) return false;
+                video = std::move(v);
+            } else {
+                auto a = std::make_unique<AudioSource>(std::move(fmt), s->index_, &cancel);
+                if (!a->ok()) return false;
+                audio = std::move(a);
+            }
+        } catch (...) {
+            closeLocked();
+            return false;
+        }
+        stream = s;
+        return true;
+    }
+
+    void openDeferredLocked() {
+        StreamCtx const* s = deferred.exchange(nullptr);
+        if (s && !stream.load()) openLocked(s);
+    }
+
     // exact: the frame shown at the time, else the keyframe at or before it.
     std::shared_ptr<VFrameCtx> videoFrame(Rational time, Fit const& fit, bool exact,
                                           std::atomic<bool> const* stop = nullptr) {
         std::lock_guard<std::mutex> lock(op);
+        openDeferredLocked();
         if (!video) return nullptr;
         try {
             return exact ? video->frameAt(time, fit, stop) : video->keyframeAt(time, fit, stop);
@@ -67,6 +102,7 @@ struct FFDecoder::Impl : std::enable_shared_from_this<FFDecoder::Impl> {
 
     std::shared_ptr<AFrameCtx> audioFrame(RequireAudioFrame const& req) {
         std::lock_guard<std::mutex> lock(op);
+        openDeferredLocked();
         if (!audio) return nullptr;
         try {
             return audio->range(req);
@@ -168,34 +204,18 @@ FFDecoder::~FFDecoder() {
 }
 
 bool FFDecoder::open(StreamCtx const* s) {
+    d_->deferred = nullptr;
     d_->dropQueued();
     std::lock_guard<std::mutex> lock(d_->op);
-    d_->closeLocked();
-    if (!s || !s->movie_ || s->index_ < 0 || s->index_ >= s->movie_->streamCount_ ||
-        s->movie_->streams_[s->index_] != s)
-        return false;
-    if (s->type_ != MediaType_Video && s->type_ != MediaType_Audio) return false;
-    try {
-        FormatPtr fmt = takeDemuxer(s->movie_, &d_->cancel);
-        if (!fmt) return false;
-        if (s->type_ == MediaType_Video) {
-            auto v = std::make_unique<VideoSource>(std::move(fmt), s->index_, &d_->cancel);
-            if (!v->ok()) return false;
-            d_->video = std::move(v);
-        } else {
-            auto a = std::make_unique<AudioSource>(std::move(fmt), s->index_, &d_->cancel);
-            if (!a->ok()) return false;
-            d_->audio = std::move(a);
-        }
-    } catch (...) {
-        d_->closeLocked();
-        return false;
-    }
-    d_->stream = s;
-    return true;
+    return d_->openLocked(s);
+}
+
+void FFDecoder::openOnFirstRequest(StreamCtx const* s) {
+    if (!isOpened()) d_->deferred = s;
 }
 
 void FFDecoder::close() {
+    d_->deferred = nullptr;
     d_->dropQueued();
     d_->cancel = true;  // cuts a running decode short
     std::lock_guard<std::mutex> lock(d_->op);
@@ -209,6 +229,7 @@ StreamCtx const* FFDecoder::streamContex() const { return d_->stream.load(); }
 
 int FFDecoder::getImageDivider(MemoryMode mode) const {
     StreamCtx const* s = d_->stream.load();
+    if (!s) s = d_->deferred.load();
     if (mode != MemoryMode_Preview || !s || s->type_ != MediaType_Video) return 1;
     int const byWidth = (s->width_ + kPreviewWidth - 1) / kPreviewWidth;
     int const byHeight = (s->height_ + kPreviewHeight - 1) / kPreviewHeight;

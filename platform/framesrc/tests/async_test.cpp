@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "ff/image.h"
-
+#include "fetch_async.h"
 #include "ff/decoder.h"
+#include "ff/image.h"
 #include "media_env.h"
 
 namespace {
@@ -45,6 +45,56 @@ private:
     bool open_ = false;
 };
 
+// Told to open at its first request, a decoder opens on the worker: the
+// caller does not wait for the file, the request gets its frame, and the size
+// of the preview is known before.
+TEST(Async, OpensOnTheWorkerAtTheFirstRequest) {
+    ff::StreamCtx const* s = videoStream("h264_bframes.mp4");
+    ASSERT_NE(s, nullptr);
+    ff::FFDecoder dec;
+    dec.openOnFirstRequest(s);
+    EXPECT_FALSE(dec.isOpened());
+    bool arrived = false;
+    auto f = fstest::fetchAsync(dec, at(1000), &arrived);
+    ASSERT_TRUE(arrived);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(dec.isOpened());
+    EXPECT_EQ(dec.streamContex(), s);
+
+    // A 4K stream that is not part of its movie: halved for the preview while
+    // it waits, and no frame once the request finds it cannot be opened.
+    ff::StreamCtx wide = *s;
+    wide.width_ = 3840;
+    wide.height_ = 2160;
+    ff::FFDecoder other;
+    other.openOnFirstRequest(&wide);
+    EXPECT_EQ(other.getImageDivider(ff::MemoryMode_Preview), 2);
+    f = fstest::fetchAsync(other, at(1000), &arrived);
+    ASSERT_TRUE(arrived);
+    EXPECT_FALSE(f);
+    EXPECT_FALSE(other.isOpened());
+}
+
+// close() and open() forget a stream that waits for its first request.
+TEST(Async, CloseAndOpenForgetAWaitingStream) {
+    ff::MovieCtx* m = ff::getMovieInfo(mediaPath("sample.mp4").c_str(), nullptr);
+    ASSERT_TRUE(m && m->videoCount_ && m->audioCount_);
+    ff::StreamCtx const* video = m->streams_[m->videoIndex_[0]];
+    ff::StreamCtx const* audio = m->streams_[m->audioIndex_[0]];
+    ff::FFDecoder dec;
+    dec.openOnFirstRequest(video);
+    dec.close();
+    bool arrived = false;
+    EXPECT_FALSE(fstest::fetchAsync(dec, at(500), &arrived));
+    EXPECT_TRUE(arrived);
+    EXPECT_FALSE(dec.isOpened());
+
+    dec.openOnFirstRequest(audio);
+    ASSERT_TRUE(dec.open(video));
+    EXPECT_TRUE(dec.getVideoFrame(at(500)));
+    EXPECT_EQ(dec.streamContex(), video);
+}
+
 TEST(Async, BurstDeliversTheLastAndDecodesFew) {
     ff::FFDecoder dec;
     ASSERT_TRUE(dec.open(videoStream("h264_bframes.mp4")));
@@ -63,7 +113,10 @@ TEST(Async, BurstDeliversTheLastAndDecodesFew) {
     for (int i = 1; i <= burst; ++i) {
         dec.getVideoFrameAsync(at(i * 100), [&, i](std::shared_ptr<ff::VFrameCtx> f) {
             std::lock_guard<std::mutex> lock(m);
-            if (!f) { ++empty; return; }
+            if (!f) {
+                ++empty;
+                return;
+            }
             ++frames;
             if (i == burst) {
                 lastFrame = f;
@@ -74,8 +127,8 @@ TEST(Async, BurstDeliversTheLastAndDecodesFew) {
     release.open();
     ASSERT_TRUE(last.wait());
     std::lock_guard<std::mutex> lock(m);
-    EXPECT_EQ(frames, 1);            // only the newest request was decoded
-    EXPECT_EQ(empty, burst - 1);     // every replaced one was told so
+    EXPECT_EQ(frames, 1);         // only the newest request was decoded
+    EXPECT_EQ(empty, burst - 1);  // every replaced one was told so
     ASSERT_TRUE(lastFrame);
     // 3.0 s at 30000/1001 fps: frame 89 starts at 2.9696 s.
     EXPECT_EQ(lastFrame->time_.num * 30000, 89 * 1001 * lastFrame->time_.den);
@@ -109,7 +162,7 @@ TEST(Async, DestructionEndsPendingRequests) {
     EXPECT_EQ(token.use_count(), 1);  // every callback object is gone with the decoder
     EXPECT_EQ(calls[0].load(), 1);
     for (int i = 1; i < 5; ++i) EXPECT_LE(calls[i].load(), 1) << i;
-    EXPECT_LE(frames.load(), 2);      // the running one and at most the newest waiting one
+    EXPECT_LE(frames.load(), 2);  // the running one and at most the newest waiting one
 }
 
 TEST(Async, CallbackMayDestroyItsOwnDecoder) {
@@ -173,7 +226,8 @@ TEST(Async, PicturesAndCollectionFromSeveralThreads) {
         users.emplace_back([&, t] {
             for (int i = 0; i < 4; ++i) {
                 ff::Rational actual;
-                if (ff::getMovieImage(path.c_str(), {0.1 + 0.2 * i + 0.05 * t, {0, 0}, 64, 64, 1, 0}, &actual))
+                if (ff::getMovieImage(path.c_str(),
+                                      {0.1 + 0.2 * i + 0.05 * t, {0, 0}, 64, 64, 1, 0}, &actual))
                     ++pictures;
             }
         });

@@ -34,6 +34,12 @@ public:
     // Opens a video or audio stream of a context from probe/getMovieInfo.
     // An open decoder is closed first. A closed decoder opens again.
     bool open(StreamCtx const* stream);
+    // Opens the stream as open() does, but later: the next request opens it
+    // first while the decoder is still closed, an asynchronous one on the
+    // worker thread, so that a caller who must not wait for the file (a GUI
+    // thread) need not. Until then isOpened() is false and getImageDivider
+    // answers for this stream; open() and close() forget it.
+    void openOnFirstRequest(StreamCtx const* stream);
     // Waits for a running request, drops waiting ones (as the destructor does).
     void close();
     bool isOpened() const;
