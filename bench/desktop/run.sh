@@ -19,7 +19,11 @@ make_movie "$clip" 1920x1080 25 20 50
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+# The polls below start no process: on two cores a process per poll would
+# take time from the program being measured.
+now_ms() { local us=${EPOCHREALTIME/./}; echo $(( us / 1000 )); }
+elapsed_ms() { local us=${EPOCHREALTIME/./}; echo $(( us / 1000 - start )); }
+has() { [[ $'\t'${1# }$'\t' == *$'\t'$2$'\t'* ]]; }  # has <reply> <key=value>
 value() { tr '\t' '\n' <<<"$1" | sed -n "s/^ *$2=//p"; }
 
 # CPU time (user + system) a process has used so far, in milliseconds.
@@ -48,12 +52,12 @@ one_run() {
   }
   until [ -n "$window" ]; do
     ask panelhub.state
-    [ "$(value "$reply" visible)" = 1 ] && window=$(( $(now_ms) - start )) && window_cpu=$(cpu_ms "$pid")
+    has "$reply" visible=1 && window=$(elapsed_ms) && window_cpu=$(cpu_ms "$pid")
   done
   until [ -n "$picture" ]; do
     ask trackdesk.state || true
-    [ "$(value "$reply" pictureShown)" = 1 ] && picture=$(( $(now_ms) - start )) && picture_cpu=$(cpu_ms "$pid")
-    [ $(( $(now_ms) - start )) -gt 30000 ] && { echo "no picture within 30 s" >&2; return 1; }
+    has "$reply" pictureShown=1 && picture=$(elapsed_ms) && picture_cpu=$(cpu_ms "$pid")
+    (( ${EPOCHREALTIME/./} / 1000 - start > 30000 )) && { echo "no picture within 30 s" >&2; return 1; }
   done
   # Quit once the window is complete (its thumbnails in place), as a user would.
   until [ "$(value "$reply" thumbnails)" = 10 ]; do
