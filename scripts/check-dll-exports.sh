@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # check-dll-exports.sh OBJDUMP DLL
-# The pcmsink DLL exports the orxa::AudioPlayer interface and nothing else
-# (no engine, queue or runtime internals), and plays through WINMM.dll.
+# The pcmsink DLL exports the orxa::AudioPlayer interface and
+# orxa::setDiagnosticSink and nothing else (no engine, queue or runtime
+# internals), and plays through WINMM.dll.
 set -euo pipefail
 objdump=$1
 dll=$2
@@ -18,6 +19,7 @@ while IFS= read -r name; do
   [ -z "$name" ] && continue
   case "$name" in
     "orxa::AudioPlayer::"* | "vtable for orxa::AudioPlayer" | "typeinfo for orxa::AudioPlayer") ;;
+    "orxa::setDiagnosticSink("*) ;;
     *) echo "$dll: exports more than the player: $name"; status=1 ;;
   esac
 done <<<"$exports"
@@ -29,9 +31,12 @@ for member in "AudioPlayer()" "~AudioPlayer()" "play(int, int, int)" "stop()" \
     { echo "$dll: does not export orxa::AudioPlayer::$member"; status=1; }
 done
 
+grep -q "^orxa::setDiagnosticSink(" <<<"$exports" ||
+  { echo "$dll: does not export orxa::setDiagnosticSink"; status=1; }
+
 grep -qi "DLL Name: WINMM.dll" <<<"$dump" || { echo "$dll: does not import WINMM.dll"; status=1; }
 
 if [ $status -eq 0 ]; then
-  echo "$dll: exports exactly orxa::AudioPlayer ($(wc -l <<<"$exports") symbols), imports WINMM.dll"
+  echo "$dll: exports exactly orxa::AudioPlayer and orxa::setDiagnosticSink ($(wc -l <<<"$exports") symbols), imports WINMM.dll"
 fi
 exit $status
