@@ -183,6 +183,22 @@ protected:
         std::lock_guard<std::mutex> lock(mutex_);
         return lines_;
     }
+    // What a play() that finds no device writes on the terminal.
+    struct Terminal {
+        std::string out, err;
+    };
+    Terminal playWithoutADevice() {
+        vw::failNextOpen(0);
+        vw::failNextOpen(WAVE_MAPPER);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        AudioPlayer player;
+        EXPECT_FALSE(player.play(2, 44100, 2));
+        Terminal t;
+        t.out = testing::internal::GetCapturedStdout();
+        t.err = testing::internal::GetCapturedStderr();
+        return t;
+    }
     bool received(orxa::DiagnosticKind kind, const std::string& start) {
         for (const Line& line : lines())
             if (line.first == kind && line.second.compare(0, start.size(), start) == 0) return true;
@@ -224,14 +240,9 @@ TEST_F(DiagnosticSinkTest, ThePlaybacksLinesReachTheSinkAndNotTheTerminal) {
 }
 
 TEST_F(DiagnosticSinkTest, AFailedOpenIsAFailureInTheSink) {
-    vw::failNextOpen(0);
-    vw::failNextOpen(WAVE_MAPPER);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    AudioPlayer player;
-    EXPECT_FALSE(player.play(2, 44100, 2));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const Terminal terminal = playWithoutADevice();
+    EXPECT_EQ(terminal.out, "");
+    EXPECT_EQ(terminal.err, "");
     const std::vector<Line> got = lines();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], Line(orxa::DiagnosticKind::Failure, "CWaveOut::Open - Failed !\n"));
@@ -241,15 +252,9 @@ TEST_F(DiagnosticSinkTest, AFailedOpenIsAFailureInTheSink) {
 
 TEST_F(DiagnosticSinkTest, WithoutASinkTheLinesGoToTheTerminalAgain) {
     orxa::setDiagnosticSink(nullptr, nullptr);
-    vw::failNextOpen(0);
-    vw::failNextOpen(WAVE_MAPPER);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    AudioPlayer player;
-    EXPECT_FALSE(player.play(2, 44100, 2));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "CWaveOut::Open - Failed !\n");
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("CWaveOut::Open - Failed, err="),
-              std::string::npos);
+    const Terminal terminal = playWithoutADevice();
+    EXPECT_EQ(terminal.out, "CWaveOut::Open - Failed !\n");
+    EXPECT_NE(terminal.err.find("CWaveOut::Open - Failed, err="), std::string::npos);
     EXPECT_TRUE(lines().empty());
 }
 
