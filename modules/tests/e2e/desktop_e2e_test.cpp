@@ -280,21 +280,23 @@ TEST(DesktopTest, TheKeyListNamesEveryKey) {
 }
 
 // The sound device as the user's machine may have it: one that plays (here it
-// records to a file) and none at all.
+// records to a file) and none at all; and a movie whose damage makes the
+// decoder complain all along.
 struct QuietCase {
     const char* name;
     const char* device;  // ORX_WAVEOUT_DEVICE; "" records into a file
+    const char* movie;
     bool sound;
 };
 void PrintTo(const QuietCase& c, std::ostream* os) { *os << c.name; }
 
 class QuietTerminalTest : public testing::TestWithParam<QuietCase> {};
 
-TEST_P(QuietTerminalTest, PlayingTheSampleMovieWritesNothingOnTheTerminal) {
+TEST_P(QuietTerminalTest, PlayingAMovieWritesNothingOnTheTerminal) {
     AppSession::Options options;
     options.captureStandardError = true;
     options.device = QString::fromLatin1(GetParam().device);
-    options.arguments = QStringList{sampleMovie()};
+    options.arguments = QStringList{mediaFile(QString::fromLatin1(GetParam().movie))};
     AppSession app(options);
     ASSERT_TRUE(app.started());
     ASSERT_TRUE(waitForEditor(app, [](const State& s) { return num(s, "thumbnails") == 10; }));
@@ -312,11 +314,11 @@ TEST_P(QuietTerminalTest, PlayingTheSampleMovieWritesNothingOnTheTerminal) {
         << app.log().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, QuietTerminalTest,
-                         testing::Values(QuietCase{"sound", "", true},
-                                         QuietCase{"noDevice", "no_such_pcm_device", false}),
-                         [](const testing::TestParamInfo<QuietCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Devices, QuietTerminalTest,
+    testing::Values(QuietCase{"sound", "", "sample.mp4", true},
+                    QuietCase{"noDevice", "no_such_pcm_device", "sample.mp4", false},
+                    QuietCase{"damagedMovie", "", "bitflip.mp4", true}),
+    [](const testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
