@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     // A new name per input: the library caches contexts by path.
     static unsigned counter = 0;
-    std::string const path = "/tmp/framesrc-fuzz-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    std::string const path =
+        "/tmp/framesrc-fuzz-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     if (ff::MovieCtx* m = ff::FFDecoder::probe(path.c_str(), nullptr)) {
         if (m->videoCount_ > 0) {
             ff::FFDecoder dec;
-            if (dec.open(m->streams_[m->videoIndex_[0]])) dec.getVideoFrame({{0, 1}, 1, dec.getImageDivider(ff::MemoryMode_Preview), 0});
+            if (dec.open(m->streams_[m->videoIndex_[0]]))
+                dec.getVideoFrame({{0, 1}, 1, dec.getImageDivider(ff::MemoryMode_Preview), 0});
         }
         if (m->audioCount_ > 0) {
             ff::FFDecoder dec;

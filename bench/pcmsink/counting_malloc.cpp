@@ -28,7 +28,8 @@ size_t bootstrap_used;
 bool resolving;
 
 bool from_bootstrap(void* p) {
-    return p >= static_cast<void*>(bootstrap) && p < static_cast<void*>(bootstrap + sizeof bootstrap);
+    return p >= static_cast<void*>(bootstrap) &&
+           p < static_cast<void*>(bootstrap + sizeof bootstrap);
 }
 
 void* bootstrap_alloc(size_t n) {

@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
     player.stop();
 
     const double percent = 100.0 * cpu / wall;
-    printf("idle playback on null, 44100 Hz stereo 16-bit, %.1f s: cpu %.3f s = %.3f %% of one core"
-           " (limit 1 %%): %s\n",
-           wall, cpu, percent, percent < 1.0 ? "PASS" : "FAIL");
+    printf(
+        "idle playback on null, 44100 Hz stereo 16-bit, %.1f s: cpu %.3f s = %.3f %% of one core"
+        " (limit 1 %%): %s\n",
+        wall, cpu, percent, percent < 1.0 ? "PASS" : "FAIL");
     return percent < 1.0 ? 0 : 1;
 }

@@ -46,7 +46,8 @@ long measure(int packet, double seconds) {
     std::vector<long> played(record.size() + 1, 0);
     for (size_t i = 0; i < record.size(); ++i) {
         const auto& bytes = record[i].bytes;
-        const bool silence = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+        const bool silence =
+            std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
         played[i + 1] = played[i] + (silence ? 0 : long(bytes.size()));
     }
     long worst = 0;

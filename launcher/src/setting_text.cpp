@@ -41,8 +41,7 @@ SettingNumber parseSettingNumber(std::string_view text) {
     if (saturated)
         return {SettingNumber::Kind::Number,
                 negative ? kMin : std::numeric_limits<long long>::max()};
-    if (!negative)
-        value = value == kMin ? std::numeric_limits<long long>::max() : -value;
+    if (!negative) value = value == kMin ? std::numeric_limits<long long>::max() : -value;
     return {SettingNumber::Kind::Number, value};
 }
 
@@ -54,9 +53,12 @@ long long readNumberSetting(std::string_view text) {
 bool readSwitchSetting(std::string_view text, bool blankDefault) {
     const SettingNumber n = parseSettingNumber(text);
     switch (n.kind) {
-    case SettingNumber::Kind::Blank: return blankDefault;
-    case SettingNumber::Kind::NotANumber: return false;
-    case SettingNumber::Kind::Number: return n.value != 0;
+        case SettingNumber::Kind::Blank:
+            return blankDefault;
+        case SettingNumber::Kind::NotANumber:
+            return false;
+        case SettingNumber::Kind::Number:
+            return n.value != 0;
     }
     return false;
 }

@@ -2,10 +2,9 @@
 // One QCoreApplication for a whole test program (created before the first
 // test, destroyed after the last).
 
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <memory>
 
 namespace orxtest {

@@ -12,7 +12,6 @@
 #include <QTextCodec>
 #include <QThread>
 #include <QTimer>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -39,10 +38,14 @@ void markLog(const char* what) {
 
 std::string describe(const mh::Value& v) {
     switch (v.kind()) {
-    case mh::Value::Kind::None: return "none";
-    case mh::Value::Kind::Integer: return "int:" + v.toText();
-    case mh::Value::Kind::Boolean: return "bool:" + v.toText();
-    case mh::Value::Kind::Text: return "text:" + v.text();
+        case mh::Value::Kind::None:
+            return "none";
+        case mh::Value::Kind::Integer:
+            return "int:" + v.toText();
+        case mh::Value::Kind::Boolean:
+            return "bool:" + v.toText();
+        case mh::Value::Kind::Text:
+            return "text:" + v.text();
     }
     return "?";
 }
@@ -59,7 +62,8 @@ void recordStartState() {
     record("description", info.description());
     record("company", info.company());
     record("website", info.website());
-    for (const char* key : {"host", "channel_id", "product_type", "release", "global_machineid", "language"})
+    for (const char* key :
+         {"host", "channel_id", "product_type", "release", "global_machineid", "language"})
         record(std::string("value.") + key, describe(info.value(key)));
     record("logLevel", std::to_string(host->logger->level()));
     record("fineTimer", host->system->timerResolutionFine() ? "1" : "0");
@@ -72,7 +76,8 @@ void recordStartState() {
     record("locale", QLocale().name().toStdString());
     record("localeCodec", QTextCodec::codecForLocale()->name().toStdString());
     record("tr.err_open",
-           QCoreApplication::translate("orxa::PlayerItem2", "Could not open (%1)", "err_open").toStdString());
+           QCoreApplication::translate("orxa::PlayerItem2", "Could not open (%1)", "err_open")
+               .toStdString());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // start-up takes from the timer and console keys (which keys are read, which
 // defaults are written).
 
+#include "setting_text.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,7 +13,6 @@
 
 #include "host_settings.h"
 #include "mh/interface.h"
-#include "setting_text.h"
 
 namespace {
 
@@ -92,7 +93,9 @@ public:
         writes[key] = text;
         values_[key] = text;
     }
-    const char* intern(const std::string& text) override { return interned_.emplace_back(text).c_str(); }
+    const char* intern(const std::string& text) override {
+        return interned_.emplace_back(text).c_str();
+    }
     bool save() override { return true; }
     void clear() override { values_.clear(); }
     bool isDebug() override { return false; }
@@ -120,14 +123,13 @@ TEST_P(FineTimerTest, ReadsTheKey) {
     EXPECT_EQ(settings.writes, c.written);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, FineTimerTest,
-    testing::Values(TimerCase{{}, false, {{"timer.resolution", "0"}}},
-                    TimerCase{{{"timer.resolution", "1"}}, true, {}},
-                    TimerCase{{{"timer.resolution", " 7"}}, true, {}},
-                    TimerCase{{{"timer.resolution", "abc"}}, false, {}},
-                    TimerCase{{{"timer.resolution", "0"}}, false, {}},
-                    TimerCase{{{"timer.resolution", ""}}, false, {}}));
+INSTANTIATE_TEST_SUITE_P(Keys, FineTimerTest,
+                         testing::Values(TimerCase{{}, false, {{"timer.resolution", "0"}}},
+                                         TimerCase{{{"timer.resolution", "1"}}, true, {}},
+                                         TimerCase{{{"timer.resolution", " 7"}}, true, {}},
+                                         TimerCase{{{"timer.resolution", "abc"}}, false, {}},
+                                         TimerCase{{{"timer.resolution", "0"}}, false, {}},
+                                         TimerCase{{{"timer.resolution", ""}}, false, {}}));
 
 struct ConsoleCase {
     int level;
@@ -166,11 +168,23 @@ INSTANTIATE_TEST_SUITE_P(
         ConsoleCase{9, Stored{{"log.console", "true"}}, std::nullopt, {}, 1},
         ConsoleCase{9, Stored{{"log.console", "1"}}, Choice{{true, true}},
                     Stored{{"log.console.trace", "1"}, {"log.console.utf8", "1"}}, 3},
-        ConsoleCase{9, Stored{{"log.console", "2"}, {"log.console.trace", "0"}, {"log.console.utf8", ""}},
-                    Choice{{true, false}}, {}, 3},
-        ConsoleCase{9, Stored{{"log.console", "1"}, {"log.console.trace", " "}, {"log.console.utf8", "0"}},
-                    Choice{{false, true}}, {}, 3},
-        ConsoleCase{9, Stored{{"log.console", "1"}, {"log.console.trace", "no"}, {"log.console.utf8", "-3"}},
-                    Choice{{true, false}}, {}, 3}));
+        ConsoleCase{
+            9,
+            Stored{{"log.console", "2"}, {"log.console.trace", "0"}, {"log.console.utf8", ""}},
+            Choice{{true, false}},
+            {},
+            3},
+        ConsoleCase{
+            9,
+            Stored{{"log.console", "1"}, {"log.console.trace", " "}, {"log.console.utf8", "0"}},
+            Choice{{false, true}},
+            {},
+            3},
+        ConsoleCase{
+            9,
+            Stored{{"log.console", "1"}, {"log.console.trace", "no"}, {"log.console.utf8", "-3"}},
+            Choice{{true, false}},
+            {},
+            3}));
 
 }  // namespace

@@ -1,6 +1,8 @@
 // orx::Translator with a running module host: the language choice, the
 // catalogue's keys as the INI reader reports them, and the lookups.
 
+#include "orx/translator.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -8,13 +10,11 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "mh/interface.h"
-#include "orx/translator.h"
 #include "qt_environment.h"
 
 namespace {
@@ -83,7 +83,8 @@ struct LookupCase {
     const char* expected;  // null: falls through to the base
 };
 
-class TranslatorLookupTest : public TranslatorTest, public testing::WithParamInterface<LookupCase> {};
+class TranslatorLookupTest : public TranslatorTest,
+                             public testing::WithParamInterface<LookupCase> {};
 
 TEST_P(TranslatorLookupTest, LooksUpContextDotIdentifier) {
     const LookupCase& c = GetParam();
@@ -99,16 +100,19 @@ TEST_P(TranslatorLookupTest, LooksUpContextDotIdentifier) {
 INSTANTIATE_TEST_SUITE_P(
     Catalogues, TranslatorLookupTest,
     testing::Values(
-        LookupCase{"ContextAndIdentifier", "MainWindow.open=Öffnen\n", "MainWindow", "open", "Öffnen"},
-        LookupCase{"NoDisambiguationFallsThrough", "MainWindow.open=Öffnen\n", "MainWindow", nullptr, nullptr},
-        LookupCase{"NoDisambiguationSharesTheContextKey", "MainWindow.=Fenster\n", "MainWindow", nullptr,
-                   "Fenster"},
+        LookupCase{"ContextAndIdentifier", "MainWindow.open=Öffnen\n", "MainWindow", "open",
+                   "Öffnen"},
+        LookupCase{"NoDisambiguationFallsThrough", "MainWindow.open=Öffnen\n", "MainWindow",
+                   nullptr, nullptr},
+        LookupCase{"NoDisambiguationSharesTheContextKey", "MainWindow.=Fenster\n", "MainWindow",
+                   nullptr, "Fenster"},
         LookupCase{"NoContext", ".id=Ohne Kontext\n", nullptr, "id", "Ohne Kontext"},
         LookupCase{"OtherContext", "MainWindow.open=Öffnen\n", "Dialog", "open", nullptr},
         LookupCase{"ColonsInTheContext", "orxa::PlayerItem2.err_open=\"打开文件失败(%1)\"\n",
                    "orxa::PlayerItem2", "err_open", "打开文件失败(%1)"},
         LookupCase{"QuotedComma", "A.list=\"eins, zwei\"\n", "A", "list", "eins, zwei"},
-        LookupCase{"SectionBecomesAPrefix", "[Dialogs]\nMain.ok=Gut\n", "Dialogs/Main", "ok", "Gut"},
+        LookupCase{"SectionBecomesAPrefix", "[Dialogs]\nMain.ok=Gut\n", "Dialogs/Main", "ok",
+                   "Gut"},
         LookupCase{"SectionHidesTheBareKey", "[Dialogs]\nMain.ok=Gut\n", "Main", "ok", nullptr},
         LookupCase{"CommentsAreNotEntries", "; A.x=nein\nA.y=ja\n", "A", "x", nullptr}),
     [](const testing::TestParamInfo<LookupCase>& info) { return info.param.name; });
@@ -131,7 +135,8 @@ struct ChoiceCase {
     const char* chosen;
 };
 
-class TranslatorChoiceTest : public TranslatorTest, public testing::WithParamInterface<ChoiceCase> {};
+class TranslatorChoiceTest : public TranslatorTest,
+                             public testing::WithParamInterface<ChoiceCase> {};
 
 TEST_P(TranslatorChoiceTest, WithoutASettingTheSystemLocaleChooses) {
     const ChoiceCase& c = GetParam();
@@ -143,11 +148,12 @@ TEST_P(TranslatorChoiceTest, WithoutASettingTheSystemLocaleChooses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Locales, TranslatorChoiceTest,
-    testing::Values(ChoiceCase{"ChineseTaiwan", QLocale(QLocale::Chinese, QLocale::Taiwan), "zh-CN.ini"},
-                    ChoiceCase{"ChineseTraditionalHongKong",
-                               QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::HongKong),
-                               "zh-CN.ini"},
-                    ChoiceCase{"German", QLocale(QLocale::German, QLocale::Germany), "en-US.ini"}),
+    testing::Values(
+        ChoiceCase{"ChineseTaiwan", QLocale(QLocale::Chinese, QLocale::Taiwan), "zh-CN.ini"},
+        ChoiceCase{"ChineseTraditionalHongKong",
+                   QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::HongKong),
+                   "zh-CN.ini"},
+        ChoiceCase{"German", QLocale(QLocale::German, QLocale::Germany), "en-US.ini"}),
     [](const testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
 
 TEST_F(TranslatorTest, SettingNamingAMissingFileKeepsItsTextAndTranslatesNothing) {
@@ -160,7 +166,8 @@ TEST_F(TranslatorTest, SettingNamingAMissingFileKeepsItsTextAndTranslatesNothing
 }
 
 TEST_F(TranslatorTest, SettingCannotReachOutsideTheLanguageFolder) {
-    const QString outside = QDir(orx::languageDirectory()).absoluteFilePath("../outside-catalogue.ini");
+    const QString outside =
+        QDir(orx::languageDirectory()).absoluteFilePath("../outside-catalogue.ini");
     QFile f(outside);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("A.b=outside\n");
@@ -179,15 +186,15 @@ struct ShippedCase {
     const char* expected;
 };
 
-class ShippedCatalogueTest : public TranslatorTest, public testing::WithParamInterface<ShippedCase> {};
+class ShippedCatalogueTest : public TranslatorTest,
+                             public testing::WithParamInterface<ShippedCase> {};
 
 TEST_P(ShippedCatalogueTest, TranslatesTheMovieItemErrors) {
     const ShippedCase& c = GetParam();
-    const QByteArray text =
-        [&] {
-            QFile f(QString::fromLocal8Bit(std::getenv("ORX_BIN_DIR")) + "/language/" + c.file);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
+    const QByteArray text = [&] {
+        QFile f(QString::fromLocal8Bit(std::getenv("ORX_BIN_DIR")) + "/language/" + c.file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
     ASSERT_FALSE(text.isEmpty()) << c.file;
     chooseLanguage(writeCatalogue(text));
     const orx::Translator translator;
@@ -203,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ShippedCase{"zh-CN.ini", "err_unknown", "未知错误(-5)"},
                     ShippedCase{"en-US.ini", "err_open", "Failed to open the file (-5)"},
                     ShippedCase{"en-US.ini", "err_memory", "Memory allocation failed (-5)"},
-                    ShippedCase{"en-US.ini", "err_duration", "Could not read the video duration (-5)"},
+                    ShippedCase{"en-US.ini", "err_duration",
+                                "Could not read the video duration (-5)"},
                     ShippedCase{"en-US.ini", "err_unknown", "Unknown error (-5)"}));
 
 }  // namespace

@@ -1,5 +1,7 @@
 // FLQueue and FLPacketPool: result codes, byte counts, waking on abort and
 // buffer recycling.
+#include "fl_queue.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +11,6 @@
 #include <thread>
 
 #include "fl_packet_pool.h"
-#include "fl_queue.h"
 
 namespace {
 
@@ -114,11 +115,11 @@ TEST(FLQueue, FlushReleasesPacketsAndKeepsRunning) {
 
 TEST(FLQueueThreaded, BlockingBoundedPutWaitsForGet) {
     FLQueue queue;
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(queue.put_bounded(make_packet(10, char('0' + i)), 3, true), FLQ_OK);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(queue.put_bounded(make_packet(10, char('0' + i)), 3, true), FLQ_OK);
 
-    auto producer = std::async(std::launch::async, [&] {
-        return queue.put_bounded(make_packet(10, '3'), 3, true);
-    });
+    auto producer = std::async(std::launch::async,
+                               [&] { return queue.put_bounded(make_packet(10, '3'), 3, true); });
     // It cannot finish while the queue is full.
     EXPECT_EQ(producer.wait_for(50ms), std::future_status::timeout);
 
@@ -155,7 +156,8 @@ TEST(FLQueueThreaded, AbortWakesBothSidesOfOneQueue) {
     // no packet: both wait on the same queue, and abort must release both.
     FLQueue queue;
     FLPacket waiting = make_packet(10);
-    auto producer = std::async(std::launch::async, [&] { return queue.put_bounded(waiting, 0, true); });
+    auto producer =
+        std::async(std::launch::async, [&] { return queue.put_bounded(waiting, 0, true); });
     auto consumer = std::async(std::launch::async, [&] {
         FLPacket out{};
         return queue.get(&out, true);

@@ -23,7 +23,10 @@ public:
     // stream has none. Null for a bad request.
     std::shared_ptr<AFrameCtx> range(RequireAudioFrame const& req);
 
-    struct Stats { int seeks = 0; int decoded = 0; };
+    struct Stats {
+        int seeks = 0;
+        int decoded = 0;
+    };
     Stats const& stats() const { return stats_; }
 
 private:
@@ -48,9 +51,9 @@ private:
     AVChannelLayout swrInLayout_{};
     bool positioned_ = false;  // fifoStart_ is meaningful
     bool ended_ = false;
-    int64_t fifoStart_ = 0;    // output sample index of the fifo's first sample
+    int64_t fifoStart_ = 0;        // output sample index of the fifo's first sample
     int64_t lastEnd_ = INT64_MIN;  // end of the previous request
-    double expected_ = 0;      // output sample index where the next decoded frame should begin
+    double expected_ = 0;          // output sample index where the next decoded frame should begin
     Stats stats_;
 };
 

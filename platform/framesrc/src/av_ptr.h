@@ -15,16 +15,34 @@ extern "C" {
 
 namespace ff {
 
-struct FormatCloser { void operator()(AVFormatContext* p) const { avformat_close_input(&p); } };
-struct CodecFreer { void operator()(AVCodecContext* p) const { avcodec_free_context(&p); } };
-struct FrameFreer { void operator()(AVFrame* p) const { av_frame_free(&p); } };
-struct PacketFreer { void operator()(AVPacket* p) const { av_packet_free(&p); } };
-struct SwsFreer { void operator()(SwsContext* p) const { sws_freeContext(p); } };
-struct SwrFreer { void operator()(SwrContext* p) const { swr_free(&p); } };
-struct BufferUnref { void operator()(AVBufferRef* p) const { av_buffer_unref(&p); } };
+struct FormatCloser {
+    void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
+};
+struct CodecFreer {
+    void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* p) const { av_frame_free(&p); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsFreer {
+    void operator()(SwsContext* p) const { sws_freeContext(p); }
+};
+struct SwrFreer {
+    void operator()(SwrContext* p) const { swr_free(&p); }
+};
+struct BufferUnref {
+    void operator()(AVBufferRef* p) const { av_buffer_unref(&p); }
+};
 // Buffers still held by frames outlive the pool: FFmpeg frees them as they come back.
-struct PoolUninit { void operator()(AVBufferPool* p) const { av_buffer_pool_uninit(&p); } };
-struct FifoFreer { void operator()(AVAudioFifo* p) const { av_audio_fifo_free(p); } };
+struct PoolUninit {
+    void operator()(AVBufferPool* p) const { av_buffer_pool_uninit(&p); }
+};
+struct FifoFreer {
+    void operator()(AVAudioFifo* p) const { av_audio_fifo_free(p); }
+};
 
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;

@@ -63,7 +63,8 @@ int streamRotation(AVStream const* st) {
 }
 
 bool isMovieVideo(AVStream const* st) {
-    return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+           !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 
 }  // namespace ff

@@ -9,7 +9,10 @@
 namespace ff {
 
 MixBuffer::MixBuffer(size_t samples, int sampleRate, int channels, SampleFormat format)
-    : acc_(samples * size_t(channels), 0.0), rate_(sampleRate), channels_(channels), format_(format) {}
+    : acc_(samples * size_t(channels), 0.0),
+      rate_(sampleRate),
+      channels_(channels),
+      format_(format) {}
 
 MixBuffer::~MixBuffer() = default;
 
@@ -23,8 +26,7 @@ bool MixBuffer::mix(AFrameCtx const* frame, int volume) {
     size_t const n = std::min(have, acc_.size());
     if (volume <= 0) return true;
     double const gain = double(volume) / 128.0;
-    for (size_t i = 0; i < n; ++i)
-        acc_[i] += readSample(frame->data_ + i * bps, format_) * gain;
+    for (size_t i = 0; i < n; ++i) acc_[i] += readSample(frame->data_ + i * bps, format_) * gain;
     return true;
 }
 

@@ -28,8 +28,12 @@ std::vector<float> floats(ff::AFrameCtx const& f) {
 }
 
 ff::RequireAudioFrame monoFloat(double from, double to, int rate = 48000) {
-    return {{int64_t(std::llround(from * 1000)), 1000}, {int64_t(std::llround(to * 1000)), 1000},
-            ff::SampleFormat_Float, rate, 1, 0};
+    return {{int64_t(std::llround(from * 1000)), 1000},
+            {int64_t(std::llround(to * 1000)), 1000},
+            ff::SampleFormat_Float,
+            rate,
+            1,
+            0};
 }
 
 struct CountCase {
@@ -41,7 +45,8 @@ struct CountCase {
 };
 
 void PrintTo(CountCase const& c, std::ostream* os) {
-    *os << c.file << " " << c.start.toDouble() << "-" << c.end.toDouble() << " @" << c.rate << "x" << c.channels;
+    *os << c.file << " " << c.start.toDouble() << "-" << c.end.toDouble() << " @" << c.rate << "x"
+        << c.channels;
 }
 
 class AudioCount : public ::testing::TestWithParam<CountCase> {};
@@ -59,15 +64,25 @@ TEST_P(AudioCount, IsExactlyTheRangeTimesTheRate) {
     EXPECT_EQ(f->nbytes_, c.want * c.channels * ff::bytesPerSample(c.format));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranges, AudioCount, ::testing::Values(
-    CountCase{"audio_aac.m4a", {1000, 1000}, {1040, 1000}, ff::SampleFormat_S16, 44100, 2, 1764},
-    CountCase{"audio_aac.m4a", {1, 3}, {2, 3}, ff::SampleFormat_S16, 44100, 2, 14700},
-    CountCase{"audio_aac.m4a", {0, 1}, {1, 1000}, ff::SampleFormat_Float, 48000, 1, 48},
-    CountCase{"audio_aac.m4a", {3900, 1000}, {4500, 1000}, ff::SampleFormat_S32, 22050, 6, 13230},  // past the end
-    CountCase{"audio_mp3.mp3", {500, 1000}, {1700, 1000}, ff::SampleFormat_U8, 8000, 1, 9600},
-    CountCase{"audio_mp3.mp3", {-200, 1000}, {100, 1000}, ff::SampleFormat_Double, 96000, 2, 28800},
-    CountCase{"mpeg4.avi", {1, 1}, {2, 1}, ff::SampleFormat_S16, 44100, 2, 44100},
-    CountCase{"vp9.webm", {2, 1}, {21, 10}, ff::SampleFormat_S16, 44100, 2, 4410}));
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, AudioCount,
+    ::testing::Values(
+        CountCase{
+            "audio_aac.m4a", {1000, 1000}, {1040, 1000}, ff::SampleFormat_S16, 44100, 2, 1764},
+        CountCase{"audio_aac.m4a", {1, 3}, {2, 3}, ff::SampleFormat_S16, 44100, 2, 14700},
+        CountCase{"audio_aac.m4a", {0, 1}, {1, 1000}, ff::SampleFormat_Float, 48000, 1, 48},
+        CountCase{"audio_aac.m4a",
+                  {3900, 1000},
+                  {4500, 1000},
+                  ff::SampleFormat_S32,
+                  22050,
+                  6,
+                  13230},  // past the end
+        CountCase{"audio_mp3.mp3", {500, 1000}, {1700, 1000}, ff::SampleFormat_U8, 8000, 1, 9600},
+        CountCase{
+            "audio_mp3.mp3", {-200, 1000}, {100, 1000}, ff::SampleFormat_Double, 96000, 2, 28800},
+        CountCase{"mpeg4.avi", {1, 1}, {2, 1}, ff::SampleFormat_S16, 44100, 2, 44100},
+        CountCase{"vp9.webm", {2, 1}, {21, 10}, ff::SampleFormat_S16, 44100, 2, 4410}));
 
 TEST(Audio, ContiguousRangesMatchOneReadAndNeverSeek) {
     auto fmtA = ff::takeDemuxer(audioStream("audio_aac.m4a")->movie_, nullptr);
@@ -122,7 +137,9 @@ TEST_P(AudioSeek, RandomRangesMatchTheSequentialDecode) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Media, AudioSeek, ::testing::Values(SeekCase{"audio_aac.m4a", 0}, SeekCase{"audio_mp3.mp3", 0},
+INSTANTIATE_TEST_SUITE_P(Media, AudioSeek,
+                         ::testing::Values(SeekCase{"audio_aac.m4a", 0},
+                                           SeekCase{"audio_mp3.mp3", 0},
                                            SeekCase{"two_audio.mkv", 48}));
 
 // Sign changes per second of a mono signal: twice its frequency for a sine.

@@ -1,5 +1,7 @@
 // Single pictures: getMovieImage in both forms, rotation, sizes and pixel formats.
 
+#include "ff/image.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <set>
 
 #include "ff/decoder.h"
-#include "ff/image.h"
 #include "ff/movie.h"
 #include "ffref/rgba.h"
 #include "media_env.h"
@@ -58,7 +59,8 @@ TEST(MovieImage, TimeFormAndLimits) {
     EXPECT_EQ(f->width_, 160);
     EXPECT_EQ(f->height_, 90);
     // Audio only: no picture.
-    EXPECT_FALSE(ff::getMovieImage(mediaPath("audio_aac.m4a").c_str(), {0.5, {0, 0}, 0, 0, 1, 0}, &actual));
+    EXPECT_FALSE(
+        ff::getMovieImage(mediaPath("audio_aac.m4a").c_str(), {0.5, {0, 0}, 0, 0, 1, 0}, &actual));
 }
 
 std::shared_ptr<ff::VFrameCtx> frameOf(char const* name, ff::Rational t, int divider = 1) {
@@ -87,7 +89,8 @@ TEST(VideoFrames, RotationMetadataTurnsThePicture) {
     // comes to the top left.
     for (int y = 0; y < stored->height_; y += 7)
         for (int x = 0; x < stored->width_; x += 5)
-            ASSERT_EQ(pixel(*upright, y, stored->width_ - 1 - x), pixel(*stored, x, y)) << x << "," << y;
+            ASSERT_EQ(pixel(*upright, y, stored->width_ - 1 - x), pixel(*stored, x, y))
+                << x << "," << y;
 }
 
 TEST(VideoFrames, DividerReducesAndKeepsTheOrigin) {
@@ -116,7 +119,8 @@ TEST(VideoFrames, TenBitMatchesTheEightBitEncodingOfTheSameSource) {
     ASSERT_EQ(deep->width_, plain->width_);
     ASSERT_EQ(deep->height_, plain->height_);
     double diff = 0;
-    for (int i = 0; i < deep->nbytes_; ++i) diff += std::abs(int(deep->pixels_[i]) - int(plain->pixels_[i]));
+    for (int i = 0; i < deep->nbytes_; ++i)
+        diff += std::abs(int(deep->pixels_[i]) - int(plain->pixels_[i]));
     EXPECT_LT(diff / deep->nbytes_, 8.0);
     for (int i = 3; i < deep->nbytes_; i += 4) ASSERT_EQ(deep->pixels_[i], 255);  // opaque
 }

@@ -38,13 +38,16 @@ TEST_P(MovieInfo, MatchesLibavformat) {
         EXPECT_EQ(s->movie_, m);
         EXPECT_EQ(s->timeBase_.num, st->time_base.num);
         EXPECT_EQ(s->timeBase_.den, st->time_base.den);
-        if (st->duration != AV_NOPTS_VALUE) EXPECT_EQ(s->duration_, st->duration);
-        else EXPECT_GT(s->duration_, 0);
+        if (st->duration != AV_NOPTS_VALUE)
+            EXPECT_EQ(s->duration_, st->duration);
+        else
+            EXPECT_GT(s->duration_, 0);
         if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
             EXPECT_EQ(s->type_, ff::MediaType_Video);
             EXPECT_EQ(s->width_, st->codecpar->width);
             EXPECT_EQ(s->height_, st->codecpar->height);
-            EXPECT_EQ(s->frameRate_.num * st->avg_frame_rate.den, st->avg_frame_rate.num * s->frameRate_.den);
+            EXPECT_EQ(s->frameRate_.num * st->avg_frame_rate.den,
+                      st->avg_frame_rate.num * s->frameRate_.den);
             EXPECT_EQ(m->videoIndex_[video++], int(i));
         } else if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
             EXPECT_EQ(s->type_, ff::MediaType_Audio);
@@ -58,9 +61,9 @@ TEST_P(MovieInfo, MatchesLibavformat) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, MovieInfo,
-                         ::testing::Values("h264_bframes.mp4", "vp9.webm", "mpeg4.avi", "two_audio.mkv",
-                                           "audio_aac.m4a", "audio_mp3.mp3", "h264_10bit.mp4",
-                                           "odd_318x242.mp4", "vfr.mkv"));
+                         ::testing::Values("h264_bframes.mp4", "vp9.webm", "mpeg4.avi",
+                                           "two_audio.mkv", "audio_aac.m4a", "audio_mp3.mp3",
+                                           "h264_10bit.mp4", "odd_318x242.mp4", "vfr.mkv"));
 
 TEST(MovieInfo, KnownShapes) {
     ff::MovieCtx* two = ff::getMovieInfo(mediaPath("two_audio.mkv").c_str(), nullptr);

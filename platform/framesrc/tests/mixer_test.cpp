@@ -1,10 +1,10 @@
+#include "ff/mixer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include "ff/mixer.h"
 
 namespace {
 
@@ -31,7 +31,11 @@ std::vector<int16_t> samplesOf(ff::MixedAudio const& out) {
     return v;
 }
 
-struct VolumeCase { int16_t in; int volume; int16_t want; };
+struct VolumeCase {
+    int16_t in;
+    int volume;
+    int16_t want;
+};
 
 class MixerVolume : public ::testing::TestWithParam<VolumeCase> {};
 
@@ -47,10 +51,12 @@ TEST_P(MixerVolume, ScalesBy128ths) {
     for (int16_t s : samplesOf(*out)) ASSERT_EQ(s, c.want);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MixerVolume, ::testing::Values(
-    VolumeCase{1000, 0, 0}, VolumeCase{1000, 64, 500}, VolumeCase{1000, 128, 1000},
-    VolumeCase{-1000, 64, -500}, VolumeCase{20000, 256, 32767}, VolumeCase{-20000, 256, -32768},
-    VolumeCase{1000, -5, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, MixerVolume,
+                         ::testing::Values(VolumeCase{1000, 0, 0}, VolumeCase{1000, 64, 500},
+                                           VolumeCase{1000, 128, 1000}, VolumeCase{-1000, 64, -500},
+                                           VolumeCase{20000, 256, 32767},
+                                           VolumeCase{-20000, 256, -32768},
+                                           VolumeCase{1000, -5, 0}));
 
 TEST(Mixer, SumsSourcesWithSaturation) {
     ff::AudioMixer mixer(kRate, kChannels, ff::SampleFormat_S16);

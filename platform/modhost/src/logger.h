@@ -30,8 +30,8 @@ public:
     SpdLogger(const std::string& logDir, int level, std::string* problem);
     ~SpdLogger() override;
 
-    void log(int level, const char* tag, const char* file, int line, const char* format, ...) override
-        __attribute__((format(printf, 6, 7)));
+    void log(int level, const char* tag, const char* file, int line, const char* format,
+             ...) override __attribute__((format(printf, 6, 7)));
     void vlog(int level, const char* tag, const char* file, int line, const char* format,
               va_list args) override;
     int level() const override { return level_.load(std::memory_order_relaxed); }

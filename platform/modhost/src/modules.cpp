@@ -12,7 +12,8 @@ namespace {
 bool endsWithNoCase(const std::string& text, const std::string& tail) {
     if (text.size() < tail.size()) return false;
     return std::equal(tail.begin(), tail.end(), text.end() - tail.size(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
     });
 }
 
@@ -36,7 +37,8 @@ int ModuleLoader::load(const char** names, int count, bool required, Interface* 
 
 bool ModuleLoader::isLoaded(const std::string& file) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return std::any_of(loaded_.begin(), loaded_.end(), [&](const Loaded& m) { return m.file == file; });
+    return std::any_of(loaded_.begin(), loaded_.end(),
+                       [&](const Loaded& m) { return m.file == file; });
 }
 
 bool ModuleLoader::loadOne(const std::string& name, bool required, Interface* iface) {
@@ -52,7 +54,8 @@ bool ModuleLoader::loadOne(const std::string& name, bool required, Interface* if
     }
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
-        logger_.log(required ? 2 : 4, "mh", __FILE__, __LINE__, "module %s not found", path.c_str());
+        logger_.log(required ? 2 : 4, "mh", __FILE__, __LINE__, "module %s not found",
+                    path.c_str());
         return false;
     }
     // A module that fails below stays mapped: its static initialisers may
@@ -75,7 +78,8 @@ bool ModuleLoader::loadOne(const std::string& name, bool required, Interface* if
     auto uninit = reinterpret_cast<mh_module_uninit_fn>(dlsym(handle, "mh_module_uninit"));
     const int result = init(iface);
     if (result != 0) {
-        logger_.log(2, "mh", __FILE__, __LINE__, "module %s refused to start (%d)", path.c_str(), result);
+        logger_.log(2, "mh", __FILE__, __LINE__, "module %s refused to start (%d)", path.c_str(),
+                    result);
         return false;
     }
     {

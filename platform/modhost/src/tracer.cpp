@@ -24,8 +24,8 @@ void TraceLog::leave(int line, uint64_t token) {
         open_.erase(it);
     }
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                         std::chrono::steady_clock::now() - scope.start)
-                         .count();
+                        std::chrono::steady_clock::now() - scope.start)
+                        .count();
     logger_.log(SpdLogger::kTraceLevel, "mh", scope.file.c_str(), line, "%s took %lld us",
                 scope.function.c_str(), static_cast<long long>(us));
 }

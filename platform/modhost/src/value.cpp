@@ -40,10 +40,13 @@ bool Value::toBool() const {
 
 std::string Value::toText() const {
     switch (kind_) {
-    case Kind::Text: return text_;
-    case Kind::Integer:
-    case Kind::Boolean: return std::to_string(int_);
-    case Kind::None: break;
+        case Kind::Text:
+            return text_;
+        case Kind::Integer:
+        case Kind::Boolean:
+            return std::to_string(int_);
+        case Kind::None:
+            break;
     }
     return {};
 }

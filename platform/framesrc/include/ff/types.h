@@ -34,21 +34,18 @@ FF_API int64_t rescale_q(int64_t a, Rational bq, Rational cq);
 // accepts is interleaved (one sample of each channel after the other).
 // SampleFormat_S16 = 2 is the usual 16-bit signed PCM of a sound card.
 enum SampleFormat : int {
-    SampleFormat_None = 0,  // not a format; requests with it give empty frames
-    SampleFormat_U8 = 1,    // unsigned 8-bit, silence = 128
-    SampleFormat_S16 = 2,   // signed 16-bit, native byte order
-    SampleFormat_S32 = 3,   // signed 32-bit, native byte order
-    SampleFormat_Float = 4, // 32-bit float, nominal range -1.0 … 1.0
-    SampleFormat_Double = 5 // 64-bit float, nominal range -1.0 … 1.0
+    SampleFormat_None = 0,   // not a format; requests with it give empty frames
+    SampleFormat_U8 = 1,     // unsigned 8-bit, silence = 128
+    SampleFormat_S16 = 2,    // signed 16-bit, native byte order
+    SampleFormat_S32 = 3,    // signed 32-bit, native byte order
+    SampleFormat_Float = 4,  // 32-bit float, nominal range -1.0 … 1.0
+    SampleFormat_Double = 5  // 64-bit float, nominal range -1.0 … 1.0
 };
 
 // Bytes of one sample of one channel; 0 for an unknown format.
 FF_API int bytesPerSample(SampleFormat format);
 
 // What the frames are for: a preview may be reduced in size, an output never is.
-enum MemoryMode : int {
-    MemoryMode_Preview = 1,
-    MemoryMode_Output = 2
-};
+enum MemoryMode : int { MemoryMode_Preview = 1, MemoryMode_Output = 2 };
 
 }  // namespace ff
