@@ -207,11 +207,13 @@ double mean(std::vector<double> const& v) {
 
 // 30 single steps back from frame 400 to 371, each a separate sync request,
 // after the decoder sits on frame 401; the plain loop seeks to the keyframe and
-// decodes forward for each step. Passes alternate.
+// decodes forward for each step. Passes alternate. The first step decodes the
+// GOP and fills the kept frames; the first round's also faults in their memory
+// for the process, the second's finds it ready.
 int backSteps(Video& v, fsbench::PlainVideo& plain, std::vector<uint64_t> const& ref) {
     int64_t const from = 400, steps = 30;
     if (int64_t(ref.size()) <= from + 1) return 2;
-    std::vector<double> ours, base;
+    std::vector<double> ours, base, firsts, rest;
     int wrong = 0, baseWrong = 0;
     size_t peak = 0;
     int fromCache = 0;
@@ -223,6 +225,7 @@ int backSteps(Video& v, fsbench::PlainVideo& plain, std::vector<uint64_t> const&
             auto t0 = Clock::now();
             auto f = dec.getVideoFrame({v.frameTime(k), 1, 1, 0});
             ours.push_back(msSince(t0));
+            (k == from ? firsts : rest).push_back(ours.back());
             if (!f || sumOf(*f) != ref[size_t(k)]) ++wrong;
         }
         auto const stats = ff::DecoderAccess::videoStats(dec);
@@ -241,7 +244,13 @@ int backSteps(Video& v, fsbench::PlainVideo& plain, std::vector<uint64_t> const&
         "peak %.1f MB; baseline: %d wrong\n",
         (long long)from, (long long)(from - steps + 1), wrong, fromCache, (long long)steps,
         peak / 1048576.0, baseWrong);
-    verdict("step back (mean per step)", mean(ours), mean(base), 0.05);
+    double const baseStep = mean(base);
+    std::printf(
+        "back steps: first step %.1f ms (%.2f x a baseline step) in the first round, %.1f ms "
+        "(%.2f x) in the second; the other steps %.2f ms each (%.4f x)\n",
+        firsts[0], firsts[0] / baseStep, firsts[1], firsts[1] / baseStep, mean(rest),
+        mean(rest) / baseStep);
+    verdict("step back (mean per step)", mean(ours), baseStep, 0.05);
     return wrong == 0 ? 0 : 1;
 }
 

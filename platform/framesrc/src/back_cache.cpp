@@ -26,6 +26,12 @@ size_t bytesOf(AVFrame const* f) {
     return n;
 }
 
+// What keeping `f` takes: the store's copy, or the decoder's buffers when it cannot copy it.
+size_t keptBytes(AVFrame const* f) {
+    size_t const copy = FrameStore::bytesFor(f);
+    return copy > 0 ? copy : bytesOf(f);
+}
+
 }  // namespace
 
 BackCache::BackCache(size_t maxBytes) : max_(maxBytes) {
@@ -54,20 +60,32 @@ void BackCache::clear() {
     releaseLocked(&gone);
 }
 
+// The store's copy, or failing that (a picture it cannot copy, no memory) a
+// new reference to the decoder's own buffer.
+FramePtr BackCache::keep(AVFrame const* frame, size_t bytes) {
+    if (FramePtr copy = store_.copy(frame, countLocked(bytes))) return copy;
+    return FramePtr(av_frame_clone(frame));
+}
+
 void BackCache::append(AVFrame const* frame, int64_t pts, uint64_t serial) {
-    FramePtr ref(av_frame_clone(frame));
-    if (!ref) return;  // out of memory: the run stays as it was, still consecutive
-    size_t const bytes = bytesOf(ref.get());
     std::deque<Entry> gone;
     std::lock_guard<std::mutex> lock(mutex_);
     if (!run_.empty() && pts <= run_.back().pts) releaseLocked(&gone);
-    run_.push_back(Entry{std::move(ref), pts, serial, bytes});
-    bytes_ += bytes;
-    while (bytes_ > max_ && run_.size() > 1) {
+    // Room first (freed here, under the lock), so that the copy can take the
+    // slot of the frame it replaces.
+    size_t const need = keptBytes(frame);
+    while (!run_.empty() && bytes_ + need > max_) {
         bytes_ -= run_.front().bytes;
-        gone.push_back(std::move(run_.front()));
         run_.pop_front();
     }
+    FramePtr kept = keep(frame, need);
+    if (!kept) {  // out of memory: a run with this frame missing would give a wrong one
+        releaseLocked(&gone);
+        return;
+    }
+    size_t const bytes = bytesOf(kept.get());
+    run_.push_back(Entry{std::move(kept), pts, serial, bytes});
+    bytes_ += bytes;
     peak_ = std::max(peak_, bytes_);
 }
 
@@ -85,10 +103,13 @@ bool BackCache::find(int64_t target, Found* out) const {
     return true;
 }
 
+int BackCache::countLocked(size_t each) const {
+    return int(std::max<size_t>(1, std::min<size_t>(max_ / std::max<size_t>(1, each), 1 << 20)));
+}
+
 int BackCache::capacityFor(AVFrame const* sample) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    size_t const each = std::max<size_t>(1, bytesOf(sample));
-    return int(std::max<size_t>(1, std::min<size_t>(max_ / each, 1 << 20)));
+    return countLocked(keptBytes(sample));
 }
 
 void BackCache::setBound(size_t maxBytes) {
@@ -116,9 +137,11 @@ unsigned BackCache::releaseAll() {
             std::lock_guard<std::mutex> cacheLock(c->mutex_);
             gone.emplace_back();
             n += c->releaseLocked(&gone.back());
+            c->store_.release();
         }
     }
-    return n;
+    // Before the frames in `gone` are freed: their mappings are unmapped then, not kept.
+    return n + FrameStore::releaseSpare();
 }
 
 }  // namespace ff

@@ -1,7 +1,9 @@
 #pragma once
-// Decoded frames just before a position that was stepped back to, kept as
-// FFmpeg gave them (native pixel format, reference-counted), so that the next
-// steps back are answered from memory instead of decoding the GOP again.
+// Decoded frames just before a position that was stepped back to, kept in
+// their native pixel format and reference-counted, so that the next steps back
+// are answered from memory instead of decoding the GOP again. They are copies
+// in memory of the cache's own (FrameStore): the decoder's buffers go back to
+// it at once, so its pool needs no fresh memory while the cache fills.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,12 +11,13 @@
 #include <mutex>
 
 #include "av_ptr.h"
+#include "frame_store.h"
 
 namespace ff {
 
 class BackCache {
 public:
-    // About 75 frames of 1080p 4:2:0; fewer of larger pictures, more of smaller.
+    // About 85 frames of 1080p 4:2:0; fewer of larger pictures, more of smaller.
     static size_t const kDefaultBytes = size_t(256) << 20;
 
     explicit BackCache(size_t maxBytes = kDefaultBytes);
@@ -23,9 +26,10 @@ public:
     BackCache& operator=(BackCache const&) = delete;
 
     // A run holds consecutive frames in presentation order: nothing shown between
-    // two of them is missing. `append` adds the next one (a new reference to it),
-    // dropping the oldest while over the byte bound; a frame that does not follow
-    // the last one starts the run anew.
+    // two of them is missing. `append` adds the next one (a copy of it), first
+    // dropping the oldest while it would not fit in the byte bound; a frame that
+    // does not follow the last one starts the run anew. `clear` keeps the
+    // memory for the next run; releaseAll lets it go.
     void clear();
     void append(AVFrame const* frame, int64_t pts, uint64_t serial);
 
@@ -47,7 +51,8 @@ public:
     size_t bytes() const;
     size_t peakBytes() const;
 
-    // Empties every cache in the process (mem_collection); returns how many frames it let go.
+    // Empties every cache in the process and frees their memory (mem_collection);
+    // returns how many frames and mappings it let go.
     static unsigned releaseAll();
 
 private:
@@ -58,6 +63,10 @@ private:
         size_t bytes;
     };
     unsigned releaseLocked(std::deque<Entry>* out);
+    FramePtr keep(AVFrame const* frame, size_t bytes);
+    int countLocked(size_t each) const;  // frames of `each` bytes in the bound, at least 1
+
+    FrameStore store_;
 
     mutable std::mutex mutex_;
     std::deque<Entry> run_;

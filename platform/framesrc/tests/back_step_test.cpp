@@ -111,6 +111,32 @@ TEST_F(BackSteps, MemCollectionReleasesTheKeptFrames) {
     for (int k = 78; k >= 75; --k) expectFrame(k);
 }
 
+// The kept frames are copies: every codec's pictures (other pixel formats,
+// sizes that are not multiples of anything) come back the same from them.
+class BackStepFormats : public ::testing::TestWithParam<char const*> {};
+
+TEST_P(BackStepFormats, StepsBackFromMemoryAreTheStraightFrames) {
+    Straight const& ref = straight(GetParam());
+    ASSERT_GE(ref.times.size(), 45u);
+    ASSERT_EQ(ref.sums.size(), ref.times.size());
+    Opened o;
+    ASSERT_TRUE(o.open(GetParam()));
+    ASSERT_TRUE(o.dec.getVideoFrame({ref.times[40], 1, 1, 0}));
+    int const before = ff::DecoderAccess::videoStats(o.dec).fromCache;
+    for (size_t k = 39; k >= 30; --k) {
+        auto f = o.dec.getVideoFrame({ref.times[k], 1, 1, 0});
+        ASSERT_TRUE(f) << "frame " << k;
+        EXPECT_TRUE(same(f->time_, ref.times[k])) << "frame " << k;
+        EXPECT_EQ(ffref::checksum(*f), ref.sums[k]) << "frame " << k;
+    }
+    EXPECT_GE(ff::DecoderAccess::videoStats(o.dec).fromCache - before, 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, BackStepFormats,
+                         ::testing::Values("h264_10bit.mp4", "odd_318x242.mp4", "rotated90.mp4",
+                                           "vp9.webm", "mpeg4.avi"),
+                         fstest::MediaTestName());
+
 // exact_ = 0 gives the last keyframe at or before the time, never one after it.
 class Keyframes : public ::testing::TestWithParam<char const*> {};
 
