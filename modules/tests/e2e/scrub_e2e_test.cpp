@@ -31,6 +31,7 @@ struct Picture {
     int frameMs;
     bool exact;
     int requestedMs;
+    int latencyMs;  // from the hand's move to the picture
 };
 
 class HandE2eTest : public ::testing::Test {
@@ -49,8 +50,8 @@ protected:
         for (const QString& item :
              app.command(QStringLiteral("trackdesk.pictures") + (clear ? " clear" : ""))) {
             const QStringList parts = item.split(':');
-            if (parts.size() == 3)
-                out.append({parts[0].toInt(), parts[1] == "1", parts[2].toInt()});
+            if (parts.size() == 4)
+                out.append({parts[0].toInt(), parts[1] == "1", parts[2].toInt(), parts[3].toInt()});
         }
         return out;
     }
@@ -76,8 +77,9 @@ protected:
     AppSession app;
 };
 
-// Enabled once the decoder answers exact_ = 0 with keyframes.
-TEST_F(HandE2eTest, DISABLED_ScrubbingShowsKeyframesWhileMovingAndTheExactFrameAfterRelease) {
+TEST_F(HandE2eTest, ScrubbingShowsKeyframesWhileMovingAndTheExactFrameAfterRelease) {
+    // The hand takes the handle once the movie's first picture is on screen.
+    ASSERT_TRUE(waitForExact(0));
     pictures(true);
     // 30 moves 30 ms apart from 2 % to 98 % of the movie, then the release.
     ASSERT_EQ(app.command(QStringLiteral("trackdesk.timeline sweep 0.02 0.98 30 30")).value(0),
@@ -85,11 +87,16 @@ TEST_F(HandE2eTest, DISABLED_ScrubbingShowsKeyframesWhileMovingAndTheExactFrameA
     ASSERT_TRUE(app.waitForState(
         QStringLiteral("trackdesk.state"),
         [](const State& st) { return st.value("sweeping") == "0"; }, kDeadlineMs));
-    const int finalMs = app.state(QStringLiteral("trackdesk.state")).value("position").toInt();
+    const State afterSweep = app.state(QStringLiteral("trackdesk.state"));
+    const int finalMs = afterSweep.value("position").toInt();
+    std::printf("preview repaint %.1f ms on average\n",
+                afterSweep.value("paintUs").toInt() / 1000.0);
     ASSERT_TRUE(waitForExact(finalMs));
 
     QSet<int> keyframes;
     for (const Picture& p : pictures()) {
+        std::printf("  %s %6d ms for %6d ms after %3d ms\n", p.exact ? "exact" : "key  ", p.frameMs,
+                    p.requestedMs, p.latencyMs);
         if (p.exact) continue;
         EXPECT_EQ(frameIndex(p.frameMs) % kGop, 0) << "not a keyframe: " << p.frameMs;
         EXPECT_LE(p.frameMs, p.requestedMs);

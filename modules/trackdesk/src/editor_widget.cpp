@@ -272,8 +272,7 @@ void EditorWidget::startAt(int ms) {
     if (engine_->silent()) {
         warnSilentPlayback();
         showStatus(translated("No sound device: the preview plays without sound", "no_sound"));
-    }
-    else
+    } else
         showStatus(translated("Playing", "playing"));
     tick_->start();
     updateTransport();
@@ -436,10 +435,14 @@ void EditorWidget::onTimelineReleased(int ms) {
     startAt(std::clamp(ms, 0, lastFrameMs()));
 }
 
-void EditorWidget::onPictureShown(int frameMs, bool exact, int requestedMs) {
+void EditorWidget::onPictureShown(int frameMs, bool exact, int requestedMs, int latencyMs) {
     pictureMs_ = frameMs;
     pictureExact_ = exact;
-    pictureLog_ << QStringLiteral("%1:%2:%3").arg(frameMs).arg(exact ? 1 : 0).arg(requestedMs);
+    pictureLog_ << QStringLiteral("%1:%2:%3:%4")
+                       .arg(frameMs)
+                       .arg(exact ? 1 : 0)
+                       .arg(requestedMs)
+                       .arg(latencyMs);
     if (pictureLog_.size() > kPictureLogSize) pictureLog_.removeFirst();
 }
 

@@ -66,7 +66,7 @@ public:
     // "key=value" texts describing what the editor shows, for tests and tools.
     QStringList state() const;
     // The pictures that position changes by hand brought, oldest first, as
-    // "frameMs:exact:requestedMs" texts; clear empties the list.
+    // "frameMs:exact:requestedMs:latencyMs" texts; clear empties the list.
     QStringList pictureLog(bool clear);
     // Saves the picture the preview shows (the movie's area only) as PNG.
     bool grabPreview(const QString& path) const;
@@ -98,7 +98,7 @@ private:
     void onTimelineDragged(int ms);
     void onTimelineReleased(int ms);
     void onPainted();
-    void onPictureShown(int frameMs, bool exact, int requestedMs);
+    void onPictureShown(int frameMs, bool exact, int requestedMs, int latencyMs);
     void stopForHand();
     void startAt(int ms);
     void onPlaybackEnded(int session);

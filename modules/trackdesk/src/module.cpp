@@ -19,7 +19,8 @@
 //   "trackdesk.wheel"    timeline|picture <notches>
 //   "trackdesk.clickTime"
 //   "trackdesk.pictures" [clear] -> the pictures position changes by hand
-//                        brought, "frameMs:exact:requestedMs" (EditorWidget::pictureLog)
+//                        brought, "frameMs:exact:requestedMs:latencyMs"
+//                        (EditorWidget::pictureLog)
 //
 // Settings: "trackdesk.autoplay" ("1" by default): a movie plays as soon as it
 // is open; "trackdesk.volume" (percent, "100") and "trackdesk.muted" ("0"):

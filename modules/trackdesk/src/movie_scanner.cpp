@@ -2,6 +2,12 @@
 
 #include <chrono>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include "ff/movie.h"
 
 namespace trackdesk {
@@ -18,6 +24,17 @@ void audioFacts(const QString& path, MovieFacts& facts) {
     if (index < 0 || index >= movie->streamCount_ || !movie->streams_[index]) return;
     facts.sampleRate = movie->streams_[index]->sampleRate_;
     facts.channels = movie->streams_[index]->channels_;
+}
+
+// The scan's decoding (thumbnails of a long-GOP movie take seconds of both
+// cores) is background work: it must not hold back the pictures the user asks
+// for by hand meanwhile. On Linux a thread has its own nice value, which the
+// decoder threads it starts inherit.
+void yieldToInteractiveWork() {
+#ifdef __linux__
+    constexpr int kBackgroundNice = 10;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kBackgroundNice);
+#endif
 }
 
 }  // namespace
@@ -56,6 +73,7 @@ void MovieScanner::releaseThumbnails() {
 }
 
 void MovieScanner::run(int scan, QString path, int thumbnails, QSize size) {
+    yieldToInteractiveWork();
     MovieFacts facts;
     facts.info = orxa::getMovieInfo(path);
     if (facts.readable()) {

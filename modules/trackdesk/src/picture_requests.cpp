@@ -6,6 +6,7 @@ namespace trackdesk {
 
 PictureRequests::PictureRequests(orxa::PlayerItem2* item, QObject* parent)
     : QObject(parent), item_(item) {
+    clock_.start();
     rest_.setSingleShot(true);
     rest_.setInterval(kRestMs);
     connect(&rest_, &QTimer::timeout, this, [this] { showExact(restMs_); });
@@ -14,18 +15,19 @@ PictureRequests::PictureRequests(orxa::PlayerItem2* item, QObject* parent)
 void PictureRequests::scrubTo(int ms) {
     restMs_ = ms;
     rest_.start();
-    if (inFlight_) {
+    if (inFlight_ && !exactInFlight_) {
         keyframePending_ = true;
         pendingMs_ = ms;
+        pendingAskedAt_ = clock_.elapsed();
         return;
     }
-    issue(ms, false);
+    issue(ms, false, clock_.elapsed());
 }
 
 void PictureRequests::showExact(int ms) {
     rest_.stop();
     keyframePending_ = false;
-    issue(ms, true);
+    issue(ms, true, clock_.elapsed());
 }
 
 void PictureRequests::cancel() {
@@ -33,24 +35,31 @@ void PictureRequests::cancel() {
     keyframePending_ = false;
 }
 
-void PictureRequests::issue(int ms, bool exact) {
+void PictureRequests::issue(int ms, bool exact, qint64 askedAt) {
     const int serial = ++serial_;
     inFlight_ = true;
-    item_->showFrameAsync(ms, exact, [this, serial, exact, ms](int frameMs) {
+    exactInFlight_ = exact;
+    item_->showFrameAsync(ms, exact, [this, serial, exact, ms, askedAt](int frameMs) {
         // Queued to this object's thread; dropped by Qt if it is gone by then.
         QMetaObject::invokeMethod(
-            this, [this, serial, frameMs, exact, ms] { answered(serial, frameMs, exact, ms); },
+            this,
+            [this, serial, frameMs, exact, ms, askedAt] {
+                answered(serial, frameMs, exact, ms, askedAt);
+            },
             Qt::QueuedConnection);
     });
 }
 
-void PictureRequests::answered(int serial, int frameMs, bool exact, int requestedMs) {
+void PictureRequests::answered(int serial, int frameMs, bool exact, int requestedMs,
+                               qint64 askedAt) {
     if (serial != serial_) return;  // overtaken by a newer request
     inFlight_ = false;
-    if (frameMs >= 0) emit shown(frameMs, exact, requestedMs);
+    exactInFlight_ = false;
+    if (frameMs >= 0)
+        emit shown(frameMs, exact, requestedMs, static_cast<int>(clock_.elapsed() - askedAt));
     if (keyframePending_) {
         keyframePending_ = false;
-        issue(pendingMs_, false);
+        issue(pendingMs_, false, pendingAskedAt_);
     }
 }
 

@@ -5,10 +5,13 @@
 // While the hand moves, each position asks for the keyframe at or before it
 // (one decode), so the picture follows the hand; a move while such a request
 // runs only replaces the position wanted next, so every answered request
-// shows a picture instead of being overtaken by the next one. Once the hand
-// rests for kRestMs, or lets go, the exact frame is asked for at once,
-// replacing whatever runs. Reports arrive on the GUI thread.
+// shows a picture instead of being overtaken by the next one. An exact frame
+// still being decoded (from a seek or an earlier rest) is long work: the first
+// move replaces it at once. Once the hand rests for kRestMs, or lets go, the
+// exact frame is asked for at once, replacing whatever runs. Reports arrive on
+// the GUI thread.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -37,20 +40,24 @@ public:
 
 signals:
     // A picture is in place: the frame's start, whether it is the exact frame
-    // asked for, and the position it was asked for.
-    void shown(int frameMs, bool exact, int requestedMs);
+    // asked for, the position it was asked for, and the time since the hand
+    // asked for that position.
+    void shown(int frameMs, bool exact, int requestedMs, int latencyMs);
 
 private:
-    void issue(int ms, bool exact);
-    void answered(int serial, int frameMs, bool exact, int requestedMs);
+    void issue(int ms, bool exact, qint64 askedAt);
+    void answered(int serial, int frameMs, bool exact, int requestedMs, qint64 askedAt);
 
     orxa::PlayerItem2* item_;
     QTimer rest_;
     int serial_ = 0;
     bool inFlight_ = false;
+    bool exactInFlight_ = false;
     bool keyframePending_ = false;
     int pendingMs_ = 0;
+    qint64 pendingAskedAt_ = 0;
     int restMs_ = 0;
+    QElapsedTimer clock_;
 };
 
 }  // namespace trackdesk
