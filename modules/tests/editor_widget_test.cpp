@@ -159,6 +159,56 @@ TEST_F(EditorWidgetTest, JumpKeysKeepPlaybackGoing) {
     EXPECT_EQ(value("playing"), 1);
 }
 
+TEST_F(EditorWidgetTest, LAndJShuttleForwardAndBackwardDoublingUpToFourTimes) {
+    editor->seek(5000);
+    for (const int speed : {1, 2, 4, 4}) {
+        QTest::keyClick(&window, Qt::Key_L);
+        EXPECT_EQ(value("shuttle"), speed);
+        EXPECT_EQ(value("playing"), 1);
+    }
+    const int before = value("position");
+    EXPECT_TRUE(waitFor([&] { return value("position") > before + 400; }));
+    QTest::keyClick(&window, Qt::Key_K);
+    EXPECT_EQ(value("shuttle"), 0);
+    EXPECT_EQ(value("playing"), 0);
+
+    // Backward: frame by frame, each an exact frame, the position going down.
+    editor->seek(5000);
+    QTest::keyClick(&window, Qt::Key_J);
+    EXPECT_EQ(value("shuttle"), -1);
+    EXPECT_EQ(value("playing"), 0);
+    EXPECT_TRUE(waitFor([this] { return value("position") <= 4800; }));
+    EXPECT_TRUE(waitFor([this] { return state().value("reverseRate").toDouble() > 0; }));
+    EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("backward 1×")))
+        << window.statusBar()->currentMessage().toStdString();
+    QTest::keyClick(&window, Qt::Key_J);
+    EXPECT_EQ(value("shuttle"), -2);
+    QTest::keyClick(&window, Qt::Key_J);
+    QTest::keyClick(&window, Qt::Key_J);
+    EXPECT_EQ(value("shuttle"), -4);
+    // L turns the direction round at the normal pace.
+    QTest::keyClick(&window, Qt::Key_L);
+    EXPECT_EQ(value("shuttle"), 1);
+    QTest::keyClick(&window, Qt::Key_J);
+    EXPECT_EQ(value("shuttle"), -1);
+    QTest::keyClick(&window, Qt::Key_K);
+    EXPECT_EQ(value("shuttle"), 0);
+    // The last frame asked for comes, and no step follows it.
+    const int stoppedAt = value("position");
+    ASSERT_TRUE(
+        waitFor([&] { return value("pictureExact") == 1 && value("picture") == stoppedAt; }));
+    EXPECT_EQ(value("position"), stoppedAt);
+}
+
+TEST_F(EditorWidgetTest, BackwardShuttleStopsAtTheFirstFrame) {
+    editor->seek(200);
+    QTest::keyClick(&window, Qt::Key_J);
+    QTest::keyClick(&window, Qt::Key_J);
+    EXPECT_TRUE(waitFor([this] { return value("shuttle") == 0; }));
+    EXPECT_EQ(value("position"), 0);
+    EXPECT_TRUE(waitFor([this] { return value("pictureExact") == 1 && value("picture") == 0; }));
+}
+
 TEST_F(EditorWidgetTest, TheWheelStepsOneFramePerNotchOverTimelineAndPicture) {
     editor->seek(2000);
     trackdesk::turnWheel(*editor, true, 3);

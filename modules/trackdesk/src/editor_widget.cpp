@@ -18,6 +18,7 @@
 #include "playback_engine.h"
 #include "preview_view.h"
 #include "reelview/player_item2.h"
+#include "reverse_shuttle.h"
 #include "silent_playback_warning.h"
 #include "texts.h"
 #include "thumbnail_strip.h"
@@ -149,6 +150,7 @@ void EditorWidget::closeMovie() {
     ++session_;
     tick_->stop();
     scanner_->cancel();
+    reverse_.reset();
     engine_.reset();
     view_->setItem(nullptr);
     item_.reset();
@@ -214,6 +216,13 @@ void EditorWidget::onInfo(int scan, const MovieFacts& facts) {
     engine_ = std::make_unique<PlaybackEngine>(item_.get(), durationMs, facts.info.fps);
     pictures_ = std::make_unique<PictureRequests>(item_.get());
     connect(pictures_.get(), &PictureRequests::shown, this, &EditorWidget::onPictureShown);
+    reverse_ = std::make_unique<ReverseShuttle>(engine_->grid(),
+                                                [this](int ms) { pictures_->showExact(ms); });
+    connect(reverse_.get(), &ReverseShuttle::moved, this, &EditorWidget::onReverseMoved);
+    connect(reverse_.get(), &ReverseShuttle::reachedStart, this, [this] {
+        showStatus(translated("Paused", "paused"));
+        updateTransport();
+    });
     applyVolume();
 
     infoLabel_->setText(infoLine(facts));
@@ -250,35 +259,87 @@ void EditorWidget::showStatus(const QString& text) {
 
 bool EditorWidget::playing() const { return engine_ && engine_->running(); }
 
+bool EditorWidget::reversing() const { return reverse_ && reverse_->running(); }
+
+int EditorWidget::shuttleSpeed() const {
+    if (playing()) return forwardSpeed_;
+    return reversing() ? -reverse_->speed() : 0;
+}
+
 const FrameGrid& EditorWidget::grid() const { return engine_ ? engine_->grid() : kNoMovieGrid; }
 
 void EditorWidget::play() {
     if (!engine_ || engine_->running()) return;
+    stopReverse();
     startAt(positionMs_ >= lastFrameMs() ? 0 : positionMs_);
 }
 
+void EditorWidget::shuttleForward() {
+    if (!engine_) return;
+    if (!playing()) return play();
+    startAt(engine_->positionMs(), std::min(forwardSpeed_ * 2, ReverseShuttle::kMaxSpeed));
+}
+
+void EditorWidget::shuttleBackward() {
+    if (!reverse_ || audioOnly_) return;
+    if (reversing()) {
+        reverse_->start(positionMs_, std::min(reverse_->speed() * 2, ReverseShuttle::kMaxSpeed));
+        return;
+    }
+    if (playing()) pause();
+    reverse_->start(positionMs_, 1);
+    updateTransport();
+}
+
+void EditorWidget::onReverseMoved(int ms) {
+    shownMs_ = ms;
+    setPosition(ms);
+    const double rate = reverse_->rate();
+    showStatus(rate > 0 ? translated("Playing backward %1× · %2 frames/s", "reverse_rate")
+                              .arg(reverse_->speed())
+                              .arg(rate, 0, 'f', 1)
+                        : translated("Playing backward %1×", "reverse").arg(reverse_->speed()));
+}
+
+bool EditorWidget::stopReverse() {
+    if (!reversing()) return false;
+    reverse_->stop();
+    return true;
+}
+
 // Starts playback at ms; a running playback goes straight on from there.
-void EditorWidget::startAt(int ms) {
+void EditorWidget::startAt(int ms, int speed) {
     const int session = ++session_;
+    forwardSpeed_ = speed;
     pictures_->cancel();
     presented_ = 0;
     lastPresentedIndex_ = -1;
     view_->resetPaintTime();
-    engine_->start(ms, [this, session] {
-        QMetaObject::invokeMethod(
-            this, [this, session] { onPlaybackEnded(session); }, Qt::QueuedConnection);
-    });
+    engine_->start(
+        ms,
+        [this, session] {
+            QMetaObject::invokeMethod(
+                this, [this, session] { onPlaybackEnded(session); }, Qt::QueuedConnection);
+        },
+        speed);
     setPosition(ms);
     if (engine_->silent()) {
         warnSilentPlayback();
         showStatus(translated("No sound device: the preview plays without sound", "no_sound"));
-    } else
+    } else if (speed != 1)
+        showStatus(translated("Playing %1×", "playing_fast").arg(speed));
+    else
         showStatus(translated("Playing", "playing"));
     tick_->start();
     updateTransport();
 }
 
 void EditorWidget::pause() {
+    if (stopReverse()) {
+        showStatus(translated("Paused", "paused"));
+        updateTransport();
+        return;
+    }
     if (!playing()) return;
     ++session_;
     tick_->stop();
@@ -290,7 +351,7 @@ void EditorWidget::pause() {
 }
 
 void EditorWidget::togglePlay() {
-    if (playing())
+    if (playing() || reversing())
         pause();
     else
         play();
@@ -325,7 +386,7 @@ int EditorWidget::lastFrameMs() const { return frameStartAt(std::max(0, info_.du
 
 void EditorWidget::seek(int ms) {
     if (!item_) return;
-    if (playing()) pause();
+    if (playing() || reversing()) pause();
     ms = std::clamp(ms, 0, std::max(0, info_.durationMs - 1));
     pictures_->showExact(ms);
     shownMs_ = frameStartAt(ms);
@@ -334,7 +395,7 @@ void EditorWidget::seek(int ms) {
 
 void EditorWidget::step(int frames) {
     if (!engine_ || frames == 0 || audioOnly_) return;
-    if (playing()) pause();
+    if (playing() || reversing()) pause();
     const int index = std::max(0, grid().frameIndex(positionMs_) + frames);
     seek(std::min(grid().frameTime(index), lastFrameMs()));
 }
@@ -343,7 +404,7 @@ void EditorWidget::jumpTo(int ms) {
     if (!engine_) return;
     ms = std::clamp(ms, 0, lastFrameMs());
     if (playing() && ms < lastFrameMs())
-        startAt(ms);
+        startAt(ms, forwardSpeed_);
     else
         seek(ms);
 }
@@ -354,12 +415,14 @@ void EditorWidget::runKey(KeyCommand command) {
             togglePlay();
             return;
         case KeyCommand::ShuttleForward:
-            play();
+            shuttleForward();
             return;
         case KeyCommand::ShuttlePause:
             pause();
             return;
         case KeyCommand::ShuttleBackward:
+            shuttleBackward();
+            return;
         case KeyCommand::ChordStepBackward:
         case KeyCommand::StepBackward:
             step(-1);
@@ -411,6 +474,7 @@ void EditorWidget::stopForHand() {
 
 void EditorWidget::onTimelinePressed(int ms) {
     if (!item_) return;
+    stopReverse();
     resumeAfterDrag_ = playing();
     if (resumeAfterDrag_) stopForHand();
     onTimelineDragged(ms);
@@ -432,12 +496,13 @@ void EditorWidget::onTimelineReleased(int ms) {
     }
     // Playback shows the exact frames from here on.
     resumeAfterDrag_ = false;
-    startAt(std::clamp(ms, 0, lastFrameMs()));
+    startAt(std::clamp(ms, 0, lastFrameMs()), forwardSpeed_);
 }
 
 void EditorWidget::onPictureShown(int frameMs, bool exact, int requestedMs, int latencyMs) {
     pictureMs_ = frameMs;
     pictureExact_ = exact;
+    if (exact && reverse_) reverse_->frameShown(requestedMs);
     pictureLog_ << QStringLiteral("%1:%2:%3:%4")
                        .arg(frameMs)
                        .arg(exact ? 1 : 0)
@@ -476,8 +541,8 @@ void EditorWidget::updateTransport() {
     // Frame steps need pictures.
     previousButton_->setEnabled(loaded && !audioOnly_);
     nextButton_->setEnabled(loaded && !audioOnly_);
-    playButton_->setIcon(
-        style()->standardIcon(playing() ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    playButton_->setIcon(style()->standardIcon(playing() || reversing() ? QStyle::SP_MediaPause
+                                                                        : QStyle::SP_MediaPlay));
     view_->setSmooth(!playing());
 }
 
@@ -506,6 +571,8 @@ QStringList EditorWidget::state() const {
     auto num = [](long long v) { return QString::number(v); };
     return {kv("loaded", num(item_ ? 1 : 0)),
             kv("playing", num(isPlaying ? 1 : 0)),
+            kv("shuttle", num(shuttleSpeed())),
+            kv("reverseRate", QString::number(reverse_ ? reverse_->rate() : 0.0, 'f', 1)),
             kv("silent", num(silent ? 1 : 0)),
             kv("position", num(position)),
             kv("shown", num(shown)),

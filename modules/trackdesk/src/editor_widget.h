@@ -28,6 +28,7 @@ class KeyDispatcher;
 class PictureRequests;
 class PlaybackEngine;
 class PreviewView;
+class ReverseShuttle;
 class ThumbnailStrip;
 class TimeDisplay;
 class TimelineSlider;
@@ -49,8 +50,13 @@ public:
     // Whether playback starts again from the beginning at the end.
     void setLoop(bool on) { loop_ = on; }
     void play();
+    // Stops playback in either direction.
     void pause();
     void togglePlay();
+    // The shuttle keys: L plays forward, again 2× and 4×; J plays backward
+    // frame by frame, again 2× and 4× (each turns the other direction off).
+    void shuttleForward();
+    void shuttleBackward();
     // Shows the frame at ms (pausing playback).
     void seek(int ms);
     // Moves by whole frames (pausing playback).
@@ -100,7 +106,10 @@ private:
     void onPainted();
     void onPictureShown(int frameMs, bool exact, int requestedMs, int latencyMs);
     void stopForHand();
-    void startAt(int ms);
+    void startAt(int ms, int speed = 1);
+    void onReverseMoved(int ms);
+    // Stops the backward shuttle where it is; false when it was not running.
+    bool stopReverse();
     void onPlaybackEnded(int session);
     void applyVolume();
     void closeMovie();
@@ -111,6 +120,9 @@ private:
     int frameStartAt(int ms) const;
     int lastFrameMs() const;
     bool playing() const;
+    bool reversing() const;
+    // +n playing forward at n×, -n backward at n×, 0 paused.
+    int shuttleSpeed() const;
     const FrameGrid& grid() const;
 
     QStatusBar* statusBar_;
@@ -135,6 +147,8 @@ private:
     // The engine drives the item from its threads: it goes first.
     std::unique_ptr<orxa::PlayerItem2> item_;
     std::unique_ptr<PlaybackEngine> engine_;
+    // Asks pictures_ for its frames: it goes before them.
+    std::unique_ptr<ReverseShuttle> reverse_;
 
     QString path_;
     QString error_;
@@ -154,6 +168,8 @@ private:
     bool pictureShown_ = false;
     // A drag on the timeline pauses playback and resumes it on release.
     bool resumeAfterDrag_ = false;
+    // The speed of forward playback (1, 2 or 4).
+    int forwardSpeed_ = 1;
     // Frames the viewport actually painted during the current playback.
     int presented_ = 0;
     int lastPresentedIndex_ = -1;
