@@ -20,7 +20,9 @@ void PlayerItem2::showFrameAsync(int timeMs, bool exact, std::function<void(int 
     ff::RequireVideoFrame req;
     req.time_ = ff::Rational{timeMs, 1000};
     req.exact_ = exact ? 1 : 0;
-    req.divider_ = dec->getImageDivider(ff::MemoryMode_Preview);
+    // A keyframe picture stands in while the hand moves: half the size in each
+    // direction is a quarter of the converting, copying and painting.
+    req.divider_ = dec->getImageDivider(ff::MemoryMode_Preview) * (exact ? 1 : 2);
     req.reserved_ = 0;
     // The item outlives the callback: it destroys its decoders, which finish
     // their callbacks, before it is gone.

@@ -20,6 +20,18 @@ constexpr double kFps = 30.0;
 constexpr int kGop = 250;
 // A picture of the preview matches a decoded frame this closely (0…255 per channel).
 constexpr double kSameFrame = 8.0;
+// Distinct keyframe pictures during the 30 moves of a sweep (22 keyframes lie
+// under them). Sanitizer builds run 5–20 times slower, and glibc's debug
+// allocator (MALLOC_PERTURB_) fills every block the decoder allocates: too
+// slow for the picture to keep up with a hand at this pace. There every
+// picture is still checked; their number only shows that the first tier works.
+int minKeyframePictures() {
+#ifdef ORX_SANITIZED
+    return 5;
+#else
+    return qEnvironmentVariableIsSet("MALLOC_PERTURB_") ? 5 : 20;
+#endif
+}
 
 using State = QMap<QString, QString>;
 
@@ -103,7 +115,7 @@ TEST_F(HandE2eTest, ScrubbingShowsKeyframesWhileMovingAndTheExactFrameAfterRelea
         keyframes.insert(p.frameMs);
     }
     std::printf("scrub: %d distinct keyframe pictures during 30 moves\n", int(keyframes.size()));
-    EXPECT_GE(keyframes.size(), 20);
+    EXPECT_GE(keyframes.size(), minKeyframePictures());
 
     const int exactMs = frameTime(frameIndex(finalMs));
     const double atFinal = differenceFromShown(exactMs);

@@ -94,12 +94,13 @@ std::shared_ptr<VFrameCtx> RgbaConverter::convert(AVFrame const* f, Fit const& f
     if (int64_t(outW) * outH > kMaxPixels) return nullptr;
 
     // Reuses the context while the sizes and formats stay, frees it otherwise.
+    Geometry const geometry{f->width, f->height, int(src), scaledW, scaledH};
     sws_.reset(sws_getCachedContext(sws_.release(), f->width, f->height, src, scaledW, scaledH,
                                     AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!sws_) {
-        colorspace_ = srcRange_ = -1;
-        return nullptr;
-    }
+    // A new context starts from swscale's default colour space: set it again.
+    if (!sws_ || !(geometry == geometry_)) colorspace_ = srcRange_ = -1;
+    geometry_ = sws_ ? geometry : Geometry{};
+    if (!sws_) return nullptr;
     int cs = f->colorspace;
     if (cs == AVCOL_SPC_UNSPECIFIED || cs == AVCOL_SPC_RESERVED || cs > AVCOL_SPC_BT2020_CL)
         cs = f->height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;  // what HD and SD material use

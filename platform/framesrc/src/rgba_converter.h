@@ -28,6 +28,15 @@ private:
 
     int rotation_;
     SwsPtr sws_;
+    // What sws_ converts: a context made for other sizes or formats is a new
+    // one, with swscale's default colour space.
+    struct Geometry {
+        int srcW = 0, srcH = 0, srcFormat = -1, dstW = 0, dstH = 0;
+        bool operator==(Geometry const& o) const {
+            return srcW == o.srcW && srcH == o.srcH && srcFormat == o.srcFormat && dstW == o.dstW &&
+                   dstH == o.dstH;
+        }
+    } geometry_;
     int colorspace_ = -1;
     int srcRange_ = -1;
     PoolPtr pool_;

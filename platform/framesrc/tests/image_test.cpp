@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "ff/decoder.h"
 #include "ff/movie.h"
@@ -109,6 +110,30 @@ TEST(VideoFrames, DividerReducesAndKeepsTheOrigin) {
     ASSERT_TRUE(dec.open(m->streams_[m->videoIndex_[0]]));
     EXPECT_EQ(dec.getImageDivider(ff::MemoryMode_Preview), 1);  // 1280×720 fits
     EXPECT_EQ(dec.getImageDivider(ff::MemoryMode_Output), 1);
+}
+
+// A decoder that converts one frame at two sizes (a small picture while
+// scrubbing, the full one at rest) gives the same colours at the full size
+// before and after: a new scaler for a new size takes the movie's colour
+// space again.
+TEST(VideoFrames, ChangingTheSizeKeepsTheColours) {
+    ff::MovieCtx* m = ff::getMovieInfo(mediaPath("sample.mp4").c_str(), nullptr);
+    ASSERT_TRUE(m);
+    ff::FFDecoder dec;
+    ASSERT_TRUE(dec.open(m->streams_[m->videoIndex_[0]]));
+    auto first = dec.getVideoFrame({{1, 1}, 1, 1, 0});
+    ASSERT_TRUE(first);
+    std::vector<uint8_t> const before(first->pixels_, first->pixels_ + first->nbytes_);
+    first.reset();
+    for (int divider : {2, 1}) {
+        auto f = dec.getVideoFrame({{1, 1}, 1, divider, 0});
+        ASSERT_TRUE(f);
+        ASSERT_EQ(f->width_, 1280 / divider);
+        if (divider == 1) {
+            ASSERT_EQ(size_t(f->nbytes_), before.size());
+            EXPECT_EQ(std::memcmp(f->pixels_, before.data(), before.size()), 0);
+        }
+    }
 }
 
 TEST(VideoFrames, TenBitMatchesTheEightBitEncodingOfTheSameSource) {
