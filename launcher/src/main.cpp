@@ -1,5 +1,3 @@
 #include "startup.h"
 
-int main(int argc, char** argv) {
-    return orx::orxMain(argc, argv);
-}
+int main(int argc, char** argv) { return orx::orxMain(argc, argv); }
