@@ -7,25 +7,11 @@
 #                      keyframes), frame number drawn; AAC 48 kHz stereo 440 Hz.
 #                      Drawn small and scaled up, so it encodes quickly.
 set -euo pipefail
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../../../scripts/media_helpers.sh"
 
 out=${1:?usage: make_preview_media.sh <output dir>}
 mkdir -p "$out"
 cd "$out"
-
-ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
-
-font=""
-for f in /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/wqy/wqy-microhei.ttc; do
-  if [ -f "$f" ]; then font=$f; break; fi
-done
-
-make() {
-  local name=$1; shift
-  [ -e "$name" ] && return 0
-  local tmp=".tmp.$name"
-  "$@" "$tmp"
-  mv -f "$tmp" "$name"
-}
 
 enc_longgop() {
   local src="testsrc2=size=384x216:rate=30:duration=180,scale=1920:1080:flags=neighbor"

@@ -3,17 +3,11 @@
 # from lavfi sources: a moving pattern with a visible frame counter and sine tones.
 # Files that already exist are kept, so a warm build pays nothing.
 set -euo pipefail
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../../../../scripts/media_helpers.sh"
 
 out=${1:?usage: make_media.sh <output dir>}
 mkdir -p "$out"
 cd "$out"
-
-ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
-
-font=""
-for f in /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/wqy/wqy-microhei.ttc; do
-  if [ -f "$f" ]; then font=$f; break; fi
-done
 
 # video source: WxH, rate, seconds
 video() {
@@ -25,15 +19,6 @@ video() {
   fi
 }
 tone() { echo "sine=frequency=$1:sample_rate=${3:-48000}:duration=$2"; }
-
-# Writes $1 through a temporary name so that an interrupted run leaves no half file.
-make() {
-  local name=$1; shift
-  [ -e "$name" ] && return 0
-  local tmp=".tmp.$name"
-  "$@" "$tmp"
-  mv -f "$tmp" "$name"
-}
 
 x264() { echo "-c:v libx264 -preset veryfast -pix_fmt ${1:-yuv420p}"; }
 

@@ -1,0 +1,20 @@
+# Shared by the scripts that make test movies with the ffmpeg command
+# (sourced; they cd into their output folder first).
+
+ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+
+# A font for the frame numbers drawn into the pictures; empty when none is found.
+font=""
+for f in /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/wqy/wqy-microhei.ttc; do
+  if [ -f "$f" ]; then font=$f; break; fi
+done
+
+# make <file> <command...>: runs the command with a temporary name unless the
+# file exists, then renames it, so that an interrupted run leaves no half file.
+make() {
+  local name=$1; shift
+  [ -e "$name" ] && return 0
+  local tmp=".tmp.$name"
+  "$@" "$tmp"
+  mv -f "$tmp" "$name"
+}
