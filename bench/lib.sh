@@ -37,3 +37,33 @@ make_movie() {
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -g "$gop" \
     -c:a aac -b:a 128k -ac 2 -movflags +faststart
 }
+
+# start_app <program> <work dir>: runs the program with its command console
+# (ORX_COMMAND_STDIN=1) on the null sound device (paced like a sound card),
+# its settings in <work>/config (a movie plays only when asked), its log in
+# <work>/log, its standard error in <work>/stderr.txt. APP_PID: its process.
+start_app() {
+  local bin=$1 work=$2
+  mkdir -p "$work/config" "$work/log"
+  printf '[General]\ntrackdesk.autoplay=0\n' >"$work/config/settings.ini"
+  coproc APP {
+    ORX_COMMAND_STDIN=1 ORX_CONFIG_DIR="$work/config" ORX_LOG_DIR="$work/log" \
+    ORX_WAVEOUT_DEVICE=null QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
+      exec "$bin" 2>"$work/stderr.txt"
+  }
+}
+
+# ask <command line>: the reply of the program started by start_app (without
+# the "mh> " prefix); fails on an error reply or none within 30 s.
+ask() {
+  local line
+  printf '%s\n' "$1" >&"${APP[1]}"
+  while IFS= read -r -t 30 line <&"${APP[0]}"; do
+    case "$line" in "mh> "*|"mh>") echo "${line#mh>}"; return 0 ;; "mh! "*) return 1 ;; esac
+  done
+  echo "no answer to '$1'" >&2
+  return 1
+}
+
+# value <reply> <key>: the value of key=value in a tab-separated reply.
+value() { tr '\t' '\n' <<<"$1" | sed -n "s/^ *$2=//p"; }

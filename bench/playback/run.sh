@@ -3,7 +3,7 @@
 # pattern with film grain, about 8 Mbit/s like camera footage) played for its
 # whole length on the null sound device (paced in real time like a sound card).
 # Prints the frames the preview painted against the movie's frames (target at
-# least 95 %) and the program's average CPU use while playing (target below one
+# least 98 %) and the program's average CPU use while playing (target below 0.6
 # core). Usage: run.sh <release build dir>
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
@@ -16,28 +16,9 @@ make_movie "$clip" 1920x1080 30 10 60 "noise=alls=12:allf=t+u"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/config" "$work/log"
 # Playback starts when asked, after the thumbnails are done.
-printf '[General]\ntrackdesk.autoplay=0\n' >"$work/config/settings.ini"
-
-# The program's command console: one reply line per command line.
-coproc APP {
-  ORX_COMMAND_STDIN=1 ORX_CONFIG_DIR="$work/config" ORX_LOG_DIR="$work/log" \
-  ORX_WAVEOUT_DEVICE=null QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
-    exec "$bin" 2>"$work/stderr.txt"
-}
+start_app "$bin" "$work"
 pid=$APP_PID
-
-ask() {  # ask <command line> -> the reply (without the "mh> " prefix)
-  local line
-  printf '%s\n' "$1" >&"${APP[1]}"
-  while IFS= read -r -t 30 line <&"${APP[0]}"; do
-    case "$line" in "mh> "*|"mh>") echo "${line#mh>}"; return 0 ;; "mh! "*) return 1 ;; esac
-  done
-  echo "no answer to '$1'" >&2
-  return 1
-}
-value() { tr '\t' '\n' <<<"$1" | sed -n "s/^ *$2=//p"; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 
 until [ "$(value "$(ask panelhub.state)" visible)" = 1 ]; do sleep 0.1; done
@@ -78,8 +59,8 @@ BEGIN {
   wall = t1 - t0
   cpu = c / hz / wall
   printf "playback 1080p30 H.264, %.1f s played in %.1f s wall time\n", dur / 1000, wall
-  printf "frames shown: %d / %d movie frames (%.1f %%; %d decoded), target >= 95 %%\n", n, frames, 100 * n / frames, d
-  printf "average CPU: %.2f cores (%.0f %% of one core), target < 1 core\n", cpu, 100 * cpu
+  printf "frames shown: %d / %d movie frames (%.1f %%; %d decoded), target >= 98 %%\n", n, frames, 100 * n / frames, d
+  printf "average CPU: %.2f cores (%.0f %% of one core), target < 0.6 core\n", cpu, 100 * cpu
   printf "A/V sync: shown frame behind the audio clock by %d ms (90th percentile), %d ms at most; preview repaint %.1f ms on average\n", p90, mx, paint / 1000
-  exit !(n >= 0.95 * frames && cpu < 1.0)
+  exit !(n >= 0.98 * frames && cpu < 0.6)
 }'
