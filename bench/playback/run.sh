@@ -15,7 +15,8 @@ clip="$media/playback_1080p30_grain.mp4"
 make_movie "$clip" 1920x1080 30 10 60 "noise=alls=12:allf=t+u"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The program goes too when the script stops early.
+trap 'kill "${APP_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
 # Playback starts when asked, after the thumbnails are done.
 start_app "$bin" "$work"
 pid=$APP_PID

@@ -20,7 +20,8 @@ bash "$(dirname "$0")/../../modules/tests/media/make_preview_media.sh" "$media"
 clip="$media/longgop_1080p.mp4"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The program goes too when the script stops early.
+trap 'kill "${APP_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
 start_app "$bin" "$work"
 pid=$APP_PID
 # wait_state <key> <value>: polls trackdesk.state for at most a minute.
