@@ -23,6 +23,6 @@ private:
 };
 
 // Registers the environment before main runs the tests.
-#define ORX_QT_APP_ENVIRONMENT()                                                          \
+#define ORX_QT_APP_ENVIRONMENT()                                                    \
     [[maybe_unused]] static ::testing::Environment* const orx_qt_app_environment_ = \
         ::testing::AddGlobalTestEnvironment(new QtAppEnvironment)

@@ -1,16 +1,19 @@
 #include "command_console.h"
 
+#include <unistd.h>
+
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstdio>
-#include <unistd.h>
 
 #include "mh/interface.h"
 
 namespace panelhub {
 
 CommandConsole::CommandConsole(mh::Commands* commands, int fd, QObject* parent)
-    : QObject(parent), commands_(commands), fd_(fd),
+    : QObject(parent),
+      commands_(commands),
+      fd_(fd),
       notifier_(new QSocketNotifier(fd, QSocketNotifier::Read, this)) {
     connect(notifier_, &QSocketNotifier::activated, this, &CommandConsole::readAvailable);
 }

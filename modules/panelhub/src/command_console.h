@@ -9,8 +9,8 @@
 //     mh> <value>\t<value>...     the command's results as text
 //     mh! unknown <command>       no such command
 
-#include <QObject>
 #include <QByteArray>
+#include <QObject>
 
 class QSocketNotifier;
 

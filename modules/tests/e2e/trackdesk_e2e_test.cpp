@@ -244,7 +244,8 @@ TEST_F(EditorTest, WithoutASoundDeviceThePreviewPlaysSilently) {
     EXPECT_GT(num(s, "delivered"), 0);
     EXPECT_EQ(app.state(QStringLiteral("panelhub.state")).value("status"),
               QStringLiteral("No sound device: the preview plays without sound"));
-    EXPECT_TRUE(app.log().contains(QStringLiteral("no sound device could be opened (no_such_device)")))
+    EXPECT_TRUE(
+        app.log().contains(QStringLiteral("no sound device could be opened (no_such_device)")))
         << app.log().toStdString();
 }
 
