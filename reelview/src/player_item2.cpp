@@ -38,8 +38,7 @@ PlayerItem2::~PlayerItem2() {
         // A seek callback still running in a decoder gives up on the image
         // lock after 100 ms, so destroying the decoders under it cannot hang.
         m_d->lockImage();
-        delete m_d->img_;
-        m_d->img_ = nullptr;
+        m_d->dropImagesLocked();
         delete m_d->vdec_;
         m_d->vdec_ = nullptr;
         delete m_d->adec_;
@@ -95,8 +94,7 @@ bool PlayerItem2::setMovie(const QString& path, bool noAudio, bool noVideo) {
     oldAudio.reset();
     {
         ImageLockGuard lock(m_d);
-        delete m_d->img_;
-        m_d->img_ = nullptr;
+        m_d->dropImagesLocked();
     }
     if (sawVideo) {
         const MovieInfo info = movieInfo();
@@ -155,8 +153,7 @@ void PlayerItem2::memoryLimit(bool) {
     const uint64_t token = MH_TRACE_ENTER("memoryLimit", kMemoryLimitTraceLine);
     {
         ImageLockGuard lock(m_d);
-        delete m_d->img_;
-        m_d->img_ = nullptr;
+        m_d->dropImagesLocked();
     }
     {
         std::scoped_lock lock(decoderMutex_, audioMutex_);

@@ -27,6 +27,11 @@ public:
     int audioIndex_ = -1;
     // The frame the item shows; guarded by mutex_ (the image lock).
     OrxImage* img_ = nullptr;
+    // The image of the size shown before, kept for going back to it: scrubbing
+    // alternates reduced keyframe pictures with exact frames, and a fresh
+    // buffer of a full-size frame costs more in page faults than the copy into
+    // it. Guarded by mutex_.
+    OrxImage* spare_ = nullptr;
     QMutex mutex_;
     std::atomic<int> volume_{128};
 
@@ -40,6 +45,13 @@ public:
         if (!mutex_.tryLock(timeoutMs)) return false;
         acquired();
         return true;
+    }
+    // Frees the shown image and the spare; the caller holds the image lock.
+    void dropImagesLocked() {
+        delete img_;
+        img_ = nullptr;
+        delete spare_;
+        spare_ = nullptr;
     }
     void unlockImage() {
 #if defined(__SANITIZE_THREAD__)

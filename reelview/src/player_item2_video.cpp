@@ -60,6 +60,11 @@ void copyRows(uchar* dst, qsizetype dstBytes, int dstLine, const uint8_t* src, q
     }
 }
 
+bool hasSizeOf(const OrxImage* shown, const ff::VFrameCtx& f) {
+    const QImage* image = shown ? shown->image() : nullptr;
+    return image && image->width() == f.width_ && image->height() == f.height_;
+}
+
 // Puts the frame into the shown image; drops it when the image lock stays busy.
 void updateShownFrame(PlayerItem2Private* pri, const std::shared_ptr<ff::VFrameCtx>& frame) {
     const ff::VFrameCtx* f = frame.get();
@@ -69,12 +74,17 @@ void updateShownFrame(PlayerItem2Private* pri, const std::shared_ptr<ff::VFrameC
         return;
     }
     std::unique_ptr<OrxImage> old;
-    QImage* image = pri->img_ ? pri->img_->image() : nullptr;
-    if (!image || image->width() != f->width_ || image->height() != f->height_) {
-        old.reset(pri->img_);
-        pri->img_ = newImageFor(*f);
-        image = pri->img_ ? pri->img_->image() : nullptr;
+    if (!hasSizeOf(pri->img_, *f)) {
+        if (hasSizeOf(pri->spare_, *f)) {
+            std::swap(pri->img_, pri->spare_);
+            pri->img_->setOriginSize(f->originWidth_, f->originHeight_);
+        } else {
+            old.reset(pri->spare_);
+            pri->spare_ = pri->img_;
+            pri->img_ = newImageFor(*f);
+        }
     }
+    QImage* image = pri->img_ ? pri->img_->image() : nullptr;
     if (image) {
         // bits() does not detach: the image shares its buffer with nobody
         // outside the image lock.

@@ -371,6 +371,14 @@ protected:
     void showReduced() {
         orxa::priUpdateVFrame(item_->m_d, rvtest::patternFrame(160, 120, 320, 240));
     }
+    // The address of the shown image's pixels.
+    const uchar* shownBits() {
+        const QImage* image = item_->lockCurrentImage();
+        EXPECT_NE(image, nullptr);
+        const uchar* bits = image ? image->constBits() : nullptr;
+        item_->unlockImage(image);
+        return bits;
+    }
     static void expectPixel(const QImage& image, int x, int y, int sx, int sy) {
         EXPECT_EQ(image.pixelColor(x, y), rvtest::patternColor(sx, sy)) << x << "," << y;
     }
@@ -451,21 +459,30 @@ TEST_F(PaintTest, FrameUpdateReusesSameSizeAndLogsAReplacement) {
     EXPECT_EQ(item_->currentImageSize(true), QSize(320, 240));
     EXPECT_EQ(item_->currentImageSize(false), QSize(160, 120));
     EXPECT_EQ(item_->movieFrameRect(), QRect(0, 0, 160, 120));
-    const QImage* first = item_->lockCurrentImage();
-    ASSERT_NE(first, nullptr);
-    const uchar* bits = first->constBits();
-    item_->unlockImage(first);
+    const uchar* bits = shownBits();
 
     orxa::priUpdateVFrame(item_->m_d, rvtest::patternFrame(160, 120, 320, 240, 9));
-    const QImage* same = item_->lockCurrentImage();
-    ASSERT_NE(same, nullptr);
-    EXPECT_EQ(same->constBits(), bits);
-    EXPECT_EQ(same->pixelColor(5, 6), rvtest::patternColor(5, 6, 9));
-    item_->unlockImage(same);
+    EXPECT_EQ(shownBits(), bits);
+    EXPECT_EQ(shown().pixelColor(5, 6), rvtest::patternColor(5, 6, 9));
     EXPECT_TRUE(host.logs().empty());
 
-    orxa::priUpdateVFrame(item_->m_d, rvtest::patternFrame(320, 240, 640, 480));
-    EXPECT_EQ(item_->currentImageSize(true), QSize(640, 480));
+    // Two sizes in turn, as scrubbing shows reduced keyframe pictures and
+    // exact frames: each size keeps its image, and each shows the newest frame.
+    orxa::priUpdateVFrame(item_->m_d, rvtest::patternFrame(320, 240, 320, 240, 1));
+    const uchar* fullBits = shownBits();
+    EXPECT_EQ(item_->currentImageSize(false), QSize(320, 240));
+    orxa::priUpdateVFrame(item_->m_d, rvtest::patternFrame(160, 120, 320, 240, 2));
+    EXPECT_EQ(shownBits(), bits);
+    EXPECT_EQ(shown().pixelColor(150, 110), rvtest::patternColor(150, 110, 2));
+    orxa::priUpdateVFrame(item_->m_d, rvtest::patternFrame(320, 240, 320, 240, 3));
+    EXPECT_EQ(shownBits(), fullBits);
+    EXPECT_EQ(shown().pixelColor(300, 200), rvtest::patternColor(300, 200, 3));
+    EXPECT_EQ(item_->currentImageSize(true), QSize(320, 240));
+    EXPECT_TRUE(host.logs().empty()) << "no image was replaced";
+
+    // A third size replaces the image of the size shown longest ago.
+    orxa::priUpdateVFrame(item_->m_d, rvtest::patternFrame(80, 60, 320, 240));
+    EXPECT_EQ(item_->currentImageSize(false), QSize(80, 60));
     expectOneLogLine(host, 5, 407, "\"----> del orximage: origin(320x240), img(160x120)\"\n");
 }
 

@@ -32,6 +32,7 @@ int const kDefaultKeptFrames = 64;
 VideoSource::VideoSource(FormatPtr fmt, int index, std::atomic<bool> const* cancel)
     : dec_(std::move(fmt), index, cancel),
       converter_(dec_.ok() ? streamRotation(dec_.stream()) : 0),
+      keyConverter_(dec_.ok() ? streamRotation(dec_.stream()) : 0),
       scratch_(makeFrame()) {
     if (!dec_.ok()) return;
     AVStream const* st = dec_.stream();
@@ -192,7 +193,7 @@ std::shared_ptr<VFrameCtx> VideoSource::frameAt(Rational time, Fit const& fit,
         BackCache::Found kept;
         if (back_.find(target, &kept)) {
             ++stats_.fromCache;
-            return output(kept.frame.get(), kept.pts, kept.serial, fit);
+            return output(kept.frame.get(), kept.pts, kept.serial, fit, converter_);
         }
     }
     bool const stepBack = isStepBack(target);
@@ -211,7 +212,7 @@ std::shared_ptr<VFrameCtx> VideoSource::frameAt(Rational time, Fit const& fit,
         dropPosition();
         return nullptr;
     }
-    return cur_ ? output(cur_.frame.get(), cur_.pts, cur_.serial, fit) : nullptr;
+    return cur_ ? output(cur_.frame.get(), cur_.pts, cur_.serial, fit, converter_) : nullptr;
 }
 
 void VideoSource::dropPosition() {
@@ -255,7 +256,7 @@ std::shared_ptr<VFrameCtx> VideoSource::keyframeAt(Rational time, Fit const& fit
     if (!dec_.ok() || !time.valid()) return nullptr;
     int64_t const target = floorTicks(time, tb_) + startPts_;
     if (key_ && key_.pts <= target && target < keyUntil_)
-        return output(key_.frame.get(), key_.pts, key_.serial, fit);
+        return output(key_.frame.get(), key_.pts, key_.serial, fit, keyConverter_);
     key_ = Held{};
     dec_.setInterrupt(stop);
     bool const found = findKeyframe(target);
@@ -265,14 +266,14 @@ std::shared_ptr<VFrameCtx> VideoSource::keyframeAt(Rational time, Fit const& fit
     if (stopped) return nullptr;
     // Nothing marked as a keyframe at or before the time: the exact frame will do.
     if (!found) return frameAt(time, fit, stop);
-    return output(key_.frame.get(), key_.pts, key_.serial, fit);
+    return output(key_.frame.get(), key_.pts, key_.serial, fit, keyConverter_);
 }
 
 std::shared_ptr<VFrameCtx> VideoSource::output(AVFrame const* frame, int64_t pts, uint64_t serial,
-                                               Fit const& fit) {
+                                               Fit const& fit, RgbaConverter& converter) {
     lastReturned_ = pts;
     if (out_ && outOf_ == serial && sameFit(fit, outFit_)) return out_;
-    auto out = converter_.convert(frame, fit);
+    auto out = converter.convert(frame, fit);
     if (!out) return nullptr;
     ++stats_.converted;
     out->time_ = ticksToSeconds(pts - startPts_, tb_);

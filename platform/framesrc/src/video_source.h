@@ -66,10 +66,14 @@ private:
     bool keepAfterSeek(AVFrame const* f);
     int64_t ptsOf(AVFrame const* f);
     std::shared_ptr<VFrameCtx> output(AVFrame const* frame, int64_t pts, uint64_t serial,
-                                      Fit const& fit);
+                                      Fit const& fit, RgbaConverter& converter);
 
     StreamDecoder dec_;
     RgbaConverter converter_;
+    // Keyframe pictures come at another size than exact frames while scrubbing:
+    // with a converter of their own, neither tier rebuilds its scaler or faults
+    // in fresh output buffers when the other one was asked for in between.
+    RgbaConverter keyConverter_;
     AVRational tb_{1, 1};
     int64_t startPts_ = 0;     // the movie's time zero in stream ticks
     int64_t streamStart_ = 0;  // the stream's first tick

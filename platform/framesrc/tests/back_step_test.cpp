@@ -140,9 +140,9 @@ INSTANTIATE_TEST_SUITE_P(Media, BackStepFormats,
 // exact_ = 0 gives the last keyframe at or before the time, never one after it.
 class Keyframes : public ::testing::TestWithParam<char const*> {};
 
-std::shared_ptr<ff::VFrameCtx> keyframeAsync(ff::FFDecoder& dec, ff::Rational t) {
+std::shared_ptr<ff::VFrameCtx> keyframeAsync(ff::FFDecoder& dec, ff::Rational t, int divider) {
     bool arrived = false;
-    auto f = fstest::fetchAsync(dec, {t, 0, 1, 0}, &arrived);
+    auto f = fstest::fetchAsync(dec, {t, 0, divider, 0}, &arrived);
     EXPECT_TRUE(arrived);
     return f;
 }
@@ -151,8 +151,9 @@ TEST_P(Keyframes, ExactZeroGivesTheKeyframeAtOrBeforeTheTime) {
     Straight const& ref = straight(GetParam());
     ASSERT_GT(ref.times.size(), 10u);
     ASSERT_EQ(ref.sums.size(), ref.times.size());
-    Opened o;
+    Opened o, reduced;
     ASSERT_TRUE(o.open(GetParam()));
+    ASSERT_TRUE(reduced.open(GetParam()));
     std::mt19937 rng(17);
     std::vector<size_t> frames;
     for (int i = 0; i < 24; ++i) frames.push_back(rng() % ref.times.size());
@@ -167,15 +168,24 @@ TEST_P(Keyframes, ExactZeroGivesTheKeyframeAtOrBeforeTheTime) {
         for (size_t i = 0; i <= k; ++i)
             if (ref.keys[i]) want = i, any = true;
         ASSERT_TRUE(any) << "the movie starts with a keyframe";
-        auto f = n % 2 ? keyframeAsync(o.dec, t) : o.dec.getVideoFrame({t, 0, 1, 0});
+        // Scrubbing asks for reduced keyframe pictures between full exact frames.
+        int const divider = n % 2 ? 2 : 1;
+        auto f = n % 2 ? keyframeAsync(o.dec, t, divider) : o.dec.getVideoFrame({t, 0, 1, 0});
         ASSERT_TRUE(f) << "frame " << k;
         EXPECT_TRUE(atOrBefore(f->time_, t)) << "frame " << k << ": a keyframe after the time";
         EXPECT_TRUE(same(f->time_, ref.times[want]))
             << "frame " << k << " want keyframe " << want << " got " << f->time_.toDouble();
-        EXPECT_EQ(ffref::checksum(*f), ref.sums[want]) << "frame " << k;
+        if (divider == 1) {
+            EXPECT_EQ(ffref::checksum(*f), ref.sums[want]) << "frame " << k;
+        } else {
+            auto small = reduced.dec.getVideoFrame({ref.times[want], 1, divider, 0});
+            ASSERT_TRUE(small);
+            EXPECT_EQ(f->width_, small->width_);
+            EXPECT_EQ(ffref::checksum(*f), ffref::checksum(*small)) << "frame " << k;
+        }
         // Asked again within the same GOP: the keyframe held is the answer, nothing is decoded.
         int const decoded = ff::DecoderAccess::videoStats(o.dec).decoded;
-        auto again = o.dec.getVideoFrame({t, 0, 1, 0});
+        auto again = o.dec.getVideoFrame({t, 0, divider, 0});
         ASSERT_TRUE(again);
         EXPECT_TRUE(same(again->time_, f->time_));
         EXPECT_EQ(ff::DecoderAccess::videoStats(o.dec).decoded, decoded);
@@ -187,8 +197,8 @@ TEST_P(Keyframes, ExactZeroGivesTheKeyframeAtOrBeforeTheTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, Keyframes,
-                         ::testing::Values("h264_bframes.mp4", "vp9.webm", "mpeg2_offset.ts",
-                                           "h264_opengop.ts", "two_programs.ts"),
+                         ::testing::Values("h264_bframes.mp4", "vp9.webm", "rotated90.mp4",
+                                           "mpeg2_offset.ts", "h264_opengop.ts", "two_programs.ts"),
                          fstest::MediaTestName());
 
 }  // namespace
