@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <mutex>
 
+#ifndef _WIN32
+#include <winport/notes.h>
+#endif
+
 namespace {
 
 struct Route {
@@ -52,9 +56,22 @@ void stdout_line(orxa::DiagnosticKind kind, const char* format, ...) {
     va_end(args);
 }
 
+#ifndef _WIN32
+// The device layer's own notes (a device given up, a setting of the virtual
+// device not understood) go where the library's lines go.
+static void forward_device_note(const char* line, void*) {
+    stderr_line(orxa::DiagnosticKind::Failure, "%s\n", line);
+}
+#endif
+
 void install_diagnostic_sink(orxa::DiagnosticSink sink, void* opaque) {
-    Route& r = route();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.sink = sink;
-    r.opaque = opaque;
+    {
+        Route& r = route();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.sink = sink;
+        r.opaque = opaque;
+    }
+#ifndef _WIN32
+    winport::setNoteSink(sink ? &forward_device_note : nullptr, nullptr);
+#endif
 }

@@ -27,6 +27,8 @@ public:
         return end_;
     }
     Clock::time_point end() const { return end_; }
+    // When the next bytes added at `now` start to play.
+    Clock::time_point nextStart(Clock::time_point now) const { return std::max(end_, now); }
     // The clock: of the bytes handed over since the start, those whose time
     // has come.
     uint64_t played(Clock::time_point now) const {

@@ -31,6 +31,11 @@ public:
     // the buffer a real device would have.
     virtual std::chrono::milliseconds pacingLead() const { return std::chrono::milliseconds(0); }
 
+    // When the listener starts to hear the block play() just took, on the
+    // steady clock: for a paced sink where the device's clock places it, for
+    // the others the moment it was taken.
+    virtual void heardFrom(std::chrono::steady_clock::time_point /*start*/) {}
+
     // What went wrong when play() failed, for the one line the device prints
     // about it ("cannot write /x/y: Permission denied"); empty when there is
     // nothing to add to the result code.

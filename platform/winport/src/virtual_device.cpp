@@ -11,6 +11,10 @@
 #include <map>
 #include <mutex>
 
+#include "notes.h"
+#include "virtual_record_file.h"
+#include "virtual_settings.h"
+
 namespace winport {
 namespace virtual_wave {
 
@@ -32,6 +36,10 @@ struct State {
     MMRESULT writeFailure = MMSYSERR_NOERROR;
     long blocksUntilDisconnect = -1;  // -1: none pending
     std::vector<Block> record;
+    // Counts resets, so that a device's late word about a block of a record
+    // that was forgotten meanwhile is dropped.
+    uint64_t generation = 0;
+    RecordFile recordFile;
     unsigned opens = 0;
 };
 
@@ -87,8 +95,23 @@ public:
         if (s.blocksUntilDisconnect > 0) --s.blocksUntilDisconnect;
         s.record.push_back(Block{std::vector<uint8_t>(data, data + bytes), format_});
         s.recordedBytes += bytes;
+        taken_ = s.record.size() - 1;
+        takenGeneration_ = s.generation;
         s.played.notify_all();
         return MMSYSERR_NOERROR;
+    }
+
+    void heardFrom(std::chrono::steady_clock::time_point start) override {
+        State& s = state();
+        std::string cause;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            if (takenGeneration_ != s.generation || taken_ >= s.record.size()) return;
+            Block& block = s.record[taken_];
+            block.heardFrom = start;
+            if (s.recordFile.append(block, cause)) return;
+        }
+        note(cause + "; recording no more to disk");
     }
 
     double pacingSpeed() const override {
@@ -105,11 +128,18 @@ public:
 
 private:
     WAVEFORMATEX format_;
+    // The block play() took last, in the record of that generation.
+    std::size_t taken_ = 0;
+    uint64_t takenGeneration_ = 0;
 };
 
 }  // namespace
 
 bool selected() {
+    if (selectedByEnvironment()) {
+        static std::once_flag environmentRead;
+        std::call_once(environmentRead, readEnvironment);
+    }
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.enabled || selectedByEnvironment();
@@ -150,6 +180,39 @@ void setLatency(std::chrono::milliseconds latency) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.latency = std::max(latency, std::chrono::milliseconds(0));
+}
+
+double speed() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.speed;
+}
+
+std::chrono::milliseconds latency() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.latency;
+}
+
+bool recordTo(const std::string& path) {
+    State& s = state();
+    std::string cause;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.recordFile.close();
+        if (path.empty() || s.recordFile.open(path, cause)) return true;
+    }
+    note(cause + "; recording nothing to disk");
+    return false;
+}
+
+void readEnvironment() {
+    const EnvironmentSettings settings =
+        readSettings([](const char* name) { return std::getenv(name); });
+    for (const std::string& problem : settings.problems) note(problem);
+    setSpeed(settings.speed);
+    setLatency(settings.latency);
+    recordTo(settings.recordPath);
 }
 
 void hold(bool on) {
@@ -248,6 +311,8 @@ void reset() {
     s.writesUntilFailure = 0;
     s.blocksUntilDisconnect = -1;
     s.record.clear();
+    ++s.generation;
+    s.recordFile.close();
     s.recordedBytes = 0;
     s.opens = 0;
     s.played.notify_all();

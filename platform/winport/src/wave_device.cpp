@@ -3,7 +3,8 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <cstdio>
+
+#include "notes.h"
 
 namespace winport {
 
@@ -18,11 +19,6 @@ void blockBrokenPipeSignal() {
     sigemptyset(&set);
     sigaddset(&set, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-void deviceNote(const std::string& text) {
-    fprintf(stderr, "[waveout] %s\n", text.c_str());
-    fflush(stderr);
 }
 
 }  // namespace
@@ -90,7 +86,7 @@ MMRESULT WaveDevice::reset() {
     // The thread is inside a sink call that the stop request cannot cut
     // short. Give the device up and hand the blocks back from here; the
     // thread touches none of them when its call returns.
-    deviceNote("the device stopped taking data; given up");
+    note("the device stopped taking data; given up");
     stuck_ = true;
     if (failure_ == MMSYSERR_NOERROR) failure_ = MMSYSERR_NODRIVER;
     finish(lock, takeQueue());
@@ -172,14 +168,22 @@ MMRESULT WaveDevice::playFront(std::unique_lock<std::mutex>& lock, const WAVEHDR
     lock.lock();
     if (result != MMSYSERR_NOERROR || stuck_) return result;
     const double speed = sink_->pacingSpeed();
-    if (speed <= 0) unpacedBytes_ += playing_.size();
-    if (speed > 0) {
-        const auto until =
-            pacer_.add(playing_.size(), speed, Pacer::Clock::now()) - sink_->pacingLead();
+    const auto now = Pacer::Clock::now();
+    if (speed <= 0) {
+        unpacedBytes_ += playing_.size();
         lock.unlock();
-        stop_.sleepUntil(until);
+        sink_->heardFrom(now);
         lock.lock();
+        return MMSYSERR_NOERROR;
     }
+    // Paced blocks are heard back to back: this one after those before it,
+    // or now when the device has run dry.
+    const auto heardFrom = pacer_.nextStart(now);
+    const auto until = pacer_.add(playing_.size(), speed, now) - sink_->pacingLead();
+    lock.unlock();
+    sink_->heardFrom(heardFrom);
+    stop_.sleepUntil(until);
+    lock.lock();
     return MMSYSERR_NOERROR;
 }
 
@@ -201,7 +205,7 @@ void WaveDevice::fail(std::unique_lock<std::mutex>& lock, MMRESULT result) {
     // Said before write() starts refusing, so that it comes before what the
     // caller reports about the refusal.
     const std::string cause = sink_->failureCause();
-    if (!cause.empty()) deviceNote(cause);
+    if (!cause.empty()) note(cause);
     // Every block comes back so that nobody waits for them; write() refuses
     // new ones from now on.
     failure_ = result;

@@ -1,8 +1,15 @@
 // The device layer's contract, checked on the virtual device.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <winport/notes.h>
 #include <winport/virtual_wave.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "wave_test_support.h"
 
@@ -324,6 +331,189 @@ TEST_F(VirtualWaveTest, CloseFromTheCallbackIsRefused) {
     EXPECT_EQ(probe.closeResult, MMSYSERR_HANDLEBUSY);
     EXPECT_EQ(probe.resetResult, MMSYSERR_HANDLEBUSY);
     EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+}
+
+// Notes the device layer writes, caught for the test that runs.
+class NoteCatcher {
+public:
+    NoteCatcher() { winport::setNoteSink(&NoteCatcher::take, this); }
+    ~NoteCatcher() { winport::setNoteSink(nullptr, nullptr); }
+    std::vector<std::string> notes() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return notes_;
+    }
+
+private:
+    static void take(const char* line, void* context) {
+        auto* self = static_cast<NoteCatcher*>(context);
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        self->notes_.push_back(line);
+    }
+    mutable std::mutex mutex_;
+    std::vector<std::string> notes_;
+};
+
+// Sets (or, for null, removes) an environment variable for one test.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedVariable() { ::unsetenv(name_); }
+
+private:
+    const char* name_;
+};
+
+struct EnvironmentCase {
+    const char* speed;
+    const char* latency;
+    double expectedSpeed;
+    int expectedLatencyMs;
+    // The variables named in notes, in order.
+    std::vector<std::string> complaints;
+};
+
+class EnvironmentTest : public VirtualWaveTest,
+                        public ::testing::WithParamInterface<EnvironmentCase> {};
+
+TEST_P(EnvironmentTest, TakesTheSettingsAndNamesWhatItCannotRead) {
+    const EnvironmentCase& c = GetParam();
+    NoteCatcher catcher;
+    ScopedVariable speed("ORX_WAVEOUT_SPEED", c.speed);
+    ScopedVariable latency("ORX_WAVEOUT_LATENCY_MS", c.latency);
+    vw::readEnvironment();
+    EXPECT_DOUBLE_EQ(vw::speed(), c.expectedSpeed);
+    EXPECT_EQ(vw::latency().count(), c.expectedLatencyMs);
+    const std::vector<std::string> notes = catcher.notes();
+    ASSERT_EQ(notes.size(), c.complaints.size());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_NE(notes[i].find(c.complaints[i]), std::string::npos) << notes[i];
+        EXPECT_NE(notes[i].find("using"), std::string::npos) << notes[i];
+    }
+    // The device still opens and plays.
+    HWAVEOUT hwo = open();
+    TestBlock block(64, 1);
+    ASSERT_EQ(queueBlock(hwo, block), MMSYSERR_NOERROR);
+    ASSERT_TRUE(log_.waitFor(WOM_DONE, 1));
+    EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, EnvironmentTest,
+    ::testing::Values(
+        EnvironmentCase{"1", "250", 1.0, 250, {}}, EnvironmentCase{"0.5", " 12.4 ", 0.5, 12, {}},
+        EnvironmentCase{nullptr, nullptr, 0.0, 0, {}}, EnvironmentCase{"", "", 0.0, 0, {}},
+        EnvironmentCase{"fast", "250", 0.0, 250, {"ORX_WAVEOUT_SPEED=\"fast\""}},
+        EnvironmentCase{"2", "-5", 2.0, 0, {"ORX_WAVEOUT_LATENCY_MS=\"-5\""}},
+        EnvironmentCase{"1x", "1e400", 0.0, 0, {"ORX_WAVEOUT_SPEED", "ORX_WAVEOUT_LATENCY_MS"}},
+        EnvironmentCase{"nan", "inf", 0.0, 0, {"ORX_WAVEOUT_SPEED", "ORX_WAVEOUT_LATENCY_MS"}}));
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int64_t nanoseconds(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+// Of the recorded blocks, the bytes the listener has heard at `at`.
+uint64_t heardBytesAt(const std::vector<vw::Block>& record,
+                      std::chrono::steady_clock::time_point at) {
+    uint64_t heard = 0;
+    for (const vw::Block& b : record) {
+        if (b.heardFrom == std::chrono::steady_clock::time_point() || b.heardFrom > at) continue;
+        const double seconds = std::chrono::duration<double>(at - b.heardFrom).count();
+        heard += std::min<uint64_t>(b.bytes.size(),
+                                    static_cast<uint64_t>(seconds * b.format.nAvgBytesPerSec));
+    }
+    return heard;
+}
+
+// The record says when each block is heard: back to back from the start,
+// `latency` after the device took it, and the device's position is what that
+// record says was heard. The files on disk hold the same.
+TEST_F(VirtualWaveTest, RecordsWhenEachBlockIsHeardAndWritesItToDisk) {
+    const std::string path = ::testing::TempDir() + "virtual_record.raw";
+    ASSERT_TRUE(vw::recordTo(path));
+    vw::setSpeed(1.0);
+    vw::setLatency(std::chrono::milliseconds(100));
+    format_ = pcmFormat(8000, 16, 1);     // 16000 bytes per second
+    Blocks blocks = makeBlocks(12, 800);  // 50 ms each
+    const auto before = std::chrono::steady_clock::now();
+    HWAVEOUT hwo = open();
+    ASSERT_EQ(queueAll(hwo, blocks), MMSYSERR_NOERROR);
+    MMTIME time{};
+    int positionChecks = 0;
+    while (log_.count(WOM_DONE) < blocks.size()) {
+        const auto early = std::chrono::steady_clock::now();
+        time.wType = TIME_BYTES;
+        ASSERT_EQ(waveOutGetPosition(hwo, &time, sizeof time), MMSYSERR_NOERROR);
+        const auto late = std::chrono::steady_clock::now();
+        const std::vector<vw::Block> record = vw::blocks();
+        // One sample of rounding either way.
+        EXPECT_GE(time.u.cb + 2, heardBytesAt(record, early));
+        EXPECT_LE(time.u.cb, heardBytesAt(record, late) + 2);
+        ++positionChecks;
+        log_.waitFor(WOM_DONE, log_.count(WOM_DONE) + 1, std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+    EXPECT_GT(positionChecks, 0);
+
+    const std::vector<vw::Block> record = vw::blocks();
+    ASSERT_EQ(record.size(), blocks.size());
+    EXPECT_GE(record[0].heardFrom, before);
+    for (std::size_t i = 1; i < record.size(); ++i) {
+        using Ms = std::chrono::duration<double, std::milli>;
+        const double gapMs = Ms(record[i].heardFrom - record[i - 1].heardFrom).count();
+        EXPECT_NEAR(gapMs, 50.0, 0.01) << "block " << i;
+    }
+
+    std::string joined;
+    for (const auto& b : blocks) joined.append(b->data.begin(), b->data.end());
+    EXPECT_EQ(fileText(path), joined);
+    std::istringstream list(fileText(path + vw::kBlockListSuffix));
+    std::string line;
+    std::size_t index = 0;
+    uint64_t offset = 0;
+    while (std::getline(list, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        ASSERT_LT(index, record.size());
+        long long heardNs = 0;
+        unsigned long long at = 0, size = 0;
+        unsigned rate = 0, channels = 0, bits = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lld %llu %llu %u %u %u", &heardNs, &at, &size, &rate,
+                              &channels, &bits),
+                  6)
+            << line;
+        EXPECT_EQ(heardNs, nanoseconds(record[index].heardFrom));
+        EXPECT_EQ(at, offset);
+        EXPECT_EQ(size, 800u);
+        EXPECT_EQ(rate, 8000u);
+        EXPECT_EQ(channels, 1u);
+        EXPECT_EQ(bits, 16u);
+        offset += size;
+        ++index;
+    }
+    EXPECT_EQ(index, record.size());
+}
+
+TEST_F(VirtualWaveTest, UnwritableRecordFileIsNotedAndThePlayingGoesOn) {
+    NoteCatcher catcher;
+    const std::string path = ::testing::TempDir() + "no/such/folder/record.raw";
+    EXPECT_FALSE(vw::recordTo(path));
+    ASSERT_EQ(catcher.notes().size(), 1u);
+    EXPECT_NE(catcher.notes()[0].find(path), std::string::npos) << catcher.notes()[0];
+    HWAVEOUT hwo = open();
+    TestBlock block(64, 1);
+    ASSERT_EQ(queueBlock(hwo, block), MMSYSERR_NOERROR);
+    ASSERT_TRUE(log_.waitFor(WOM_DONE, 1));
+    EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+    EXPECT_EQ(vw::blockCount(), 1u);
 }
 
 }  // namespace
