@@ -21,7 +21,9 @@ constexpr char kUsage[] =
     "  ORX_CONFIG_DIR      settings folder (default $XDG_CONFIG_HOME/OrxAVEdit)\n"
     "  ORX_LOG_DIR         log folder (default $XDG_STATE_HOME/OrxAVEdit)\n"
     "  ORX_LOG_LEVEL       1 failures, 2 warnings (default), 4/5 details, 9 everything\n"
-    "  ORX_WAVEOUT_DEVICE  ALSA PCM for the sound (default: the first sound card)\n"
+    "  ORX_WAVEOUT_DEVICE  ALSA PCM for the sound (default: the first sound card);\n"
+    "                      virtual: the test device, set by ORX_WAVEOUT_SPEED (1: real\n"
+    "                      time), ORX_WAVEOUT_LATENCY_MS and ORX_WAVEOUT_RECORD=<file>\n"
     "  ORX_DEBUG_BUILD     1: the host reports a debug build\n"
     "  ORX_COMMAND_STDIN   1: read host commands from standard input, one per line\n";
 

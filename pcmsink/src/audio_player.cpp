@@ -39,4 +39,8 @@ int AudioPlayer::cached_millisec() const { return sink_ ? sink_->cached_millisec
 
 int64_t AudioPlayer::played_bytes() const { return sink_ ? sink_->played_bytes() : 0; }
 
+int64_t AudioPlayer::played_written_bytes() const {
+    return sink_ ? sink_->played_written_bytes() : 0;
+}
+
 }  // namespace orxa

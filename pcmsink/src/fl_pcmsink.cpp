@@ -67,6 +67,7 @@ bool FLPcmsink::play(int channels_, int samplerate_, int bytesPerSample_) {
         fail_start();
         return false;
     }
+    added_silence.clear();
     running = true;
     try {
         thread_start_filldata();
@@ -135,6 +136,10 @@ int FLPcmsink::cached_bytes() const { return io ? io->cached_bytes() : 0; }
 // stop, or when the open failed) reports 0.
 int64_t FLPcmsink::played_bytes() const { return out ? out->PlayedBytes() : 0; }
 
+int64_t FLPcmsink::played_written_bytes() const {
+    return out ? added_silence.callers_bytes(out->PlayedBytes()) : 0;
+}
+
 int FLPcmsink::cached_millisec() const {
     const int bytes = cached_bytes();
     if (bytes > 0 && bytesPerSecond > 0) return int(int64_t(bytes) * 1000 / bytesPerSecond);
@@ -172,6 +177,7 @@ void FLPcmsink::filldata() {
             memset(staging.get(), 0, block_size);
         }
 
+        added_silence.handing(n, !have_packet);
         if (!out->Write(staging.get(), n)) {
             if (!io->queue.is_aborted()) io->queue.abort();
             break;

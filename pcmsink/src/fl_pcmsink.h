@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "added_silence.h"
 #include "wave_io.h"
 #include "wave_out.h"
 
@@ -33,6 +34,7 @@ public:
     int cached_bytes() const;
     int cached_millisec() const;
     int64_t played_bytes() const;
+    int64_t played_written_bytes() const;
 
     // The current or last playback's two halves, for inspection.
     const WaveIO* wave_io() const { return io; }
@@ -50,6 +52,8 @@ private:
     bool silence = false;
     std::atomic<bool> running{false};
     std::thread* fill_thread = nullptr;
+    // The silence the fill thread adds, within what the device plays.
+    mutable AddedSilence added_silence;
     int32_t channels = 0;
     int32_t samplerate = 0;
     int32_t bytesPerSample = 0;

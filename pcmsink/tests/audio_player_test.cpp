@@ -152,6 +152,27 @@ TEST_F(AudioPlayerTest, PlayedBytesTrailsWhatTheDeviceTookByItsLatency) {
     EXPECT_LT(player.played_bytes(), kLatencyBytes);
 }
 
+// The silence the player adds while nothing is queued is heard, but it is
+// none of the caller's bytes: a clock that maps the caller's bytes to what
+// they carry would run ahead by every added block.
+TEST_F(AudioPlayerTest, PlayedWrittenBytesLeaveOutTheSilenceThePlayerAdds) {
+    constexpr int64_t kBlock = 4096;
+    constexpr int kWritten = 10000;
+    AudioPlayer player;
+    ASSERT_TRUE(player.play(2, 44100, 2));
+    ASSERT_TRUE(wait_until([&] { return player.played_bytes() >= 4 * kBlock; }));
+    EXPECT_EQ(player.played_written_bytes(), 0);
+    const auto data = pattern(kWritten, 3);
+    ASSERT_TRUE(player.write_pcm(data.data(), kWritten, false));
+    ASSERT_TRUE(wait_until([&] { return player.played_written_bytes() == kWritten; }));
+    // More silence follows; the caller's count stays.
+    const int64_t played = player.played_bytes();
+    ASSERT_TRUE(wait_until([&] { return player.played_bytes() >= played + 4 * kBlock; }));
+    EXPECT_EQ(player.played_written_bytes(), kWritten);
+    player.stop();
+    EXPECT_EQ(player.played_written_bytes(), 0);
+}
+
 TEST_F(AudioPlayerTest, DestroyingAPlayingPlayerPlaysOutTheDevice) {
     {
         AudioPlayer player;

@@ -56,6 +56,10 @@ AppSession::AppSession(const Options& options) {
     env.insert(QStringLiteral("ORX_WAVEOUT_DEVICE"),
                options.device.isEmpty() ? QStringLiteral("file:'%1',raw").arg(path(kRecording))
                                         : options.device);
+    for (const QString& entry : options.environment) {
+        const int eq = entry.indexOf('=');
+        if (eq > 0) env.insert(entry.left(eq), entry.mid(eq + 1));
+    }
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process_.setProcessEnvironment(env);

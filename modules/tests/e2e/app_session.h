@@ -30,6 +30,8 @@ public:
         // ORX_LOG_LEVEL; empty: the program's default.
         QString logLevel = QStringLiteral("5");
         QStringList arguments;
+        // Extra "NAME=value" entries for the program's environment.
+        QStringList environment;
         // Run as an ordinary user even when the tests run as the super-user
         // (who reads every file whatever its permissions say).
         bool unprivileged = false;

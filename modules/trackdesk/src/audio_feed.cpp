@@ -106,10 +106,11 @@ bool AudioFeed::write(const std::string& pcm) {
     return true;
 }
 
-// The device's own position: every byte it played, ours from the first one
-// on, since the feed writes before the sink runs out and the sink fills gaps
-// only when nothing is queued.
-int64_t AudioFeed::heardBytes() const { return player_->played_bytes(); }
+// The device's own position in the bytes this feed wrote: the silence the
+// sink plays when its queue runs dry (before the first write, while paused
+// between the small pieces of silence, on a late write) is no byte of ours,
+// and counting it would put the clock ahead of the sound by as much.
+int64_t AudioFeed::heardBytes() const { return player_->played_written_bytes(); }
 
 void AudioFeed::reportHeard() {
     const int64_t heard = heardBytes();

@@ -314,6 +314,7 @@ void EditorWidget::startAt(int ms, int speed) {
     pictures_->cancel();
     presented_ = 0;
     lastPresentedIndex_ = -1;
+    shownFrames_.clear();
     view_->resetPaintTime();
     engine_->start(
         ms,
@@ -552,6 +553,7 @@ void EditorWidget::onPainted() {
         scanner_->releaseThumbnails();
     }
     if (!playing()) return;
+    shownFrames_.painted(engine_->frameInPlace(), ShownFrames::Steady::now());
     const int index = engine_->lastFrameIndex();
     if (index >= 0 && index != lastPresentedIndex_) {
         lastPresentedIndex_ = index;

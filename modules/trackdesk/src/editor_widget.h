@@ -12,6 +12,7 @@
 #include "key_table.h"
 #include "movie_scanner.h"
 #include "reelview/movie_info.h"
+#include "shown_frames.h"
 
 class QLabel;
 class QStatusBar;
@@ -74,6 +75,9 @@ public:
     // The pictures that position changes by hand brought, oldest first, as
     // "frameMs:exact:requestedMs:latencyMs" texts; clear empties the list.
     QStringList pictureLog(bool clear);
+    // The frames of the current (or last) playback and when each reached the
+    // screen (ShownFrames::list).
+    QStringList shownFrames() const { return shownFrames_.list(); }
     // Saves the picture the preview shows (the movie's area only) as PNG.
     bool grabPreview(const QString& path) const;
 
@@ -172,6 +176,7 @@ private:
     int forwardSpeed_ = 1;
     // Frames the viewport actually painted during the current playback.
     int presented_ = 0;
+    ShownFrames shownFrames_;
     int lastPresentedIndex_ = -1;
 };
 

@@ -18,6 +18,9 @@
 //                        sweep <from> <to> <moves> <interval ms> (a whole drag)
 //   "trackdesk.wheel"    timeline|picture <notches>
 //   "trackdesk.clickTime"
+//   "trackdesk.shownFrames" -> the frames of the current (or last) playback and
+//                        when each reached the screen, "<frame index>:<ns of
+//                        the steady clock>" (EditorWidget::shownFrames)
 //   "trackdesk.pictures" [clear] -> the pictures position changes by hand
 //                        brought, "frameMs:exact:requestedMs:latencyMs"
 //                        (EditorWidget::pictureLog)
@@ -222,6 +225,13 @@ void registerCommands(mh::Commands* commands) {
                 out.emplace_back(item.toUtf8().constData());
             return out;
         }));
+    commands->add("trackdesk.shownFrames",
+                  onEditor([](trackdesk::EditorWidget& e, const mh::Value&) {
+                      mh::ValueList out;
+                      for (const QString& item : e.shownFrames())
+                          out.emplace_back(item.toUtf8().constData());
+                      return out;
+                  }));
     commands->add("trackdesk.clickTime", onEditor([](trackdesk::EditorWidget& e, const mh::Value&) {
                       trackdesk::clickTime(e);
                       return done();
@@ -233,7 +243,7 @@ void removeCommands() {
         mh_iface,
         {"loadProject", "trackdesk.state", "trackdesk.play", "trackdesk.pause", "trackdesk.seek",
          "trackdesk.grab", "trackdesk.loop", "trackdesk.key", "trackdesk.timeline",
-         "trackdesk.wheel", "trackdesk.clickTime", "trackdesk.pictures"});
+         "trackdesk.wheel", "trackdesk.clickTime", "trackdesk.pictures", "trackdesk.shownFrames"});
 }
 
 // The editor's destructor stops the playback threads.

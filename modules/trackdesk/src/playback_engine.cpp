@@ -53,6 +53,7 @@ void PlaybackEngine::start(int fromMs, std::function<void()> onEnd, double speed
     shownMs_ = -1;
     delivered_ = 0;
     lastIndex_ = -1;
+    *inPlace_ = -1;
     {
         std::lock_guard<std::mutex> lock(statsMutex_);
         lags_.clear();
@@ -108,7 +109,7 @@ void PlaybackEngine::showVideo(std::function<void()> onEnd) {
             const int frameMs = grid_.frameTime(index);
             shownMs_ = frameMs;
             lastIndex_ = index;
-            if (!showFrame(t)) break;
+            if (!showFrame(t, index)) break;
             ++delivered_;
             const int lag = clock_.read(Steady::now()) - frameMs;
             std::lock_guard<std::mutex> lock(statsMutex_);
@@ -131,9 +132,10 @@ struct FrameAnswer {
 };
 }  // namespace
 
-bool PlaybackEngine::showFrame(int t) {
+bool PlaybackEngine::showFrame(int t, int index) {
     auto answer = std::make_shared<FrameAnswer>();
-    item_->showFrameAsync(t, true, [answer](int) {
+    item_->showFrameAsync(t, true, [answer, inPlace = inPlace_, index](int frameMs) {
+        if (frameMs >= 0) *inPlace = index;
         {
             std::lock_guard<std::mutex> lock(answer->mutex);
             answer->done = true;

@@ -58,6 +58,10 @@ public:
     // How many frames were handed to the item since start; the index of the last.
     int framesDelivered() const { return delivered_; }
     int lastFrameIndex() const { return lastIndex_; }
+    // The index of the last frame the item has in place (its request
+    // answered, its repaint queued), -1 before the first: what the next
+    // paint shows.
+    int frameInPlace() const { return *inPlace_; }
     // How far the audio clock had moved past the shown frame's start when the
     // frame was in place: at most one frame interval when the picture keeps up.
     SyncStats syncStats() const;
@@ -65,8 +69,8 @@ public:
 
 private:
     void stopPictures();
-    // Has the item show the frame at t; false when playback stopped first.
-    bool showFrame(int t);
+    // Has the item show frame `index` (at t); false when playback stopped first.
+    bool showFrame(int t, int index);
     void showVideo(std::function<void()> onEnd);
     bool waitFor(int ms);  // false when asked to stop
 
@@ -89,6 +93,8 @@ private:
     std::atomic<int> shownMs_{-1};
     std::atomic<int> delivered_{0};
     std::atomic<int> lastIndex_{-1};
+    // Shared with the decoder's answers, which may come after the engine is gone.
+    std::shared_ptr<std::atomic<int>> inPlace_ = std::make_shared<std::atomic<int>>(-1);
     mutable std::mutex statsMutex_;
     std::vector<int> lags_;
 };

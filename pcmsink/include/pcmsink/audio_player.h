@@ -51,6 +51,11 @@ public:
     // queued here and in the sound card's buffer. 0 before play() and after
     // stop(). May be called from another thread while playing.
     int64_t played_bytes() const;
+    // Of the bytes given to write_pcm since play(), those the listener has
+    // heard: played_bytes() without the silence the player adds when nothing
+    // is queued. A clock that maps written bytes to what they carry reads
+    // this one. 0 before play() and after stop(); any thread.
+    int64_t played_written_bytes() const;
 
 private:
     FLPcmsink* sink_;

@@ -1,0 +1,38 @@
+#pragma once
+// The virtual sound device's record of a run (ORX_WAVEOUT_RECORD, see
+// winport/virtual_wave.h): the PCM it played and when each block was heard,
+// on the steady clock (CLOCK_MONOTONIC, the same in every process).
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+struct HeardBlock {
+    int64_t heardNs = 0;  // when its first sample is heard
+    int64_t offset = 0;   // in bytes, in the PCM file
+    int64_t bytes = 0;
+    int rate = 0;
+    int channels = 0;
+    int bits = 0;
+};
+
+class DeviceRecord {
+public:
+    // Reads <pcmPath> and its list of blocks; false when either is missing,
+    // unreadable, or the list does not describe 16-bit PCM laid end to end.
+    bool load(const QString& pcmPath);
+
+    const std::vector<HeardBlock>& blocks() const { return blocks_; }
+    // The first channel, all blocks joined.
+    const std::vector<int16_t>& samples() const { return samples_; }
+    // When sample `index` (of samples()) was heard, in ns of the steady clock.
+    int64_t heardNs(int64_t index) const;
+    // Where the sound rises above `threshold` after at least `quietSamples`
+    // below it (and at the start of the record): the onsets of tone bursts.
+    std::vector<int64_t> onsets(int threshold, int64_t quietSamples) const;
+
+private:
+    std::vector<HeardBlock> blocks_;
+    std::vector<int16_t> samples_;
+    std::vector<int64_t> firstSample_;  // of each block, in samples()
+};
