@@ -2,14 +2,18 @@
 // movie of tone bursts on the virtual sound device, paced in real time with a
 // buffer of its own (the latency a sound card adds). The device records when
 // each sample is heard and the program when each frame reached the screen,
-// both on the steady clock; the frame that appears with a burst's sound must
-// be that burst's frame, within one frame interval plus 10 ms.
+// both on the steady clock. The frame on screen when a burst starts to be
+// heard must be that burst's frame, within one frame interval plus 10 ms; and
+// the bursts' frames must appear with their sound, off by half an interval
+// plus 10 ms at most in the median: a clock that is off shifts every burst
+// alike, while a frame that a busy machine shows late shifts one.
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -107,20 +111,29 @@ TEST_P(AvSyncE2eTest, FrameOnScreenWhenABurstIsHeardIsTheBurstsFrame) {
     ASSERT_EQ(onsets.size(), kBurstFrames.size());
     ASSERT_FALSE(shown.empty());
 
-    const int64_t intervalNs = static_cast<int64_t>(1e9 / fps);
+    const double intervalNs = 1e9 / fps;
+    std::vector<int64_t> appearedAfterSound;
     for (size_t i = 0; i < onsets.size(); ++i) {
         const int frame = kBurstFrames[i];
         const int64_t heard = device.heardNs(onsets[i]);
+        const int onScreen = frameOnScreen(shown, heard);
         const int64_t appeared = shownAt(shown, frame);
         ASSERT_GE(appeared, 0) << "frame " << frame << " never reached the screen";
         // Positive: the picture comes after the sound.
-        const int64_t errorNs = appeared - heard;
+        appearedAfterSound.push_back(appeared - heard);
         std::printf(
             "latency %d ms: burst of frame %d heard, frame %d on screen; frame %d appeared "
             "%+.1f ms from its sound\n",
-            latencyMs, frame, frameOnScreen(shown, heard), frame, errorNs / 1e6);
-        EXPECT_LE(std::llabs(errorNs), intervalNs + kSlackNs) << "frame " << frame;
+            latencyMs, frame, onScreen, frame, appearedAfterSound.back() / 1e6);
+        EXPECT_LE(std::abs(onScreen - frame) * intervalNs, intervalNs + kSlackNs)
+            << "burst of frame " << frame << " heard while frame " << onScreen << " was on screen";
     }
+    std::sort(appearedAfterSound.begin(), appearedAfterSound.end());
+    const size_t n = appearedAfterSound.size();
+    const double medianNs = (appearedAfterSound[(n - 1) / 2] + appearedAfterSound[n / 2]) / 2.0;
+    std::printf("latency %d ms: the bursts' frames appeared %+.1f ms from their sound (median)\n",
+                latencyMs, medianNs / 1e6);
+    EXPECT_LE(std::abs(medianNs), intervalNs / 2 + kSlackNs);
 }
 
 // With the buffer of a real sound card, and without one.

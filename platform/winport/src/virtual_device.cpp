@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "notes.h"
 #include "virtual_record_file.h"
@@ -93,10 +94,19 @@ public:
             return MMSYSERR_NODRIVER;
         }
         if (s.blocksUntilDisconnect > 0) --s.blocksUntilDisconnect;
-        s.record.push_back(Block{std::vector<uint8_t>(data, data + bytes), format_});
+        Block block{std::vector<uint8_t>(data, data + bytes), format_};
         s.recordedBytes += bytes;
-        taken_ = s.record.size() - 1;
         takenGeneration_ = s.generation;
+        // A whole program on the device (selected by the environment alone)
+        // plays for as long as it runs: its blocks go to the record file only,
+        // or the record in memory would grow without end.
+        if (s.enabled) {
+            s.record.push_back(std::move(block));
+            taken_ = s.record.size() - 1;
+            unrecorded_.reset();
+        } else {
+            unrecorded_ = std::move(block);
+        }
         s.played.notify_all();
         return MMSYSERR_NOERROR;
     }
@@ -106,10 +116,15 @@ public:
         std::string cause;
         {
             std::lock_guard<std::mutex> lock(s.mutex);
-            if (takenGeneration_ != s.generation || taken_ >= s.record.size()) return;
-            Block& block = s.record[taken_];
-            block.heardFrom = start;
-            if (s.recordFile.append(block, cause)) return;
+            if (takenGeneration_ != s.generation) return;
+            Block* block = unrecorded_                ? &*unrecorded_
+                           : taken_ < s.record.size() ? &s.record[taken_]
+                                                      : nullptr;
+            if (!block) return;
+            block->heardFrom = start;
+            const bool written = s.recordFile.append(*block, cause);
+            unrecorded_.reset();
+            if (written) return;
         }
         note(cause + "; recording no more to disk");
     }
@@ -128,8 +143,10 @@ public:
 
 private:
     WAVEFORMATEX format_;
-    // The block play() took last, in the record of that generation.
+    // The block play() took last: in the record of that generation, or kept
+    // here until it is placed when the device keeps no record in memory.
     std::size_t taken_ = 0;
+    std::optional<Block> unrecorded_;
     uint64_t takenGeneration_ = 0;
 };
 

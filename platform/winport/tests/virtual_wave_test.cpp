@@ -502,6 +502,26 @@ TEST_F(VirtualWaveTest, RecordsWhenEachBlockIsHeardAndWritesItToDisk) {
     EXPECT_EQ(index, record.size());
 }
 
+// A program run on the device from its environment plays for hours: what it
+// plays goes to the record file, not into memory.
+TEST_F(VirtualWaveTest, ProgramSelectingTheDeviceByItsEnvironmentRecordsToDiskOnly) {
+    vw::enable(false);
+    const std::string path = ::testing::TempDir() + "environment_record.raw";
+    ScopedVariable device("ORX_WAVEOUT_DEVICE", "virtual");
+    ScopedVariable record("ORX_WAVEOUT_RECORD", path.c_str());
+    vw::readEnvironment();
+    Blocks blocks = makeBlocks(3, 1000);
+    HWAVEOUT hwo = open();
+    ASSERT_EQ(queueAll(hwo, blocks), MMSYSERR_NOERROR);
+    ASSERT_TRUE(log_.waitFor(WOM_DONE, blocks.size()));
+    ASSERT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+    EXPECT_EQ(vw::blockCount(), 0u);
+    EXPECT_EQ(vw::byteCount(), 3000u);
+    std::string joined;
+    for (const auto& b : blocks) joined.append(b->data.begin(), b->data.end());
+    EXPECT_EQ(fileText(path), joined);
+}
+
 TEST_F(VirtualWaveTest, UnwritableRecordFileIsNotedAndThePlayingGoesOn) {
     NoteCatcher catcher;
     const std::string path = ::testing::TempDir() + "no/such/folder/record.raw";

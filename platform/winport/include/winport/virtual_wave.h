@@ -26,7 +26,9 @@
 //
 // A value that is not understood (not a number, negative) is noted
 // (winport/notes.h) and its default used; a record file that cannot be
-// written is noted and nothing is recorded to disk.
+// written is noted and nothing is recorded to disk. Selected by the
+// environment alone (not by enable()), the device keeps no record in memory:
+// blocks() stays empty, byteCount() counts on.
 #pragma once
 
 #include <winport/mmsystem.h>
