@@ -6,11 +6,11 @@
 #                      (no scene cuts), 3 B-frames, 5400 frames (180 s, 22
 #                      keyframes), frame number drawn; AAC 48 kHz stereo 440 Hz.
 #                      Drawn small and scaled up, so it encodes quickly.
-#   av_bursts.mp4      H.264 320x180 30 fps, 150 frames (5 s), frame number
+#   tone_bursts.mp4    H.264 320x180 30 fps, 150 frames (5 s), frame number
 #                      drawn; AAC 48 kHz stereo: silence with a 1 kHz burst of
-#                      two frames (66.7 ms) from the start of frames 30, 60, 90
-#                      and 120 (1, 2, 3 and 4 s), to hold the picture against
-#                      the sound.
+#                      two frames (66.7 ms) from the start of every 15th frame
+#                      from frame 30 to 120 (every 0.5 s from 1 s to 4 s), to
+#                      hold the picture against the sound.
 set -euo pipefail
 . "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../../../scripts/media_helpers.sh"
 
@@ -28,17 +28,17 @@ enc_longgop() {
      -crf 32 -pix_fmt yuv420p -c:a aac -b:a 96k -ac 2 -movflags +faststart -f mp4 "$1"
 }
 
-enc_av_bursts() {
+enc_tone_bursts() {
   local src="testsrc2=size=320x180:rate=30:duration=5"
   if [ -n "$font" ]; then
     src="$src,drawtext=fontfile=$font:text='%{frame_num}':x=8:y=8:fontsize=h/5:fontcolor=white:box=1:boxcolor=black"
   fi
   # Commas inside a filter's option are escaped.
-  local burst='if(gte(t\,1)*lt(mod(t\,1)\,2/30)\,0.5*sin(2*PI*1000*t)\,0)'
+  local burst='if(gte(t\,1)*lte(t\,4.1)*lt(mod(t\,0.5)\,2/30)\,0.5*sin(2*PI*1000*t)\,0)'
   ff -f lavfi -i "$src" -f lavfi -i "aevalsrc=$burst|$burst:s=48000:d=5" \
      -c:v libx264 -preset ultrafast -g 30 -pix_fmt yuv420p -c:a aac -b:a 128k \
      -movflags +faststart -f mp4 "$1"
 }
 
 make longgop_1080p.mp4 enc_longgop
-make av_bursts.mp4 enc_av_bursts
+make tone_bursts.mp4 enc_tone_bursts
