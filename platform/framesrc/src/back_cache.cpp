@@ -89,6 +89,19 @@ void BackCache::append(AVFrame const* frame, int64_t pts, uint64_t serial) {
     peak_ = std::max(peak_, bytes_);
 }
 
+void BackCache::prepare(AVFrame const* sample, int frames) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t const each = keptBytes(sample);
+    int const slots = countLocked(each);
+    // The same slot count as the copies ask for (keep), so they find this mapping.
+    store_.prepare(sample, slots, std::min(frames, slots));
+}
+
+void BackCache::endFill() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    store_.endPrepare();
+}
+
 bool BackCache::find(int64_t target, Found* out) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (run_.empty() || target < run_.front().pts || target > run_.back().pts) return false;

@@ -42,6 +42,12 @@ public:
     };
     bool find(int64_t target, Found* out) const;
 
+    // Readies the memory for a run of `frames` frames like `sample` (fewer when
+    // the bound holds fewer) while the frames before the run are decoded.
+    void prepare(AVFrame const* sample, int frames);
+    // The run is complete (or given up): the memory has been written or is not needed.
+    void endFill();
+
     // How many frames like `sample` fit in the bound (at least 1).
     int capacityFor(AVFrame const* sample) const;
 

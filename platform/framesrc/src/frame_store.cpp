@@ -54,19 +54,25 @@ bool layoutOf(AVFrame const* f, Layout* out) {
     return out->planes > 0;
 }
 
+}  // namespace
+
 // One mapping cut into equal slots, handed to an AVBufferPool one by one; the
 // pool gives them out again as they come back and lets go of the mapping when
 // it is uninitialised and the last one has come back.
-struct Mapping {
+struct FrameMapping {
     void* start = nullptr;  // what was mapped (or allocated), and how much
     size_t length = 0;
     uint8_t* slotsAt = nullptr;
     size_t capacity = 0;  // bytes usable from slotsAt
     size_t slotBytes = 0;
     int slots = 0;
-    int handedOut = 0;        // only under the pool's lock
+    int handedOut = 0;        // slots made so far: by the store's copies, under the pool's lock
     uint64_t generation = 0;  // of the spare (below) when it was made
 };
+
+namespace {
+
+using Mapping = FrameMapping;
 
 #if defined(__linux__)
 // Huge pages need an aligned range; one fault then brings in 2 MiB, not 4 KiB.
@@ -156,7 +162,7 @@ AVBufferRef* takeSlot(void* opaque, size_t size) {
     return buf;
 }
 
-PoolPtr makePool(size_t slotBytes, int slots) {
+PoolPtr makePool(size_t slotBytes, int slots, Mapping** mapping) {
     Mapping* m = newMapping(slotBytes * size_t(slots));
     if (!m) return nullptr;
     m->slotBytes = slotBytes;
@@ -164,28 +170,44 @@ PoolPtr makePool(size_t slotBytes, int slots) {
     m->handedOut = 0;
     PoolPtr pool(av_buffer_pool_init2(slotBytes, m, takeSlot, retireMapping));
     if (!pool) retireMapping(m);
+    *mapping = pool ? m : nullptr;
     return pool;
 }
 
 }  // namespace
 
-FrameStore::~FrameStore() = default;
+FrameStore::~FrameStore() { prefault_.stop(); }
 
 size_t FrameStore::bytesFor(AVFrame const* frame) {
     Layout l;
     return layoutOf(frame, &l) ? l.bytes : 0;
 }
 
+bool FrameStore::usePool(size_t slotBytes, int slots) {
+    if (pool_ && slotBytes == slotBytes_ && slots == slots_) return true;
+    prefault_.stop();  // before the mapping may go
+    pool_ = makePool(slotBytes, slots, &mapping_);
+    slotBytes_ = pool_ ? slotBytes : 0;
+    slots_ = pool_ ? slots : 0;
+    return pool_ != nullptr;
+}
+
+void FrameStore::prepare(AVFrame const* sample, int slots, int copies) {
+    Layout l;
+    if (!layoutOf(sample, &l) || !usePool(l.bytes, std::max(1, slots))) return;
+    // Only slots never handed out: the others hold copies, or did and are faulted in.
+    int const from = mapping_->handedOut;
+    int const to = std::min(copies, mapping_->slots);
+    if (to <= from) return;
+    prefault_.start(mapping_->slotsAt + size_t(from) * l.bytes, size_t(to - from) * l.bytes);
+}
+
+void FrameStore::endPrepare() { prefault_.stop(); }
+
 FramePtr FrameStore::copy(AVFrame const* src, int slots) {
     Layout l;
-    if (!layoutOf(src, &l)) return nullptr;
-    slots = std::max(1, slots);
-    if (!pool_ || l.bytes != slotBytes_ || slots != slots_) {
-        pool_ = makePool(l.bytes, slots);
-        slotBytes_ = pool_ ? l.bytes : 0;
-        slots_ = pool_ ? slots : 0;
-        if (!pool_) return nullptr;
-    }
+    if (!layoutOf(src, &l) || !usePool(l.bytes, std::max(1, slots))) return nullptr;
+    if (!Prefault::leavesContents()) prefault_.wait();
     FramePtr dst = makeFrame();
     if (!dst || !(dst->buf[0] = av_buffer_pool_get(pool_.get()))) return nullptr;
     dst->format = src->format;
@@ -201,7 +223,9 @@ FramePtr FrameStore::copy(AVFrame const* src, int slots) {
 }
 
 void FrameStore::release() {
+    prefault_.stop();
     pool_.reset();
+    mapping_ = nullptr;
     slotBytes_ = 0;
     slots_ = 0;
 }

@@ -13,8 +13,11 @@
 #include <cstddef>
 
 #include "av_ptr.h"
+#include "prefault.h"
 
 namespace ff {
+
+struct FrameMapping;
 
 class FrameStore {
 public:
@@ -33,8 +36,16 @@ public:
     // memory cannot be had.
     FramePtr copy(AVFrame const* frame, int slots);
 
+    // Makes the mapping for `slots` pictures like `sample` ahead of the copies,
+    // and faults in the first `copies` slots on a thread of its own while the
+    // caller decodes what comes before them. Copies may follow at once.
+    void prepare(AVFrame const* sample, int slots, int copies);
+    // The copies are made: what prepare has not faulted in yet is left to them.
+    void endPrepare();
+
     // Lets go of the mapping; once the last copy from it is freed it becomes the
     // process's spare (or is unmapped when the spare is larger).
+    // Stops faulting in first.
     void release();
 
     // Frees the spare mapping, and those of the stores released before this
@@ -43,9 +54,13 @@ public:
     static unsigned releaseSpare();
 
 private:
+    bool usePool(size_t slotBytes, int slots);  // the pool for such slots, new if need be
+
     PoolPtr pool_;
+    FrameMapping* mapping_ = nullptr;  // the pool's, while it is held
     size_t slotBytes_ = 0;
     int slots_ = 0;
+    Prefault prefault_;  // into mapping_'s slots; stopped before the pool changes
 };
 
 }  // namespace ff

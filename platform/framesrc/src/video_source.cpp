@@ -27,6 +27,12 @@ int64_t const kStepBackSeconds = 3;
 // The cache's count when no frame is at hand to measure.
 int const kDefaultKeptFrames = 64;
 
+// The indexed keyframe at or before `ts`, null when the index has none.
+AVIndexEntry const* indexedKeyframe(AVStream* st, int64_t ts) {
+    int const idx = av_index_search_timestamp(st, ts, AVSEEK_FLAG_BACKWARD);
+    return idx >= 0 ? avformat_index_get_entry(st, idx) : nullptr;
+}
+
 }  // namespace
 
 VideoSource::VideoSource(FormatPtr fmt, int index, std::atomic<bool> const* cancel)
@@ -128,8 +134,7 @@ bool VideoSource::shouldDecodeForward(int64_t target) const {
     int64_t const frame = frameTicks_;
     if (readDts == AV_NOPTS_VALUE) return target - cur_.pts < 2 * oneSecond_;
     if (target - readDts <= kForwardFrames * frame) return true;
-    int const idx = av_index_search_timestamp(st, target, AVSEEK_FLAG_BACKWARD);
-    AVIndexEntry const* key = idx >= 0 ? avformat_index_get_entry(st, idx) : nullptr;
+    AVIndexEntry const* key = indexedKeyframe(st, target);
     // Without an index, a seek pays off only over a long way.
     if (!key) return target - cur_.pts < 2 * oneSecond_;
     // The keyframe the seek would land on is already behind the read position.
@@ -146,11 +151,19 @@ void VideoSource::seekAndDecode(int64_t target, bool keepForSteps) {
         AVFrame const* sample = cur_ ? cur_.frame.get() : key_ ? key_.frame.get() : nullptr;
         int const frames = sample ? back_.capacityFor(sample) : kDefaultKeptFrames;
         fillFrom_ = target - int64_t(frames - 1) * frameTicks_;
+        // The run holds the frames from the keyframe (or fillFrom_) to the one after the target.
+        AVIndexEntry const* key = indexedKeyframe(dec_.stream(), target);
+        int64_t const first = key ? std::max(fillFrom_, key->timestamp) : fillFrom_;
+        if (sample) back_.prepare(sample, int((target - first) / frameTicks_) + 2);
     }
     struct FillScope {
         bool& flag;
-        ~FillScope() { flag = false; }
-    } fillScope{filling_};
+        BackCache& cache;
+        ~FillScope() {
+            flag = false;
+            cache.endFill();
+        }
+    } fillScope{filling_, back_};
     int64_t seekTs = target;
     int64_t step = oneSecond_;
     for (int attempt = 0; attempt < 8; ++attempt) {

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include "decoder_access.h"
 #include "fetch_async.h"
@@ -109,6 +111,32 @@ TEST_F(BackSteps, MemCollectionReleasesTheKeptFrames) {
     EXPECT_GE(ff::mem_collection(0), 2u);
     EXPECT_EQ(ff::DecoderAccess::videoStats(o_.dec).cacheBytes, 0u);
     for (int k = 78; k >= 75; --k) expectFrame(k);
+}
+
+// mem_collection from another thread while steps back fill the cache and its
+// memory is faulted in: every answer is still the straight frame.
+TEST_F(BackSteps, MemCollectionDuringStepsBackLeavesThemExact) {
+    std::atomic<bool> done{false};
+    std::atomic<int> collections{0};
+    std::thread collector([&] {
+        while (!done.load()) {
+            ff::mem_collection(0);
+            ++collections;
+            std::this_thread::yield();
+        }
+    });
+    for (int from : {95, 70, 45, 20}) {
+        expectFrame(from + 1);
+        for (int k = from; k > from - 12; --k) expectFrame(k);
+    }
+    done = true;
+    collector.join();
+    EXPECT_GT(collections.load(), 0);
+    // With nothing collecting, the last run answers the steps again.
+    expectFrame(30);
+    int const before = ff::DecoderAccess::videoStats(o_.dec).fromCache;
+    for (int k = 29; k > 20; --k) expectFrame(k);
+    EXPECT_GE(ff::DecoderAccess::videoStats(o_.dec).fromCache - before, 8);
 }
 
 // The kept frames are copies: every codec's pictures (other pixel formats,

@@ -143,4 +143,31 @@ TEST(FrameStore, OnlyMemoryLetGoBeforeAReleaseIsKeptAsTheSpare) {
     EXPECT_EQ(ff::FrameStore::releaseSpare(), 1u);
 }
 
+// Copies made at once after prepare, while its thread is still faulting in
+// the slots, and a release while it may still run.
+TEST(FrameStore, CopiesIntoSlotsBeingFaultedInAreThePictures) {
+    ff::FrameStore::releaseSpare();
+    std::vector<FramePtr> sources;
+    for (unsigned i = 0; i < 4; ++i)
+        sources.push_back(noisePicture(AV_PIX_FMT_YUV420P, 1920, 1080, 40 + i));
+    ASSERT_TRUE(sources.back());
+    for (int round = 0; round < 3; ++round) {
+        ff::FrameStore store;
+        store.prepare(sources[0].get(), 24, 24);
+        std::vector<FramePtr> copies;
+        for (auto const& src : sources) {
+            copies.push_back(store.copy(src.get(), 24));
+            ASSERT_TRUE(copies.back());
+        }
+        for (size_t i = 0; i < sources.size(); ++i)
+            EXPECT_EQ(differs(sources[i].get(), copies[i].get()), "") << i;
+        store.prepare(sources[0].get(), 24, 24);  // from the first slot not handed out
+        if (round == 2) ff::FrameStore::releaseSpare();
+        store.release();
+        for (size_t i = 0; i < sources.size(); ++i)
+            EXPECT_EQ(differs(sources[i].get(), copies[i].get()), "") << i;
+    }
+    ff::FrameStore::releaseSpare();
+}
+
 }  // namespace
