@@ -207,7 +207,7 @@ void FrameStore::endPrepare() { prefault_.stop(); }
 FramePtr FrameStore::copy(AVFrame const* src, int slots) {
     Layout l;
     if (!layoutOf(src, &l) || !usePool(l.bytes, std::max(1, slots))) return nullptr;
-    if (!Prefault::leavesContents()) prefault_.wait();
+    if (!prefault_.leavesContents()) prefault_.wait();
     FramePtr dst = makeFrame();
     if (!dst || !(dst->buf[0] = av_buffer_pool_get(pool_.get()))) return nullptr;
     dst->format = src->format;

@@ -40,39 +40,47 @@ bool kernelPopulates() { return false; }
 void populate(uint8_t*, size_t) {}
 #endif
 
-// Writes every page's first byte back as it was: the page is faulted in for
-// writing, its contents stay.
-void touch(uint8_t* begin, size_t bytes) {
-    for (size_t at = 0; at < bytes; at += kPage) {
-        volatile uint8_t* p = begin + at;
-        *p = *p;
+// Writes one byte of every page in [from, to) back as it was: the page is
+// faulted in for writing, its contents stay. `from` may lie inside a page.
+void touch(uint8_t* from, uint8_t* to) {
+    for (uint8_t* p = from; p < to;
+         p = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) / kPage + 1) * kPage)) {
+        volatile uint8_t* v = p;
+        *v = *v;
     }
 }
 
 }  // namespace
 
+Prefault::Prefault(Method method) : byKernel_(method == Method::Best && kernelPopulates()) {}
+
 Prefault::~Prefault() { stop(); }
 
-bool Prefault::leavesContents() { return kernelPopulates(); }
+bool Prefault::leavesContents() const { return byKernel_; }
 
 void Prefault::start(uint8_t* begin, size_t bytes) {
     stop();
     if (!begin || bytes == 0) return;
-    // From the start of its page: the kernel takes whole pages only.
+    // Whole pages: the kernel takes nothing else.
     auto const from = reinterpret_cast<uintptr_t>(begin) / kPage * kPage;
     uint8_t* const at0 = reinterpret_cast<uint8_t*>(from);
-    size_t const length = reinterpret_cast<uintptr_t>(begin) + bytes - from;
+    size_t const length =
+        (reinterpret_cast<uintptr_t>(begin) + bytes - from + kPage - 1) / kPage * kPage;
     stop_.store(false, std::memory_order_relaxed);
-    bool const byKernel = kernelPopulates();
     try {
-        thread_ = std::thread([this, at0, length, byKernel] {
-            for (size_t at = 0; at < length && !stop_.load(std::memory_order_relaxed);
-                 at += kPiece) {
-                size_t const n = std::min(kPiece, length - at);
-                if (byKernel)
-                    populate(at0 + at, n);
+        // From the end backwards: a writer that starts at the front before the
+        // thread is done faults in pages of its own, not the ones the thread
+        // is busy with, until the two meet. Touches stay inside the range
+        // asked for: it need not be whole pages of its own.
+        uint8_t* const last = begin + bytes;
+        thread_ = std::thread([this, at0, length, begin, last] {
+            for (size_t end = length; end > 0 && !stop_.load(std::memory_order_relaxed);) {
+                size_t const n = std::min(kPiece, end);
+                end -= n;
+                if (byKernel_)
+                    populate(at0 + end, n);
                 else
-                    touch(at0 + at, n);
+                    touch(std::max(at0 + end, begin), std::min(at0 + end + n, last));
             }
         });
     } catch (std::system_error const&) {

@@ -17,12 +17,16 @@ namespace ff {
 
 class Prefault {
 public:
-    Prefault() = default;
+    // How the pages are faulted in: by the kernel where it can, or by touching
+    // them (what kernels before 5.14 leave; tests ask for it to check it).
+    enum class Method { Best, Touch };
+    explicit Prefault(Method method = Method::Best);
     ~Prefault();  // stop()
     Prefault(Prefault const&) = delete;
     Prefault& operator=(Prefault const&) = delete;
 
-    // Faults in [begin, begin + bytes) for writing, after stopping a run still going.
+    // Faults in [begin, begin + bytes) for writing, from its end backwards (a
+    // writer starts at the front), after stopping a run still going.
     void start(uint8_t* begin, size_t bytes);
 
     // Returns once the range is faulted in (and the thread gone).
@@ -33,9 +37,10 @@ public:
     void stop();
 
     // True when the memory may be written while the thread runs.
-    static bool leavesContents();
+    bool leavesContents() const;
 
 private:
+    bool const byKernel_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
 };

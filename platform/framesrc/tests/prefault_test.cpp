@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <ostream>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -47,16 +48,18 @@ struct Range {
 
 void PrintTo(Range const& r, std::ostream* os) { *os << r.bytes << " bytes at " << r.offset; }
 
-class PrefaultRanges : public ::testing::TestWithParam<Range> {};
+using Method = ff::Prefault::Method;
+
+class PrefaultRanges : public ::testing::TestWithParam<std::tuple<Method, Range>> {};
 
 TEST_P(PrefaultRanges, EveryPageOfTheRangeIsResidentAndKeepsItsBytes) {
-    Range const r = GetParam();
+    auto const [method, r] = GetParam();
     Fresh mem(size_t(16) << 20);
     ASSERT_TRUE(mem.at);
     // Bytes already written at both ends must survive (the slots next to a range hold copies).
     mem.at[r.offset] = 0x5a;
     mem.at[r.offset + r.bytes - 1] = 0xa5;
-    ff::Prefault prefault;
+    ff::Prefault prefault(method);
     prefault.start(mem.at + r.offset, r.bytes);
     prefault.wait();
     std::vector<bool> const resident = mem.resident(r.offset, r.bytes);
@@ -69,23 +72,37 @@ TEST_P(PrefaultRanges, EveryPageOfTheRangeIsResidentAndKeepsItsBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, PrefaultRanges,
-    ::testing::Values(Range{0, size_t(2) << 20},                  // one piece
-                      Range{64, 3 * 4096},                        // starts inside a page
-                      Range{8192 + 100, (size_t(5) << 20) + 77},  // several pieces, ragged ends
-                      Range{3 * 4096 + 1, 4 * 4096}));
+    ::testing::Combine(::testing::Values(Method::Best, Method::Touch),
+                       ::testing::Values(Range{0, size_t(2) << 20},  // one piece
+                                         Range{64, 3 * 4096},        // starts inside a page
+                                         Range{8192 + 100, (size_t(5) << 20) + 77},  // ragged
+                                         Range{3 * 4096 + 1, 4 * 4096})));
+
+// A range that is not whole pages of its own (heap memory) is touched only
+// inside itself: the sanitizer sees any byte written next to it.
+TEST(Prefault, TouchesStayInsideTheRangeAndKeepItsBytes) {
+    for (size_t bytes : {size_t(1), size_t(4097), (size_t(3) << 20) + 5}) {
+        std::vector<uint8_t> heap(bytes);
+        for (size_t i = 0; i < bytes; ++i) heap[i] = uint8_t(i * 7 + 1);
+        ff::Prefault prefault(Method::Touch);
+        prefault.start(heap.data(), bytes);
+        prefault.wait();
+        for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(heap[i], uint8_t(i * 7 + 1)) << i;
+    }
+}
 
 TEST(Prefault, WritesWhileItRunsStayWhenTheKernelFaultsThePagesIn) {
-    if (!ff::Prefault::leavesContents()) GTEST_SKIP() << "writers wait for the thread here";
+    ff::Prefault prefault;
+    if (!prefault.leavesContents()) GTEST_SKIP() << "writers wait for the thread here";
     size_t const bytes = size_t(64) << 20;
     Fresh mem(bytes);
     ASSERT_TRUE(mem.at);
-    ff::Prefault prefault;
     prefault.start(mem.at, bytes);
-    // Written from the far end while the thread works from the start.
-    for (size_t at = bytes; at >= kPage; at -= kPage) mem.at[at - kPage] = uint8_t(at / kPage);
+    // Written from the front while the thread works from the back: they meet.
+    for (size_t at = 0; at < bytes; at += kPage) mem.at[at] = uint8_t(at / kPage);
     prefault.wait();
-    for (size_t at = bytes; at >= kPage; at -= kPage)
-        ASSERT_EQ(mem.at[at - kPage], uint8_t(at / kPage)) << "page " << at / kPage - 1;
+    for (size_t at = 0; at < bytes; at += kPage)
+        ASSERT_EQ(mem.at[at], uint8_t(at / kPage)) << "page " << at / kPage;
 }
 
 }  // namespace
