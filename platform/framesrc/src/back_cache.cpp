@@ -120,9 +120,11 @@ int BackCache::countLocked(size_t each) const {
     return int(std::max<size_t>(1, std::min<size_t>(max_ / std::max<size_t>(1, each), 1 << 20)));
 }
 
-int BackCache::capacityFor(AVFrame const* sample) const {
+int BackCache::framesToKeep(AVFrame const* sample, int64_t target) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return countLocked(keptBytes(sample));
+    int const all = countLocked(keptBytes(sample));
+    bool const walkGoesOn = !run_.empty() && target < run_.front().pts;
+    return walkGoesOn ? all : std::max(1, all / 2);
 }
 
 void BackCache::setBound(size_t maxBytes) {

@@ -48,8 +48,11 @@ public:
     // The run is complete (or given up): the memory has been written or is not needed.
     void endFill();
 
-    // How many frames like `sample` fit in the bound (at least 1).
-    int capacityFor(AVFrame const* sample) const;
+    // How many frames like `sample` a run for a step back to `target` keeps (at
+    // least 1): half what the bound holds when a walk back starts, all of it
+    // when the walk goes on past the run kept now. Most walks back are short,
+    // and memory the process never had costs more than decoding into it.
+    int framesToKeep(AVFrame const* sample, int64_t target) const;
 
     // A new bound, applied from the next append on.
     void setBound(size_t maxBytes);

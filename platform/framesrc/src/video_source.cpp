@@ -149,7 +149,7 @@ bool VideoSource::isStepBack(int64_t target) const {
 void VideoSource::seekAndDecode(int64_t target, bool keepForSteps) {
     if (keepForSteps) {
         AVFrame const* sample = cur_ ? cur_.frame.get() : key_ ? key_.frame.get() : nullptr;
-        int const frames = sample ? back_.capacityFor(sample) : kDefaultKeptFrames;
+        int const frames = sample ? back_.framesToKeep(sample, target) : kDefaultKeptFrames;
         fillFrom_ = target - int64_t(frames - 1) * frameTicks_;
         // The run holds the frames from the keyframe (or fillFrom_) to the one after the target.
         AVIndexEntry const* key = indexedKeyframe(dec_.stream(), target);

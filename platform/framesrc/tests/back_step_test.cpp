@@ -104,6 +104,25 @@ TEST_F(BackSteps, TheCacheStaysWithinItsBoundAndSteppingOnStaysExact) {
     EXPECT_GE(s.seeks, 3);
 }
 
+TEST_F(BackSteps, AWalkBackKeepsHalfTheBoundFirstAndAllOfItPastThat) {
+    expectFrame(95);
+    size_t const frameBytes = 320 * 240 * 3 / 2;
+    ff::DecoderAccess::limitBackCache(o_.dec, 20 * frameBytes + frameBytes / 2);  // 20 frames
+    int const seeks = ff::DecoderAccess::videoStats(o_.dec).seeks;
+    expectFrame(94);
+    size_t const first = ff::DecoderAccess::videoStats(o_.dec).cacheBytes;
+    EXPECT_LE(first, 11 * (frameBytes + 64)) << "ten frames up to the one after the target";
+    EXPECT_GE(first, 9 * frameBytes);
+    // On past the first run: one more decode of the GOP keeps the whole bound;
+    // with half of it, steps this far back would take a third (a margin of
+    // two frames: a stream's rate may round its frames' spacing).
+    for (int k = 93; k >= 72; --k) expectFrame(k);
+    auto const s = ff::DecoderAccess::videoStats(o_.dec);
+    EXPECT_EQ(s.seeks - seeks, 2);
+    EXPECT_GE(s.cacheBytes, 19 * frameBytes);
+    EXPECT_LE(s.cachePeakBytes, 20 * frameBytes + frameBytes / 2);
+}
+
 TEST_F(BackSteps, MemCollectionReleasesTheKeptFrames) {
     expectFrame(80);
     expectFrame(79);
