@@ -27,6 +27,9 @@ TEST_F(PlaybackClockTest, WithAudioWaitsAtTheStartUntilTheAudioIsHeard) {
     // The device still plays what it held before: heard time below the start.
     clock.audioHeard(900, t0 + ms(500));
     EXPECT_EQ(clock.read(t0 + ms(500)), 1000);
+    // Sitting at the start: the device has not played a byte of it yet.
+    clock.audioHeard(1000, t0 + ms(550));
+    EXPECT_EQ(clock.read(t0 + ms(650)), 1000);
     clock.audioHeard(1100, t0 + ms(700));
     EXPECT_EQ(clock.read(t0 + ms(700)), 1100);
 }
@@ -43,9 +46,9 @@ TEST_F(PlaybackClockTest, ReportsInBlockStepsGiveAnEvenPace) {
     // The heard time advances in 21 ms device blocks while the clock is read
     // every 8 ms: successive readings stay close to 8 ms apart.
     clock.start(0, true, t0);
-    clock.audioHeard(0, t0);
-    int previous = clock.read(t0);
-    for (int t = 8; t <= 2000; t += 8) {
+    clock.audioHeard(21, t0 + ms(21));
+    int previous = clock.read(t0 + ms(21));
+    for (int t = 29; t <= 2000; t += 8) {
         clock.audioHeard(t / 21 * 21, t0 + ms(t));
         const int now = clock.read(t0 + ms(t));
         EXPECT_GE(now - previous, 4) << "at " << t;
@@ -67,14 +70,14 @@ TEST_F(PlaybackClockTest, NeverGoesBack) {
 
 TEST_F(PlaybackClockTest, AStalledDeviceStopsThePictureSoon) {
     clock.start(0, true, t0);
-    clock.audioHeard(0, t0);
-    for (int t = 16; t <= 1000; t += 16) clock.audioHeard(0, t0 + ms(t));
-    EXPECT_LE(clock.read(t0 + ms(1000)), PlaybackClock::kSnapMs + 16);
+    clock.audioHeard(20, t0);
+    for (int t = 16; t <= 1000; t += 16) clock.audioHeard(20, t0 + ms(t));
+    EXPECT_LE(clock.read(t0 + ms(1000)), 20 + PlaybackClock::kSnapMs + 16);
 }
 
 TEST_F(PlaybackClockTest, AReportFarAheadIsTakenAtOnce) {
     clock.start(0, true, t0);
-    clock.audioHeard(0, t0);
+    clock.audioHeard(20, t0);
     clock.audioHeard(900, t0 + ms(10));
     EXPECT_EQ(clock.read(t0 + ms(10)), 900);
 }

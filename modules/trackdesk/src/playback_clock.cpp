@@ -26,7 +26,11 @@ double PlaybackClock::predictLocked(Steady::time_point now) const {
 void PlaybackClock::audioHeard(int movieMs, Steady::time_point now) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!heard_) {
-        if (movieMs < startMs_) return;  // still the audio queued before the start
+        // Below the start: the device still plays what was queued before it.
+        // At the start itself nothing of this playback has been heard yet: the
+        // device may sit there for a while, playing silence of its own while it
+        // fills its buffer, and a clock started now would run ahead of the sound.
+        if (movieMs <= startMs_) return;
         heard_ = true;
         anchorMs_ = movieMs;
         anchorAt_ = now;

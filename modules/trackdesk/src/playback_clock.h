@@ -29,8 +29,9 @@ public:
     // Starts at fromMs; audio: whether audio reports will drive the clock.
     // Without audio the clock runs `rate` times as fast as the steady clock.
     void start(int fromMs, bool audio, Steady::time_point now, double rate = 1.0);
-    // Audio mode: the movie time heard at `now` (below the start while the
-    // device still plays what was queued before; the clock waits for it).
+    // Audio mode: the movie time heard at `now`. The clock waits at the start
+    // until a report has passed it (before that, the device still plays what
+    // was queued before, or silence of its own).
     void audioHeard(int movieMs, Steady::time_point now);
     // The movie time at `now`.
     int read(Steady::time_point now);
