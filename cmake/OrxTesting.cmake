@@ -10,7 +10,14 @@ set_property(GLOBAL PROPERTY ORX_THREADED_TESTS "")
 set(ORX_TEST_SANITIZER_ENV "")
 if(ORX_SANITIZE MATCHES "address")
   list(APPEND ORX_TEST_SANITIZER_ENV
-    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+    # intercept_tls_get_addr=0: the runtime of GCC 12 takes a thread-local
+    # block of a loaded library that starts 16 bytes into a page for one with
+    # a pre-2.25 glibc header, reads the two words before it as its range,
+    # and the leak check at exit then crashes scanning that range ("Tracer
+    # caught signal 11"), in about one of a hundred runs of the program.
+    # Without the interceptor those blocks are still scanned: they are heap
+    # blocks reached from each thread's static TLS.
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     # Quiet about the suppressions it used: tests read the standard error of
     # the programs they start.
