@@ -95,12 +95,13 @@ struct GridCase {
     int ms;
     int index;
     int frameStart;
+    double originMs = 0.0;
 };
 
 class FrameGridTest : public ::testing::TestWithParam<GridCase> {};
 
 TEST_P(FrameGridTest, MapsTimesToFramesAndBack) {
-    const FrameGrid grid{GetParam().fps};
+    const FrameGrid grid{GetParam().fps, GetParam().originMs};
     EXPECT_EQ(grid.frameIndex(GetParam().ms), GetParam().index);
     EXPECT_EQ(grid.frameTime(GetParam().index), GetParam().frameStart);
     // The start of a frame lies inside it.
@@ -112,7 +113,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GridCase{25.0, 0, 0, 0}, GridCase{25.0, 39, 0, 0}, GridCase{25.0, 40, 1, 40},
                       GridCase{25.0, 6250, 156, 6240}, GridCase{30000.0 / 1001, 1001, 30, 1001},
                       GridCase{30000.0 / 1001, 1034, 30, 1001},
-                      GridCase{30000.0 / 1001, 1035, 31, 1035}, GridCase{30.0, 100, 3, 100}));
+                      GridCase{30000.0 / 1001, 1035, 31, 1035}, GridCase{30.0, 100, 3, 100},
+                      // The picture starts after the movie: a transport stream's
+                      // 480 ticks of 90 kHz, and a whole 21 ms.
+                      GridCase{30000.0 / 1001, 0, 0, 6, 16.0 / 3},
+                      GridCase{30000.0 / 1001, 38, 0, 6, 16.0 / 3},
+                      GridCase{30000.0 / 1001, 39, 1, 39, 16.0 / 3},
+                      GridCase{30000.0 / 1001, 1006, 29, 973, 16.0 / 3},
+                      GridCase{30000.0 / 1001, 1007, 30, 1007, 16.0 / 3},
+                      GridCase{25.0, 60, 0, 21, 21.0}, GridCase{25.0, 61, 1, 61, 21.0}));
+
+// Every frame's first whole millisecond lies inside that frame, whatever the
+// fraction of a millisecond the picture starts at.
+TEST(FrameGridTest, EveryFrameStartLiesInsideItsFrame) {
+    for (const double origin : {0.0, 16.0 / 3, 21.0, 40.0 / 3, 0.999}) {
+        const FrameGrid grid{30000.0 / 1001, origin};
+        for (int index = 0; index < 100000; ++index) {
+            const double start = origin + index * 1001.0 / 30.0;
+            const int ms = grid.frameTime(index);
+            ASSERT_GE(ms, start - 1e-9) << "origin " << origin << " frame " << index;
+            ASSERT_LT(ms, start + 1001.0 / 30.0) << "origin " << origin << " frame " << index;
+            ASSERT_EQ(grid.frameIndex(ms), index) << "origin " << origin;
+        }
+    }
+}
 
 TEST(FrameGridTest, IntervalRoundsUp) {
     EXPECT_EQ(FrameGrid{25.0}.intervalMs(), 40);

@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_P(PlaybackEngineTest, PlaysToTheEndOnTheClockAndStops) {
-    PlaybackEngine engine(&item, kDurationMs, kFps);
+    PlaybackEngine engine(&item, kDurationMs, trackdesk::FrameGrid{kFps});
     ASSERT_TRUE(playToTheEnd(engine, 9000));
     EXPECT_EQ(engine.silent(), expectSilent());
     EXPECT_TRUE(engine.running());
@@ -70,7 +70,7 @@ TEST_P(PlaybackEngineTest, PlaysToTheEndOnTheClockAndStops) {
 }
 
 TEST_P(PlaybackEngineTest, StopsAtOnceAndStartsAgain) {
-    PlaybackEngine engine(&item, kDurationMs, kFps);
+    PlaybackEngine engine(&item, kDurationMs, trackdesk::FrameGrid{kFps});
     engine.start(2000, nullptr);
     const int at = engine.stop();
     EXPECT_GE(at, 2000);
@@ -83,7 +83,7 @@ TEST_P(PlaybackEngineTest, StopsAtOnceAndStartsAgain) {
 }
 
 TEST_P(PlaybackEngineTest, StartClampsIntoTheMovie) {
-    PlaybackEngine engine(&item, kDurationMs, kFps);
+    PlaybackEngine engine(&item, kDurationMs, trackdesk::FrameGrid{kFps});
     ASSERT_TRUE(playToTheEnd(engine, kDurationMs + 5000));
     EXPECT_EQ(engine.stop(), kDurationMs);
     engine.start(-300, nullptr);

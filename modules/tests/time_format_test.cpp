@@ -15,13 +15,14 @@ struct Case {
     int ms;
     TimeMode mode;
     const char* text;
+    double originMs = 0.0;
 };
 
 class TimeFormatTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TimeFormatTest, WritesThePosition) {
     const Case& c = GetParam();
-    const TimeFormat format{c.fps, c.hours};
+    const TimeFormat format{trackdesk::FrameGrid{c.fps, c.originMs}, c.hours};
     EXPECT_EQ(format.text(c.ms, c.mode).toStdString(), c.text);
 }
 
@@ -40,6 +41,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{25.0, false, 0, TimeMode::Frames, "0"},
         Case{25.0, false, 9999, TimeMode::Frames, "249"},
         Case{30000.0 / 1001, false, 1001, TimeMode::Frames, "30"},
+        // A picture that starts 5.333 ms into the movie: its frames count from there.
+        Case{30000.0 / 1001, false, 38, TimeMode::Frames, "0", 16.0 / 3},
+        Case{30000.0 / 1001, false, 39, TimeMode::Frames, "1", 16.0 / 3},
+        Case{30000.0 / 1001, false, 1006, TimeMode::Timecode, "00:00:00:29", 16.0 / 3},
+        Case{30000.0 / 1001, false, 1007, TimeMode::Timecode, "00:00:01:00", 16.0 / 3},
         // Seconds: minutes go past 59 only when hours are off.
         Case{25.0, false, 4321, TimeMode::Seconds, "00:04.321"},
         Case{25.0, true, 4000000, TimeMode::Seconds, "1:06:40.000"},

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <cmath>
+#include <ostream>
 
 #include "app_session.h"
 
@@ -16,13 +17,15 @@ using State = QMap<QString, QString>;
 
 int num(const State& s, const char* key) { return s.value(QLatin1String(key)).toInt(); }
 
-bool openSample(AppSession& app) {
+bool openMovie(AppSession& app, const QString& name) {
     if (!app.started()) return false;
-    app.command(QStringLiteral("loadProject ") + mediaFile(QStringLiteral("sample.mp4")));
+    app.command(QStringLiteral("loadProject ") + mediaFile(name));
     return app.waitForState(
         QStringLiteral("trackdesk.state"),
         [](const State& st) { return st.value("loaded") == "1"; }, kDeadlineMs);
 }
+
+bool openSample(AppSession& app) { return openMovie(app, QStringLiteral("sample.mp4")); }
 
 TEST(TimelineE2eTest, AClickAtThreeQuartersLandsWithinOneFrameOfThreeQuarters) {
     AppSession app;
@@ -96,5 +99,59 @@ TEST(TimelineE2eTest, VolumeAndMuteAreKeptBetweenRuns) {
     EXPECT_EQ(num(s, "volume"), 85);
     EXPECT_EQ(s.value("muted"), "1");
 }
+
+// Movies whose picture starts after the movie itself (the sound leads): frame
+// steps count from the picture's own start, so each step shows the next frame
+// and the time display names that frame.
+struct LatePicture {
+    const char* file;
+    double fps;
+    double firstFrameMs;  // after the movie's start
+};
+void PrintTo(const LatePicture& c, std::ostream* os) { *os << c.file; }
+
+class LatePictureTest : public ::testing::TestWithParam<LatePicture> {};
+
+TEST_P(LatePictureTest, EachStepShowsTheNextFrameAndTheDisplayNamesIt) {
+    const LatePicture& c = GetParam();
+    // Frame k's first whole millisecond: how the item reports the picture it shows.
+    const auto frameMs = [&c](int k) {
+        return static_cast<int>(std::ceil(c.firstFrameMs + k * 1000.0 / c.fps - 1e-6));
+    };
+    AppSession app;
+    ASSERT_TRUE(openMovie(app, QString::fromLatin1(c.file)));
+    ASSERT_EQ(app.command(QStringLiteral("trackdesk.key Home")).value(0), "1");
+    // Twelve steps on, four back; all inside the first second, so the
+    // timecode's frame field is the frame number.
+    int frame = 0;
+    for (int press = 0; press < 16; ++press) {
+        const bool back = press >= 12;
+        frame += back ? -1 : 1;
+        ASSERT_EQ(app.command(back ? QStringLiteral("trackdesk.key Left")
+                                   : QStringLiteral("trackdesk.key Right"))
+                      .value(0),
+                  "1");
+        State s;
+        ASSERT_TRUE(app.waitForState(
+            QStringLiteral("trackdesk.state"),
+            [&](const State& st) {
+                s = st;
+                return st.value("pictureExact") == "1" && num(st, "picture") == frameMs(frame);
+            },
+            kDeadlineMs))
+            << "frame " << frame << ": picture " << num(s, "picture") << " ms, expected "
+            << frameMs(frame);
+        EXPECT_EQ(num(s, "position"), frameMs(frame)) << "frame " << frame;
+        EXPECT_TRUE(s.value("time").startsWith(
+            QStringLiteral("00:00:00:%1").arg(frame, 2, 10, QLatin1Char('0'))))
+            << "frame " << frame << ": " << s.value("time").toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Movies, LatePictureTest,
+                         ::testing::Values(LatePicture{"h264_opengop.ts", 30000.0 / 1001,
+                                                       16.0 / 3},  // 480 ticks of 90 kHz
+                                           LatePicture{"vp9.webm", 25.0, 14.0},
+                                           LatePicture{"two_audio.mkv", 25.0, 21.0}));
 
 }  // namespace

@@ -167,7 +167,7 @@ void EditorWidget::closeMovie() {
 
 void EditorWidget::resetDisplay() {
     timeline_->setRange(0, 0);
-    timeDisplay_->setMovie(25.0, 0);
+    timeDisplay_->setMovie(kNoMovieGrid, 0);
     setPosition(0);
     infoLabel_->setText(translated("No movie open. Use File > Open…", "no_movie"));
     thumbnails_->reset(0, kThumbnailSize);
@@ -213,7 +213,8 @@ void EditorWidget::onInfo(int scan, const MovieFacts& facts) {
     audioOnly_ = facts.audioOnly();
     item_ = std::move(item);
     view_->setItem(item_.get());
-    engine_ = std::make_unique<PlaybackEngine>(item_.get(), durationMs, facts.info.fps);
+    engine_ = std::make_unique<PlaybackEngine>(item_.get(), durationMs,
+                                               movieGrid(facts.info.fps, facts.firstFrameMs));
     pictures_ = std::make_unique<PictureRequests>(item_.get());
     connect(pictures_.get(), &PictureRequests::shown, this, &EditorWidget::onPictureShown);
     reverse_ = std::make_unique<ReverseShuttle>(engine_->grid(),
@@ -230,7 +231,7 @@ void EditorWidget::onInfo(int scan, const MovieFacts& facts) {
     view_->setVisible(!audioOnly_);
     waveform_->setVisible(audioOnly_);
     timeline_->setRange(0, durationMs);
-    timeDisplay_->setMovie(engine_->grid().fps, durationMs);
+    timeDisplay_->setMovie(engine_->grid(), durationMs);
     showStatus(translated("Opened %1", "opened").arg(QFileInfo(path_).fileName()));
     seek(0);
     updateTransport();

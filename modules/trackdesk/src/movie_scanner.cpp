@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include "ff/image.h"
 #include "ff/movie.h"
 
 namespace trackdesk {
@@ -24,6 +25,19 @@ void audioFacts(const QString& path, MovieFacts& facts) {
     if (index < 0 || index >= movie->streamCount_ || !movie->streams_[index]) return;
     facts.sampleRate = movie->streams_[index]->sampleRate_;
     facts.channels = movie->streams_[index]->channels_;
+}
+
+// The start of the first picture, exactly: the grid of frame steps counts
+// from it.
+double firstFrameMs(const QString& path) {
+    ff::RequireMvImage first;
+    first.time_ = ff::Rational{0, 1};
+    first.maxWidth_ = 16;  // the time is wanted, not the picture
+    first.maxHeight_ = 16;
+    ff::Rational start{0, 1};
+    const QByteArray utf8 = path.toUtf8();
+    if (!ff::getMovieImage(utf8.constData(), first, &start) || start.den <= 0) return 0.0;
+    return 1000.0 * static_cast<double>(start.num) / static_cast<double>(start.den);
 }
 
 // The scan's decoding (thumbnails of a long-GOP movie take seconds of both
@@ -79,6 +93,7 @@ void MovieScanner::run(int scan, QString path, int thumbnails, QSize size) {
     if (facts.readable()) {
         audioFacts(path, facts);
         facts.coding = orxa::getMovieCoding(path);
+        if (facts.info.width > 0) facts.firstFrameMs = firstFrameMs(path);
     } else
         facts.failure = diagnoseOpenFailure(path);
     emit infoReady(scan, facts);

@@ -26,6 +26,9 @@ struct MovieFacts {
     int channels = 0;
     orxa::MovieCoding coding;  // codec names of the first video and audio streams
     OpenFailure failure;       // why, when info is all zero
+    // When the first picture starts, in ms after the movie's start (exact,
+    // not rounded); 0 without pictures.
+    double firstFrameMs = 0.0;
     bool readable() const { return info.durationMs > 0; }
     bool audioOnly() const { return readable() && info.width <= 0 && sampleRate > 0; }
 };

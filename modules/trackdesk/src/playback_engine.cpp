@@ -21,8 +21,8 @@ constexpr size_t kMaxLagSamples = 8192;
 
 }  // namespace
 
-PlaybackEngine::PlaybackEngine(orxa::PlayerItem2* item, int durationMs, double fps)
-    : item_(item), durationMs_(durationMs), grid_{fps > 0.5 && fps < 1000.0 ? fps : 25.0} {}
+PlaybackEngine::PlaybackEngine(orxa::PlayerItem2* item, int durationMs, const FrameGrid& grid)
+    : item_(item), durationMs_(durationMs), grid_(grid) {}
 
 PlaybackEngine::~PlaybackEngine() {
     stop();

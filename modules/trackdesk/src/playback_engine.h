@@ -35,7 +35,7 @@ struct SyncStats {
 
 class PlaybackEngine {
 public:
-    PlaybackEngine(orxa::PlayerItem2* item, int durationMs, double fps);
+    PlaybackEngine(orxa::PlayerItem2* item, int durationMs, const FrameGrid& grid);
     ~PlaybackEngine();
     PlaybackEngine(const PlaybackEngine&) = delete;
     PlaybackEngine& operator=(const PlaybackEngine&) = delete;

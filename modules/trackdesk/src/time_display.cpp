@@ -18,8 +18,8 @@ TimeDisplay::TimeDisplay(QWidget* parent) : QLabel(parent) {
     refresh();
 }
 
-void TimeDisplay::setMovie(double fps, int durationMs) {
-    format_.fps = fps > 0 ? fps : 25.0;
+void TimeDisplay::setMovie(const FrameGrid& grid, int durationMs) {
+    format_.grid = grid;
     format_.hours = durationMs >= kHourMs;
     durationMs_ = durationMs;
     positionMs_ = 0;

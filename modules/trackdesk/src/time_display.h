@@ -14,7 +14,7 @@ public:
     explicit TimeDisplay(QWidget* parent = nullptr);
 
     // The movie's frame rate and duration; the position goes back to 0.
-    void setMovie(double fps, int durationMs);
+    void setMovie(const FrameGrid& grid, int durationMs);
     void setPosition(int ms);
     TimeMode mode() const { return mode_; }
     void setMode(TimeMode mode);

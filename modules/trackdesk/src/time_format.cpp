@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame_grid.h"
-
 namespace trackdesk {
 namespace {
 
@@ -38,7 +36,6 @@ const char* timeModeName(TimeMode mode) {
 
 QString TimeFormat::text(int ms, TimeMode mode) const {
     ms = std::max(0, ms);
-    const FrameGrid grid{fps};
     const long long frame = grid.frameIndex(ms);
     switch (mode) {
         case TimeMode::Frames:

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "frame_grid.h"
+
 namespace trackdesk {
 
 enum class TimeMode { Timecode, Frames, Seconds };
@@ -14,7 +16,7 @@ TimeMode nextTimeMode(TimeMode mode);
 const char* timeModeName(TimeMode mode);
 
 struct TimeFormat {
-    double fps = 25.0;
+    FrameGrid grid;
     // Whether hours are written in the seconds mode (movie of an hour or more).
     bool hours = false;
 
