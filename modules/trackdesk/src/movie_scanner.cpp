@@ -1,6 +1,7 @@
 #include "movie_scanner.h"
 
 #include <chrono>
+#include <future>
 
 #ifdef __linux__
 #include <sys/resource.h>
@@ -88,12 +89,15 @@ void MovieScanner::releaseThumbnails() {
 
 void MovieScanner::run(int scan, QString path, int thumbnails, QSize size) {
     yieldToInteractiveWork();
+    // The first picture's start needs a decode: it runs beside the reading of
+    // the movie's information, so that opening a movie does not wait for both.
+    std::future<double> firstFrame = std::async(std::launch::async, firstFrameMs, path);
     MovieFacts facts;
     facts.info = orxa::getMovieInfo(path);
     if (facts.readable()) {
         audioFacts(path, facts);
         facts.coding = orxa::getMovieCoding(path);
-        if (facts.info.width > 0) facts.firstFrameMs = firstFrameMs(path);
+        if (facts.info.width > 0) facts.firstFrameMs = firstFrame.get();
     } else
         facts.failure = diagnoseOpenFailure(path);
     emit infoReady(scan, facts);
