@@ -106,7 +106,8 @@ TEST(TimelineE2eTest, VolumeAndMuteAreKeptBetweenRuns) {
 struct LatePicture {
     const char* file;
     double fps;
-    double firstFrameMs;  // after the movie's start
+    double firstFrameMs;   // after the movie's start
+    const char* duration;  // as the time display writes it
 };
 void PrintTo(const LatePicture& c, std::ostream* os) { *os << c.file; }
 
@@ -142,16 +143,19 @@ TEST_P(LatePictureTest, EachStepShowsTheNextFrameAndTheDisplayNamesIt) {
             << "frame " << frame << ": picture " << num(s, "picture") << " ms, expected "
             << frameMs(frame);
         EXPECT_EQ(num(s, "position"), frameMs(frame)) << "frame " << frame;
+        EXPECT_TRUE(s.value("time").endsWith(QStringLiteral(" / ") + QLatin1String(c.duration)))
+            << s.value("time").toStdString();
         EXPECT_TRUE(s.value("time").startsWith(
             QStringLiteral("00:00:00:%1").arg(frame, 2, 10, QLatin1Char('0'))))
             << "frame " << frame << ": " << s.value("time").toStdString();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Movies, LatePictureTest,
-                         ::testing::Values(LatePicture{"h264_opengop.ts", 30000.0 / 1001,
-                                                       16.0 / 3},  // 480 ticks of 90 kHz
-                                           LatePicture{"vp9.webm", 25.0, 14.0},
-                                           LatePicture{"two_audio.mkv", 25.0, 21.0}));
+// The transport stream's picture starts 480 ticks of 90 kHz after its sound.
+INSTANTIATE_TEST_SUITE_P(
+    Movies, LatePictureTest,
+    ::testing::Values(LatePicture{"h264_opengop.ts", 30000.0 / 1001, 16.0 / 3, "00:00:05:00"},
+                      LatePicture{"vp9.webm", 25.0, 14.0, "00:00:03:00"},
+                      LatePicture{"two_audio.mkv", 25.0, 21.0, "00:00:03:00"}));
 
 }  // namespace
