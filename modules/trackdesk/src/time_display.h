@@ -13,7 +13,8 @@ class TimeDisplay : public QLabel {
 public:
     explicit TimeDisplay(QWidget* parent = nullptr);
 
-    // The movie's frame rate and duration; the position goes back to 0.
+    // The movie's frame grid (rate, first picture's start) and duration; the
+    // position goes back to 0.
     void setMovie(const FrameGrid& grid, int durationMs);
     void setPosition(int ms);
     TimeMode mode() const { return mode_; }
