@@ -152,10 +152,13 @@ TEST_P(LatePictureTest, EachStepShowsTheNextFrameAndTheDisplayNamesIt) {
 }
 
 // The transport stream's picture starts 480 ticks of 90 kHz after its sound.
-INSTANTIATE_TEST_SUITE_P(
-    Movies, LatePictureTest,
-    ::testing::Values(LatePicture{"h264_opengop.ts", 30000.0 / 1001, 16.0 / 3, "00:00:05:00"},
-                      LatePicture{"vp9.webm", 25.0, 14.0, "00:00:03:00"},
-                      LatePicture{"two_audio.mkv", 25.0, 21.0, "00:00:03:00"}));
+INSTANTIATE_TEST_SUITE_P(Movies, LatePictureTest,
+                         ::testing::Values(LatePicture{"h264_opengop.ts", 30000.0 / 1001, 16.0 / 3,
+                                                       "00:00:05:00"},
+                                           LatePicture{"vp9.webm", 25.0, 14.0, "00:00:03:00"},
+                                           LatePicture{"two_audio.mkv", 25.0, 21.0, "00:00:03:00"},
+                                           // The container says 0; the decoder's first picture,
+                                           // with its B-frame delay, is at 40 ms.
+                                           LatePicture{"mpeg4.avi", 25.0, 40.0, "00:00:03:01"}));
 
 }  // namespace
