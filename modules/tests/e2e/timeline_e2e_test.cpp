@@ -159,6 +159,6 @@ INSTANTIATE_TEST_SUITE_P(Movies, LatePictureTest,
                                            LatePicture{"two_audio.mkv", 25.0, 21.0, "00:00:03:00"},
                                            // The container says 0; the decoder's first picture,
                                            // with its B-frame delay, is at 40 ms.
-                                           LatePicture{"mpeg4.avi", 25.0, 40.0, "00:00:03:01"}));
+                                           LatePicture{"mpeg4.avi", 25.0, 40.0, "00:00:03:00"}));
 
 }  // namespace

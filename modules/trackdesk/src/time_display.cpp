@@ -49,12 +49,8 @@ void TimeDisplay::mousePressEvent(QMouseEvent* event) {
 }
 
 void TimeDisplay::refresh() {
-    // The duration is a length, counted from the movie's start: the frames a
-    // movie of that length holds, wherever its first picture starts.
-    TimeFormat length = format_;
-    length.grid.originMs = 0.0;
     setText(format_.text(positionMs_, mode_) + QStringLiteral(" / ") +
-            length.text(durationMs_, mode_));
+            format_.lengthText(durationMs_, mode_));
 }
 
 }  // namespace trackdesk

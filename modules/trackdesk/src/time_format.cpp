@@ -36,7 +36,16 @@ const char* timeModeName(TimeMode mode) {
 
 QString TimeFormat::text(int ms, TimeMode mode) const {
     ms = std::max(0, ms);
-    const long long frame = grid.frameIndex(ms);
+    return format(ms, grid.frameIndex(ms), mode);
+}
+
+QString TimeFormat::lengthText(int ms, TimeMode mode) const {
+    ms = std::max(0, ms);
+    const double frames = (ms - grid.originMs) * grid.fps / 1000.0;
+    return format(ms, std::max(0LL, std::llround(frames)), mode);
+}
+
+QString TimeFormat::format(int ms, long long frame, TimeMode mode) const {
     switch (mode) {
         case TimeMode::Frames:
             return QString::number(frame);

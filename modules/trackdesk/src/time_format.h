@@ -22,6 +22,12 @@ struct TimeFormat {
 
     // ms is the start of a frame or any time inside it.
     QString text(int ms, TimeMode mode) const;
+    // A movie's length. In frames: how many frames fill it after the first
+    // picture's start, to the nearest frame (the whole ms have lost a fraction).
+    QString lengthText(int ms, TimeMode mode) const;
+
+private:
+    QString format(int ms, long long frame, TimeMode mode) const;
 };
 
 }  // namespace trackdesk
