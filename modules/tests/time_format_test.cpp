@@ -1,4 +1,4 @@
-// How positions are written in each time mode.
+// How positions and lengths are written in each time mode.
 
 #include "time_format.h"
 
@@ -16,18 +16,20 @@ struct Case {
     TimeMode mode;
     const char* text;
     double originMs = 0.0;
+    bool length = false;  // written as a movie's length, not as a position
 };
 
 class TimeFormatTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(TimeFormatTest, WritesThePosition) {
+TEST_P(TimeFormatTest, WritesThePositionOrTheLength) {
     const Case& c = GetParam();
     const TimeFormat format{trackdesk::FrameGrid{c.fps, c.originMs}, c.hours};
-    EXPECT_EQ(format.text(c.ms, c.mode).toStdString(), c.text);
+    const QString written = c.length ? format.lengthText(c.ms, c.mode) : format.text(c.ms, c.mode);
+    EXPECT_EQ(written.toStdString(), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Modes, TimeFormatTest,
+    Positions, TimeFormatTest,
     ::testing::Values(
         // Timecode: frames within the second at the nominal rate.
         Case{25.0, false, 0, TimeMode::Timecode, "00:00:00:00"},
@@ -52,28 +54,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{25.0, true, 4321, TimeMode::Seconds, "0:00:04.321"},
         Case{25.0, false, -5, TimeMode::Seconds, "00:00.000"}));
 
-class LengthFormatTest : public ::testing::TestWithParam<Case> {};
-
-TEST_P(LengthFormatTest, WritesTheLength) {
-    const Case& c = GetParam();
-    const TimeFormat format{trackdesk::FrameGrid{c.fps, c.originMs}, c.hours};
-    EXPECT_EQ(format.lengthText(c.ms, c.mode).toStdString(), c.text);
-}
-
 // A length in frames is the count of frames after the first picture's start;
 // the length in whole ms is rounded down, so the count is rounded.
 INSTANTIATE_TEST_SUITE_P(
-    Modes, LengthFormatTest,
-    ::testing::Values(Case{25.0, false, 10000, TimeMode::Timecode, "00:00:10:00"},
-                      Case{25.0, false, 10000, TimeMode::Frames, "250"},
-                      Case{30.0, true, 4000000, TimeMode::Timecode, "01:06:40:00"},
+    Lengths, TimeFormatTest,
+    ::testing::Values(Case{25.0, false, 10000, TimeMode::Timecode, "00:00:10:00", 0.0, true},
+                      Case{25.0, false, 10000, TimeMode::Frames, "250", 0.0, true},
+                      Case{30.0, true, 4000000, TimeMode::Timecode, "01:06:40:00", 0.0, true},
                       // 150 frames after 16/3 ms: 5010.33 ms, written as 5010.
-                      Case{30000.0 / 1001, false, 5010, TimeMode::Timecode, "00:00:05:00",
-                           16.0 / 3},
+                      Case{30000.0 / 1001, false, 5010, TimeMode::Timecode, "00:00:05:00", 16.0 / 3,
+                           true},
                       // 75 frames after 40 ms, and 16 ms of sound beyond them.
-                      Case{25.0, false, 3056, TimeMode::Frames, "75", 40.0},
-                      Case{25.0, false, 3021, TimeMode::Seconds, "00:03.021", 21.0},
-                      Case{25.0, false, 10, TimeMode::Frames, "0", 21.0}));
+                      Case{25.0, false, 3056, TimeMode::Frames, "75", 40.0, true},
+                      Case{25.0, false, 3021, TimeMode::Seconds, "00:03.021", 21.0, true},
+                      Case{25.0, false, 10, TimeMode::Frames, "0", 21.0, true}));
 
 TEST(TimeModeTest, AClickCyclesThroughTheThreeModes) {
     TimeMode m = TimeMode::Timecode;
