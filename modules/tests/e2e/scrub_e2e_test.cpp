@@ -1,6 +1,7 @@
 // Position changes by hand on a long-GOP 1080p movie, in the real program:
 // scrubbing shows keyframe pictures while the hand moves and the exact frame
-// once it lets go, and single steps back show the exact frames.
+// once it lets go, single steps back show the exact frames, and a held Left
+// key or a wheel spun backward keeps showing pictures on the way back.
 
 #include <gtest/gtest.h>
 
@@ -138,5 +139,63 @@ TEST_F(HandE2eTest, ThirtyStepsBackFromTheMiddleOfAGopShowTheExactFrames) {
         EXPECT_LT(difference, kSameFrame) << "frame " << frame;
     }
 }
+
+// A held key or a spun wheel steps back at the keyboard's repeat rate, faster
+// than a step back decodes when it starts from the keyframe. Pictures per
+// step: at least one for every three, ten a second at 30 steps a second.
+// Sanitizer builds decode too slowly for that; there the pictures are still
+// checked, and their number only shows that they keep coming.
+int minPicturesFor(int steps) {
+#ifdef ORX_SANITIZED
+    return 4;
+#else
+    return qEnvironmentVariableIsSet("MALLOC_PERTURB_") ? 4 : steps / 3;
+#endif
+}
+
+struct BackwardGesture {
+    const char* name;
+    const char* command;  // the console line that steps back `steps` frames
+    int steps;
+};
+
+class HeldBackE2eTest : public HandE2eTest,
+                        public ::testing::WithParamInterface<BackwardGesture> {};
+
+TEST_P(HeldBackE2eTest, ShowsExactPicturesAllTheWayBackAndTheLastFrameAfterRelease) {
+    const int start = 495;  // 16.5 s, 245 frames after the keyframe 250
+    app.command(QStringLiteral("trackdesk.seek %1").arg(frameTime(start)));
+    ASSERT_TRUE(waitForExact(frameTime(start)));
+    pictures(true);
+    ASSERT_EQ(app.command(QString::fromLatin1(GetParam().command)).value(0), "1");
+    ASSERT_TRUE(app.waitForState(
+        QStringLiteral("trackdesk.state"),
+        [](const State& st) { return st.value("holding") == "0"; }, kDeadlineMs));
+    const int end = start - GetParam().steps;
+    EXPECT_EQ(frameIndex(app.state(QStringLiteral("trackdesk.state")).value("position").toInt()),
+              end);
+    ASSERT_TRUE(waitForExact(frameTime(end)));
+
+    QSet<int> shown;
+    int previous = frameTime(start);
+    for (const Picture& p : pictures()) {
+        EXPECT_TRUE(p.exact) << p.frameMs;
+        EXPECT_EQ(frameIndex(p.frameMs), frameIndex(p.requestedMs));
+        EXPECT_LT(p.frameMs, previous) << "not on the way back";
+        EXPECT_GE(frameIndex(p.frameMs), end);
+        previous = p.frameMs;
+        shown.insert(p.frameMs);
+    }
+    std::printf("%s: %d distinct pictures for %d steps back\n", GetParam().name, int(shown.size()),
+                GetParam().steps);
+    EXPECT_GE(int(shown.size()), minPicturesFor(GetParam().steps));
+    EXPECT_LT(differenceFromShown(frameTime(end)), kSameFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gestures, HeldBackE2eTest,
+    ::testing::Values(BackwardGesture{"HeldLeft", "trackdesk.key hold Left 149 33", 150},
+                      BackwardGesture{"WheelSpin", "trackdesk.wheel picture -60 25", 60}),
+    [](const ::testing::TestParamInfo<BackwardGesture>& info) { return info.param.name; });
 
 }  // namespace

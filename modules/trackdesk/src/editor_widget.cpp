@@ -386,11 +386,16 @@ int EditorWidget::frameStartAt(int ms) const { return grid().frameTime(grid().fr
 
 int EditorWidget::lastFrameMs() const { return frameStartAt(std::max(0, info_.durationMs - 1)); }
 
-void EditorWidget::seek(int ms) {
+void EditorWidget::seek(int ms) { moveTo(ms, false); }
+
+void EditorWidget::moveTo(int ms, bool stepping) {
     if (!item_) return;
     if (playing() || reversing()) pause();
     ms = std::clamp(ms, 0, std::max(0, info_.durationMs - 1));
-    pictures_->showExact(ms);
+    if (stepping)
+        pictures_->stepTo(ms);
+    else
+        pictures_->showExact(ms);
     shownMs_ = frameStartAt(ms);
     setPosition(ms);
 }
@@ -399,7 +404,7 @@ void EditorWidget::step(int frames) {
     if (!engine_ || frames == 0 || audioOnly_) return;
     if (playing() || reversing()) pause();
     const int index = std::max(0, grid().frameIndex(positionMs_) + frames);
-    seek(std::min(grid().frameTime(index), lastFrameMs()));
+    moveTo(std::min(grid().frameTime(index), lastFrameMs()), true);
 }
 
 void EditorWidget::jumpTo(int ms) {
@@ -581,6 +586,7 @@ QStringList EditorWidget::state() const {
             kv("shown", num(shown)),
             kv("picture", num(pictureMs_)),
             kv("sweeping", num(sweeping() ? 1 : 0)),
+            kv("holding", num(holding() ? 1 : 0)),
             kv("pictureExact", num(pictureExact_ ? 1 : 0)),
             kv("duration", num(info_.durationMs)),
             kv("width", num(info_.width)),

@@ -115,6 +115,9 @@ private:
     // Stops the backward shuttle where it is; false when it was not running.
     bool stopReverse();
     void onPlaybackEnded(int session);
+    // Shows the frame at ms (pausing playback); a step waits for the picture
+    // request under way (PictureRequests::stepTo).
+    void moveTo(int ms, bool stepping);
     void applyVolume();
     void closeMovie();
     void showError(const QString& text);

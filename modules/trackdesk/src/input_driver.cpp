@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "editor_widget.h"
@@ -27,8 +28,9 @@ QWidget* keyTarget(EditorWidget& editor) {
     return focus && focus->window() == editor.window() ? focus : editor.window();
 }
 
-void sendKey(QWidget* target, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers) {
-    QKeyEvent event(type, key, modifiers);
+void sendKey(QWidget* target, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
+             bool autoRepeat = false) {
+    QKeyEvent event(type, key, modifiers, QString(), autoRepeat);
     QApplication::sendEvent(target, &event);
 }
 
@@ -89,7 +91,46 @@ bool timelineGesture(EditorWidget& editor, MouseGesture gesture, double fraction
 }
 
 namespace {
+
 bool g_sweeping = false;
+bool g_holding = false;
+
+// Runs tick(1) … tick(count), one every intervalMs from the event loop, then
+// finish(); `running` is true meanwhile. Ends early, without finish, when the
+// editor is gone.
+void runTimed(EditorWidget& editor, bool* running, int count, int intervalMs,
+              std::function<void(EditorWidget&, int)> tick,
+              std::function<void(EditorWidget&)> finish) {
+    *running = true;
+    auto* timer = new QTimer(editor.timeline());
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(intervalMs);
+    auto done = std::make_shared<int>(0);
+    QPointer<EditorWidget> guard(&editor);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        if (guard && *done < count) {
+            tick(*guard, ++*done);
+            return;
+        }
+        if (guard) finish(*guard);
+        *running = false;
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+void sendWheel(EditorWidget& editor, bool overTimeline, bool back) {
+    QWidget* target =
+        overTimeline ? static_cast<QWidget*>(editor.timeline()) : editor.preview()->viewport();
+    const QPoint at = target->rect().center();
+    constexpr int kNotch = 120;
+    const QPoint delta(0, back ? -kNotch : kNotch);
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
+
 }  // namespace
 
 bool sweeping() { return g_sweeping; }
@@ -98,43 +139,48 @@ bool sweepTimeline(EditorWidget& editor, double from, double to, int moves, int 
     if (g_sweeping || moves < 1 || intervalMs < 1 ||
         !timelineGesture(editor, MouseGesture::Press, from))
         return false;
-    g_sweeping = true;
-    auto* timer = new QTimer(editor.timeline());
-    timer->setTimerType(Qt::PreciseTimer);
-    timer->setInterval(intervalMs);
-    auto done = std::make_shared<int>(0);
-    QPointer<EditorWidget> guard(&editor);
-    QObject::connect(timer, &QTimer::timeout, timer, [=] {
-        if (!guard) {
-            g_sweeping = false;
-            timer->deleteLater();
-            return;
-        }
-        if (*done < moves) {
-            ++*done;
-            timelineGesture(*guard, MouseGesture::Move, from + (to - from) * *done / moves);
-            return;
-        }
-        timelineGesture(*guard, MouseGesture::Release, to);
-        g_sweeping = false;
-        timer->stop();
-        timer->deleteLater();
-    });
-    timer->start();
+    runTimed(
+        editor, &g_sweeping, moves, intervalMs,
+        [=](EditorWidget& e, int done) {
+            timelineGesture(e, MouseGesture::Move, from + (to - from) * done / moves);
+        },
+        [=](EditorWidget& e) { timelineGesture(e, MouseGesture::Release, to); });
     return true;
 }
 
-void turnWheel(EditorWidget& editor, bool overTimeline, int notches) {
-    QWidget* target =
-        overTimeline ? static_cast<QWidget*>(editor.timeline()) : editor.preview()->viewport();
-    const QPoint at = target->rect().center();
-    constexpr int kNotch = 120;
-    for (int i = 0; i < std::abs(notches); ++i) {
-        const QPoint delta(0, notches > 0 ? kNotch : -kNotch);
-        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), delta, Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(target, &event);
+bool holding() { return g_holding; }
+
+bool holdKey(EditorWidget& editor, const QString& keys, int repeats, int intervalMs) {
+    const QKeySequence sequence = QKeySequence::fromString(keys, QKeySequence::PortableText);
+    if (g_holding || repeats < 0 || intervalMs < 1 || sequence.isEmpty() ||
+        sequence[0] == Qt::Key_unknown)
+        return false;
+    const int key = sequence[0] & ~int(Qt::KeyboardModifierMask);
+    const auto modifiers = Qt::KeyboardModifiers(sequence[0] & int(Qt::KeyboardModifierMask));
+    sendKey(keyTarget(editor), QEvent::KeyPress, key, modifiers);
+    // X11 repeats a held key as release and press pairs marked as repeats.
+    runTimed(
+        editor, &g_holding, repeats, intervalMs,
+        [=](EditorWidget& e, int) {
+            sendKey(keyTarget(e), QEvent::KeyRelease, key, modifiers, true);
+            sendKey(keyTarget(e), QEvent::KeyPress, key, modifiers, true);
+        },
+        [=](EditorWidget& e) { sendKey(keyTarget(e), QEvent::KeyRelease, key, modifiers); });
+    return true;
+}
+
+bool turnWheel(EditorWidget& editor, bool overTimeline, int notches, int intervalMs) {
+    const bool back = notches < 0;
+    if (intervalMs <= 0) {
+        for (int i = 0; i < std::abs(notches); ++i) sendWheel(editor, overTimeline, back);
+        return true;
     }
+    if (g_holding || notches == 0) return false;
+    sendWheel(editor, overTimeline, back);
+    runTimed(
+        editor, &g_holding, std::abs(notches) - 1, intervalMs,
+        [=](EditorWidget& e, int) { sendWheel(e, overTimeline, back); }, [](EditorWidget&) {});
+    return true;
 }
 
 void clickTime(EditorWidget& editor) {

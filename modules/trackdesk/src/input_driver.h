@@ -23,8 +23,16 @@ bool timelineGesture(EditorWidget& editor, MouseGesture gesture, double fraction
 // loop; false while an earlier sweep still runs.
 bool sweepTimeline(EditorWidget& editor, double from, double to, int moves, int intervalMs);
 bool sweeping();
-// Turns the wheel by `notches` over the timeline (overTimeline) or the picture.
-void turnWheel(EditorWidget& editor, bool overTimeline, int notches);
+// Holds the keys of `keys` (as pressKeys) down while the keyboard repeats them
+// `repeats` times, one every intervalMs, then lets go. Runs from the event
+// loop; false while an earlier hold or spin still runs.
+bool holdKey(EditorWidget& editor, const QString& keys, int repeats, int intervalMs);
+// Turns the wheel by `notches` over the timeline (overTimeline) or the
+// picture: all at once, or one notch every intervalMs from the event loop
+// (false while an earlier hold or spin still runs).
+bool turnWheel(EditorWidget& editor, bool overTimeline, int notches, int intervalMs = 0);
+// A hold or a spin of the wheel still runs.
+bool holding();
 // Clicks the time display.
 void clickTime(EditorWidget& editor);
 

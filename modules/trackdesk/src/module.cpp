@@ -14,9 +14,11 @@
 //   "trackdesk.loop"    <1|0> -> playback starts again at the end, or not
 // Input as a person gives it (real Qt events, see input_driver.h):
 //   "trackdesk.key"      <keys>, e.g. "Shift+Left", "K+J"
+//                        hold <keys> <repeats> <interval ms> (held down while
+//                        the keyboard repeats it)
 //   "trackdesk.timeline" press|move|release|click <fraction of the width>
 //                        sweep <from> <to> <moves> <interval ms> (a whole drag)
-//   "trackdesk.wheel"    timeline|picture <notches>
+//   "trackdesk.wheel"    timeline|picture <notches> [<ms between notches>]
 //   "trackdesk.clickTime"
 //   "trackdesk.shownFrames" -> the frames of the current (or last) playback and
 //                        when each reached the screen, "<frame index>:<ns of
@@ -189,6 +191,12 @@ void registerCommands(mh::Commands* commands) {
         }));
     commands->add(
         "trackdesk.key", onEditor([](trackdesk::EditorWidget& e, const mh::Value& keys) {
+            const QStringList words = textOf(keys).split(' ', Qt::SkipEmptyParts);
+            if (words.value(0) == QLatin1String("hold")) {
+                return mh::ValueList{
+                    mh::Value(words.size() == 4 &&
+                              trackdesk::holdKey(e, words[1], words[2].toInt(), words[3].toInt()))};
+            }
             return mh::ValueList{mh::Value(trackdesk::pressKeys(e, textOf(keys).trimmed()))};
         }));
     commands->add(
@@ -213,10 +221,10 @@ void registerCommands(mh::Commands* commands) {
                       const int notches = words.value(1).toInt(&number);
                       const bool place = words.value(0) == QLatin1String("timeline") ||
                                          words.value(0) == QLatin1String("picture");
-                      if (place && number)
+                      return mh::ValueList{mh::Value(
+                          place && number &&
                           trackdesk::turnWheel(e, words.value(0) == QLatin1String("timeline"),
-                                               notches);
-                      return mh::ValueList{mh::Value(place && number)};
+                                               notches, words.value(2).toInt()))};
                   }));
     commands->add(
         "trackdesk.pictures", onEditor([](trackdesk::EditorWidget& e, const mh::Value& v) {

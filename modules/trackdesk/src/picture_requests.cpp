@@ -13,6 +13,7 @@ PictureRequests::PictureRequests(orxa::PlayerItem2* item, QObject* parent)
 }
 
 void PictureRequests::scrubTo(int ms) {
+    stepPending_ = false;
     restMs_ = ms;
     rest_.start();
     if (inFlight_ && !exactInFlight_) {
@@ -25,14 +26,22 @@ void PictureRequests::scrubTo(int ms) {
 }
 
 void PictureRequests::showExact(int ms) {
-    rest_.stop();
-    keyframePending_ = false;
+    cancel();
     issue(ms, true, clock_.elapsed());
+}
+
+void PictureRequests::stepTo(int ms) {
+    cancel();
+    if (!inFlight_) return issue(ms, true, clock_.elapsed());
+    stepPending_ = true;
+    pendingMs_ = ms;
+    pendingAskedAt_ = clock_.elapsed();
 }
 
 void PictureRequests::cancel() {
     rest_.stop();
     keyframePending_ = false;
+    stepPending_ = false;
 }
 
 void PictureRequests::issue(int ms, bool exact, qint64 askedAt) {
@@ -57,9 +66,10 @@ void PictureRequests::answered(int serial, int frameMs, bool exact, int requeste
     exactInFlight_ = false;
     if (frameMs >= 0)
         emit shown(frameMs, exact, requestedMs, static_cast<int>(clock_.elapsed() - askedAt));
-    if (keyframePending_) {
-        keyframePending_ = false;
-        issue(pendingMs_, false, pendingAskedAt_);
+    if (keyframePending_ || stepPending_) {
+        const bool exact = stepPending_;
+        keyframePending_ = stepPending_ = false;
+        issue(pendingMs_, exact, pendingAskedAt_);
     }
 }
 

@@ -8,8 +8,14 @@
 // shows a picture instead of being overtaken by the next one. An exact frame
 // still being decoded (from a seek or an earlier rest) is long work: the first
 // move replaces it at once. Once the hand rests for kRestMs, or lets go, the
-// exact frame is asked for at once, replacing whatever runs. Reports arrive on
-// the GUI thread.
+// exact frame is asked for at once, replacing whatever runs.
+//
+// Frame steps never overtake the request under way: a held key or a spun
+// wheel steps faster than a step back decodes when it must start from the
+// keyframe, and each newer request would stop the decode that fills the
+// frames kept for the next steps back, so no picture would ever come. A step
+// while a request runs only replaces the position asked for next. Reports
+// arrive on the GUI thread.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -34,6 +40,9 @@ public:
     void scrubTo(int ms);
     // The exact frame at ms, now.
     void showExact(int ms);
+    // The exact frame at ms once the request under way is answered (at once
+    // when none is).
+    void stepTo(int ms);
     // Forgets a waiting rest timer and pending position (playback takes over).
     void cancel();
     bool busy() const { return inFlight_; }
@@ -54,6 +63,7 @@ private:
     bool inFlight_ = false;
     bool exactInFlight_ = false;
     bool keyframePending_ = false;
+    bool stepPending_ = false;
     int pendingMs_ = 0;
     qint64 pendingAskedAt_ = 0;
     int restMs_ = 0;
