@@ -1,0 +1,61 @@
+#include "stream_encoder.h"
+
+namespace orxa::encode {
+
+StreamEncoder::StreamEncoder(AVCodec const* codec,
+                             std::function<void(AVCodecContext*)> const& setup,
+                             OptionList const& options, Muxer* muxer)
+    : muxer_(muxer) {
+    codec_.reset(avcodec_alloc_context3(codec));
+    if (!codec_ || !packet_) {
+        status_ = encodeFailure(AVERROR(ENOMEM), "set up");
+        return;
+    }
+    setup(codec_.get());
+    // Zero lets the encoder take every core (x264's own count, libvpx's the machine's).
+    codec_->thread_count = 0;
+    if (muxer_->wantsGlobalHeader()) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* dict = nullptr;
+    for (auto const& [key, value] : options) av_dict_set(&dict, key, value, 0);
+    int const rc = avcodec_open2(codec_.get(), codec, &dict);
+    bool const unknownOption = av_dict_count(dict) > 0;
+    av_dict_free(&dict);
+    if (rc < 0) {
+        status_ = encodeFailure(rc, "open");
+        return;
+    }
+    if (unknownOption) {
+        status_ = encodeFailure(AVERROR_OPTION_NOT_FOUND, "configure");
+        return;
+    }
+    stream_ = muxer_->addStream(codec_.get());
+    if (!stream_) status_ = encodeFailure(AVERROR(ENOMEM), "add a stream for");
+}
+
+Status StreamEncoder::encodeFailure(int averror, char const* what) const {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(averror, text, sizeof text);
+    char const* name = codec_ && codec_->codec ? codec_->codec->name : "the";
+    return Status::failure(StatusCode::EncodeFailed, std::string("could not ") + what + " the " +
+                                                         name + " encoder (" + text + ")");
+}
+
+Status StreamEncoder::send(AVFrame const* frame) {
+    int rc = avcodec_send_frame(codec_.get(), frame);
+    if (rc < 0 && rc != AVERROR_EOF) return encodeFailure(rc, "feed");
+    for (;;) {
+        rc = avcodec_receive_packet(codec_.get(), packet_.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return {};
+        if (rc < 0) return encodeFailure(rc, "run");
+        // A picture lasts one frame: the last one too, so the movie's length is exact.
+        if (packet_->duration == 0 && codec_->codec_type == AVMEDIA_TYPE_VIDEO)
+            packet_->duration = 1;
+        av_packet_rescale_ts(packet_.get(), codec_->time_base, stream_->time_base);
+        packet_->stream_index = stream_->index;
+        Status written = muxer_->write(packet_.get());
+        av_packet_unref(packet_.get());
+        if (!written.ok()) return written;
+    }
+}
+
+}  // namespace orxa::encode
