@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "app_session.h"
@@ -92,24 +93,22 @@ ShownFrame frameOnScreen(const std::vector<ShownFrame>& frames, int64_t atNs) {
     return on;
 }
 
-class AvSyncE2eTest : public ::testing::TestWithParam<int> {};
-
-TEST_P(AvSyncE2eTest, FrameOnScreenWhenABurstIsHeardIsTheBurstsFrame) {
-    const int latencyMs = GetParam();
-    QTemporaryDir recordDir;
-    ASSERT_TRUE(recordDir.isValid());
-    const QString record = recordDir.filePath(QStringLiteral("device.raw"));
+// A virtual sound device that plays in real time with latencyMs of buffer of
+// its own, recording to `record`.
+AppSession::Options realTimeDevice(const QString& record, int latencyMs) {
     AppSession::Options options;
     options.device = QStringLiteral("virtual");
     options.environment << QStringLiteral("ORX_WAVEOUT_SPEED=1")
                         << QStringLiteral("ORX_WAVEOUT_LATENCY_MS=%1").arg(latencyMs)
                         << QStringLiteral("ORX_WAVEOUT_RECORD=") + record;
-    AppSession app(options);
+    return options;
+}
+
+void openToneBursts(AppSession& app, State* st) {
     ASSERT_TRUE(app.started());
     const QString movie = mediaFile(QStringLiteral("tone_bursts.mp4"));
     ASSERT_TRUE(QFile::exists(movie));
     app.command(QStringLiteral("loadProject ") + movie);
-    State st;
     ASSERT_TRUE(app.waitForState(
         QStringLiteral("trackdesk.state"),
         // Played once the thumbnails are made: their decoding is no part of playback.
@@ -117,7 +116,19 @@ TEST_P(AvSyncE2eTest, FrameOnScreenWhenABurstIsHeardIsTheBurstsFrame) {
             return s.value("loaded") == "1" && s.value("pictureShown") == "1" &&
                    s.value("thumbnails").toInt() == kThumbnails;
         },
-        kDeadlineMs, &st));
+        kDeadlineMs, st));
+}
+
+class AvSyncE2eTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(AvSyncE2eTest, FrameOnScreenWhenABurstIsHeardIsTheBurstsFrame) {
+    const int latencyMs = GetParam();
+    QTemporaryDir recordDir;
+    ASSERT_TRUE(recordDir.isValid());
+    const QString record = recordDir.filePath(QStringLiteral("device.raw"));
+    AppSession app(realTimeDevice(record, latencyMs));
+    State st;
+    ASSERT_NO_FATAL_FAILURE(openToneBursts(app, &st));
     const double fps = st.value("fps").toDouble();
     ASSERT_NEAR(fps, 30.0, 0.01);
     app.command(QStringLiteral("trackdesk.play"));
@@ -170,6 +181,85 @@ TEST_P(AvSyncE2eTest, FrameOnScreenWhenABurstIsHeardIsTheBurstsFrame) {
 INSTANTIATE_TEST_SUITE_P(DeviceLatencies, AvSyncE2eTest, ::testing::Values(250, 0),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Latency" + std::to_string(info.param) + "ms";
+                         });
+
+// The first frame of a playback reaches the screen with its sound, not before
+// it while the device's buffer fills: started by Play, and on the release of
+// a drag while playing. The burst of frame 30 is the first sound heard after
+// the start; each frame is due when the sound of its start is heard, the
+// first one when the sound of the start position is.
+struct PlaybackStart {
+    const char* name;
+    bool drag;  // else Play from the paused position
+};
+
+void PrintTo(const PlaybackStart& c, std::ostream* os) { *os << c.name; }
+
+class FirstFrameAvSyncE2eTest : public ::testing::TestWithParam<PlaybackStart> {};
+
+TEST_P(FirstFrameAvSyncE2eTest, ComesWithItsSound) {
+    constexpr int kLatencyMs = 250;
+    constexpr int kBurstFrame = 30;
+    QTemporaryDir recordDir;
+    ASSERT_TRUE(recordDir.isValid());
+    const QString record = recordDir.filePath(QStringLiteral("device.raw"));
+    AppSession app(realTimeDevice(record, kLatencyMs));
+    State st;
+    ASSERT_NO_FATAL_FAILURE(openToneBursts(app, &st));
+    const double intervalNs = 1e9 / st.value("fps").toDouble();
+    const auto positionAbove = [&](int ms) {
+        return app.waitForState(
+            QStringLiteral("trackdesk.state"),
+            [ms](const State& s) { return s.value("position").toInt() > ms; }, kDeadlineMs);
+    };
+    if (GetParam().drag) {
+        app.command(QStringLiteral("trackdesk.play"));
+        ASSERT_TRUE(positionAbove(200));
+        ASSERT_EQ(app.command(QStringLiteral("trackdesk.timeline press 0.1")).value(0), "1");
+        app.command(QStringLiteral("trackdesk.timeline move 0.15"));
+        app.command(QStringLiteral("trackdesk.timeline release 0.18"));
+    } else {
+        app.command(QStringLiteral("trackdesk.seek 900"));
+        app.command(QStringLiteral("trackdesk.play"));
+    }
+    // Read before the device's buffer has filled, while the clock waits there.
+    const int startMs = app.state(QStringLiteral("trackdesk.state")).value("position").toInt();
+    ASSERT_TRUE(positionAbove(1300));
+    app.command(QStringLiteral("trackdesk.pause"));
+    const std::vector<ShownFrame> shown =
+        parseShownFrames(app.command(QStringLiteral("trackdesk.shownFrames")));
+    ASSERT_EQ(app.quit(), 0);
+
+    DeviceRecord device;
+    ASSERT_TRUE(device.load(record));
+    const std::vector<int64_t> onsets = device.onsets(kBurstThreshold, kQuietBeforeBurst);
+    ASSERT_FALSE(onsets.empty());
+    ASSERT_GE(shown.size(), 2u);
+    ASSERT_LT(shown[0].index, kBurstFrame);
+    // When the sound of movie time ms is heard; frame i starts at i * frameMs.
+    const double burstHeardNs = device.heardNs(onsets.front());
+    const double frameMs = intervalNs / 1e6;
+    const auto heardAt = [&](double ms) {
+        return burstHeardNs + (ms - kBurstFrame * frameMs) * 1e6;
+    };
+    const double firstDueMs = std::max<double>(startMs, shown[0].index * frameMs);
+    const double firstOffsetNs = shown[0].atNs - heardAt(firstDueMs);
+    const double nextOffsetNs = shown[1].atNs - heardAt(shown[1].index * frameMs);
+    // Positive: the picture comes after its sound.
+    std::printf(
+        "%s from %d ms: the first frame (%d) came %+.1f ms after its sound, the next (%d) %+.1f "
+        "ms\n",
+        GetParam().name, startMs, shown[0].index, firstOffsetNs / 1e6, shown[1].index,
+        nextOffsetNs / 1e6);
+    EXPECT_LE(std::abs(firstOffsetNs), intervalNs + kSlackNs);
+    EXPECT_LE(std::abs(nextOffsetNs), intervalNs + kSlackNs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, FirstFrameAvSyncE2eTest,
+                         ::testing::Values(PlaybackStart{"Play", false},
+                                           PlaybackStart{"DragWhilePlaying", true}),
+                         [](const ::testing::TestParamInfo<PlaybackStart>& info) {
+                             return info.param.name;
                          });
 
 }  // namespace

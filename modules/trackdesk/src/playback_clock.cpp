@@ -49,6 +49,11 @@ int PlaybackClock::read(Steady::time_point now) {
     return last_;
 }
 
+bool PlaybackClock::waitingForSound() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return audio_ && !heard_;
+}
+
 bool PlaybackClock::audioDriven() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return audio_;

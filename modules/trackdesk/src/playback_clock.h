@@ -36,6 +36,9 @@ public:
     // The movie time at `now`.
     int read(Steady::time_point now);
     bool audioDriven() const;
+    // Audio mode before the first report past the start: none of this
+    // playback's sound has been heard yet, so no picture of it is due.
+    bool waitingForSound() const;
 
 private:
     double predictLocked(Steady::time_point now) const;

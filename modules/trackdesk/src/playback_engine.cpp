@@ -16,6 +16,8 @@ using Steady = PlaybackClock::Steady;
 constexpr int kMaxNapMs = 40;
 // How often a thread waiting for a picture looks whether playback stopped.
 constexpr int kStopCheckMs = 10;
+// How often the video thread looks whether the sound of a playback started.
+constexpr int kSoundCheckMs = 2;
 // Sync statistics cover the most recent few minutes of playback.
 constexpr size_t kMaxLagSamples = 8192;
 
@@ -95,6 +97,10 @@ bool PlaybackEngine::waitFor(int ms) {
 }
 
 void PlaybackEngine::showVideo(std::function<void()> onEnd) {
+    // The first picture waits for its sound: shown at once, it would stand
+    // still while the device's buffer fills, ahead of the sound by as much.
+    while (running_ && clock_.waitingForSound())
+        if (!waitFor(kSoundCheckMs)) return;
     while (running_) {
         const int t = clock_.read(Steady::now());
         if (t >= durationMs_) {
