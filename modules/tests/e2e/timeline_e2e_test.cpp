@@ -161,4 +161,37 @@ INSTANTIATE_TEST_SUITE_P(Movies, LatePictureTest,
                                            // with its B-frame delay, is at 40 ms.
                                            LatePicture{"mpeg4.avi", 25.0, 40.0, "00:00:03:00"}));
 
+// Playing to the end and the End key reach the same last frame, and the time
+// names it alike.
+class EndTimeTest : public ::testing::TestWithParam<const char*> {};
+
+QString shownTime(const State& s) { return s.value("time").section(QStringLiteral(" / "), 0, 0); }
+
+TEST_P(EndTimeTest, PlayingToTheEndReadsAsTheEndKeyDoes) {
+    AppSession app;
+    ASSERT_TRUE(openMovie(app, QString::fromLatin1(GetParam())));
+    const int duration = num(app.state(QStringLiteral("trackdesk.state")), "duration");
+    app.command(QStringLiteral("trackdesk.seek %1").arg(duration - 500));
+    app.command(QStringLiteral("trackdesk.play"));
+    State played;
+    ASSERT_TRUE(app.waitForState(
+        QStringLiteral("trackdesk.state"),
+        [](const State& st) { return st.value("playing") == "1"; }, kDeadlineMs));
+    ASSERT_TRUE(app.waitForState(
+        QStringLiteral("trackdesk.state"),
+        [](const State& st) { return st.value("playing") == "0"; }, kDeadlineMs, &played));
+    ASSERT_EQ(app.command(QStringLiteral("trackdesk.key Home")).value(0), "1");
+    ASSERT_EQ(app.command(QStringLiteral("trackdesk.key End")).value(0), "1");
+    const State ended = app.state(QStringLiteral("trackdesk.state"));
+    EXPECT_EQ(shownTime(played).toStdString(), shownTime(ended).toStdString());
+    EXPECT_EQ(num(played, "position"), num(ended, "position"));
+    EXPECT_EQ(played.value("slider"), ended.value("slider"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Movies, EndTimeTest, ::testing::Values("tone_bursts.mp4", "h264_bframes.mp4"),
+    [](const ::testing::TestParamInfo<const char*>& info) {
+        return QString::fromLatin1(info.param).section('.', 0, 0).remove('_').toStdString();
+    });
+
 }  // namespace

@@ -377,7 +377,8 @@ void EditorWidget::onPlaybackEnded(int session) {
     tick_->stop();
     engine_->stop();
     shownMs_ = engine_->shownFrameMs();
-    setPosition(info_.durationMs);
+    // The last frame is on screen: the time is its own, as after End.
+    setPosition(lastFrameMs());
     showStatus(translated("End of the movie", "ended"));
     updateTransport();
 }
