@@ -7,6 +7,7 @@
 #include <QFile>
 #include <cmath>
 #include <ostream>
+#include <vector>
 
 #include "app_session.h"
 
@@ -193,5 +194,47 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<const char*>& info) {
         return QString::fromLatin1(info.param).section('.', 0, 0).remove('_').toStdString();
     });
+
+// Keys pressed while a movie opens are run once it is open, in their order,
+// and take the place of autoplay.
+struct KeysWhileOpening {
+    const char* name;
+    std::vector<const char*> keys;
+    int frame;  // where the picture ends up; -1: the last frame
+    bool playing;
+};
+
+void PrintTo(const KeysWhileOpening& c, std::ostream* os) { *os << c.name; }
+
+class KeysWhileOpeningTest : public ::testing::TestWithParam<KeysWhileOpening> {};
+
+TEST_P(KeysWhileOpeningTest, RunOnceTheMovieIsOpen) {
+    const KeysWhileOpening& c = GetParam();
+    AppSession app(QString(), {QStringLiteral("trackdesk.autoplay=1")});
+    ASSERT_TRUE(app.started());
+    app.command(QStringLiteral("loadProject ") + mediaFile(QStringLiteral("longgop_1080p.mp4")));
+    for (const char* key : c.keys)
+        ASSERT_EQ(app.command(QStringLiteral("trackdesk.key ") + key).value(0), "1");
+    ASSERT_EQ(app.state(QStringLiteral("trackdesk.state")).value("loaded"), "0")
+        << "the keys came after the movie was open";
+    State s;
+    ASSERT_TRUE(app.waitForState(
+        QStringLiteral("trackdesk.state"),
+        [](const State& st) { return st.value("loaded") == "1"; }, kDeadlineMs, &s));
+    const int interval = num(s, "interval");
+    const int last = num(s, "duration") - interval;
+    const int expected = c.frame < 0 ? last : c.frame * interval;
+    EXPECT_EQ(s.value("playing").toStdString(), c.playing ? "1" : "0");
+    // Playing, the position may have moved on since.
+    EXPECT_GE(num(s, "position"), expected - 1);
+    EXPECT_LE(num(s, "position"), expected + (c.playing ? 1000 : 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeysWhileOpeningTest,
+    ::testing::Values(KeysWhileOpening{"End", {"End"}, -1, false},
+                      KeysWhileOpening{"ThreeSteps", {"Right", "Right", "Right", "Left"}, 2, false},
+                      KeysWhileOpening{"StepThenPlay", {"Right", "Space"}, 1, true}),
+    [](const ::testing::TestParamInfo<KeysWhileOpening>& info) { return info.param.name; });
 
 }  // namespace

@@ -184,11 +184,15 @@ void EditorWidget::loadMovie(const QString& path) {
     path_ = path;
     error_.clear();
     message_->hide();
+    opening_ = true;
+    keysWhileOpening_.clear();
     infoLabel_->setText(translated("Opening %1…", "opening").arg(QFileInfo(path).fileName()));
     scan_ = scanner_->scan(path, kThumbnails, kThumbnailSize);
 }
 
 void EditorWidget::failOpen(const OpenFailure& failure) {
+    opening_ = false;
+    keysWhileOpening_.clear();
     logOpenFailure(path_, failure);
     closeMovie();
     resetDisplay();
@@ -236,7 +240,12 @@ void EditorWidget::onInfo(int scan, const MovieFacts& facts) {
     seek(0);
     updateTransport();
     emit movieChanged(path_);
-    if (autoPlay_) play();
+    opening_ = false;
+    // Keys pressed while it opened take the place of autoplay: the hand came first.
+    const std::vector<KeyCommand> keys = std::move(keysWhileOpening_);
+    keysWhileOpening_.clear();
+    for (KeyCommand c : keys) runKey(c);
+    if (autoPlay_ && keys.empty()) play();
 }
 
 void EditorWidget::onWaveform(int scan, const Waveform& waveform) {
@@ -418,6 +427,13 @@ void EditorWidget::jumpTo(int ms) {
 }
 
 void EditorWidget::runKey(KeyCommand command) {
+    constexpr size_t kMaxKeysWhileOpening = 64;
+    const bool sound = command == KeyCommand::VolumeUp || command == KeyCommand::VolumeDown ||
+                       command == KeyCommand::Mute;
+    if (opening_ && !sound) {
+        if (keysWhileOpening_.size() < kMaxKeysWhileOpening) keysWhileOpening_.push_back(command);
+        return;
+    }
     switch (command) {
         case KeyCommand::PlayPause:
             togglePlay();

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "key_table.h"
 #include "movie_scanner.h"
@@ -170,6 +171,9 @@ private:
     bool pictureExact_ = false;
     QStringList pictureLog_;
     bool autoPlay_ = false;
+    // Transport keys pressed while the movie opens, run once it is open.
+    bool opening_ = false;
+    std::vector<orxkeys::KeyCommand> keysWhileOpening_;
     bool loop_ = false;
     // The viewport has painted a frame of the open movie.
     bool pictureShown_ = false;
