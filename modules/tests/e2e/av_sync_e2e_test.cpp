@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -93,30 +94,53 @@ ShownFrame frameOnScreen(const std::vector<ShownFrame>& frames, int64_t atNs) {
     return on;
 }
 
-// A virtual sound device that plays in real time with latencyMs of buffer of
-// its own, recording to `record`.
-AppSession::Options realTimeDevice(const QString& record, int latencyMs) {
+// The device's record of a run, in a folder of the test's own.
+QString recordIn(const QTemporaryDir& dir) { return dir.filePath(QStringLiteral("device.raw")); }
+
+// The program on a virtual sound device that plays in real time with
+// latencyMs of buffer of its own, recording into `dir`, with `movie` open and
+// its thumbnails made (their decoding is no part of playback); null when that
+// failed.
+std::unique_ptr<AppSession> openOnRealTimeDevice(const QTemporaryDir& dir, int latencyMs,
+                                                 const char* movie, State* st) {
     AppSession::Options options;
     options.device = QStringLiteral("virtual");
     options.environment << QStringLiteral("ORX_WAVEOUT_SPEED=1")
                         << QStringLiteral("ORX_WAVEOUT_LATENCY_MS=%1").arg(latencyMs)
-                        << QStringLiteral("ORX_WAVEOUT_RECORD=") + record;
-    return options;
-}
-
-void openToneBursts(AppSession& app, State* st) {
-    ASSERT_TRUE(app.started());
-    const QString movie = mediaFile(QStringLiteral("tone_bursts.mp4"));
-    ASSERT_TRUE(QFile::exists(movie));
-    app.command(QStringLiteral("loadProject ") + movie);
-    ASSERT_TRUE(app.waitForState(
+                        << QStringLiteral("ORX_WAVEOUT_RECORD=") + recordIn(dir);
+    auto app = std::make_unique<AppSession>(options);
+    const QString path = mediaFile(QString::fromLatin1(movie));
+    if (!dir.isValid() || !app->started() || !QFile::exists(path)) return nullptr;
+    app->command(QStringLiteral("loadProject ") + path);
+    const bool open = app->waitForState(
         QStringLiteral("trackdesk.state"),
-        // Played once the thumbnails are made: their decoding is no part of playback.
         [](const State& s) {
             return s.value("loaded") == "1" && s.value("pictureShown") == "1" &&
                    s.value("thumbnails").toInt() == kThumbnails;
         },
-        kDeadlineMs, st));
+        kDeadlineMs, st);
+    return open ? std::move(app) : nullptr;
+}
+
+std::unique_ptr<AppSession> openToneBursts(const QTemporaryDir& dir, int latencyMs, State* st) {
+    return openOnRealTimeDevice(dir, latencyMs, "tone_bursts.mp4", st);
+}
+
+// What a run left: the frames it showed, the device's record and the burst
+// onsets in it.
+struct RunRecord {
+    std::vector<ShownFrame> shown;
+    DeviceRecord device;
+    std::vector<int64_t> onsets;
+};
+
+// Pauses, takes the frames shown, ends the program and reads the record.
+void finishRun(AppSession& app, const QString& record, RunRecord* run) {
+    app.command(QStringLiteral("trackdesk.pause"));
+    run->shown = parseShownFrames(app.command(QStringLiteral("trackdesk.shownFrames")));
+    ASSERT_EQ(app.quit(), 0);
+    ASSERT_TRUE(run->device.load(record));
+    run->onsets = run->device.onsets(kBurstThreshold, kQuietBeforeBurst);
 }
 
 class AvSyncE2eTest : public ::testing::TestWithParam<int> {};
@@ -124,11 +148,10 @@ class AvSyncE2eTest : public ::testing::TestWithParam<int> {};
 TEST_P(AvSyncE2eTest, FrameOnScreenWhenABurstIsHeardIsTheBurstsFrame) {
     const int latencyMs = GetParam();
     QTemporaryDir recordDir;
-    ASSERT_TRUE(recordDir.isValid());
-    const QString record = recordDir.filePath(QStringLiteral("device.raw"));
-    AppSession app(realTimeDevice(record, latencyMs));
     State st;
-    ASSERT_NO_FATAL_FAILURE(openToneBursts(app, &st));
+    const std::unique_ptr<AppSession> session = openToneBursts(recordDir, latencyMs, &st);
+    ASSERT_TRUE(session);
+    AppSession& app = *session;
     const double fps = st.value("fps").toDouble();
     ASSERT_NEAR(fps, 30.0, 0.01);
     app.command(QStringLiteral("trackdesk.play"));
@@ -140,14 +163,11 @@ TEST_P(AvSyncE2eTest, FrameOnScreenWhenABurstIsHeardIsTheBurstsFrame) {
         kDeadlineMs, &st))
         << "silent=" << st.value("silent").toStdString()
         << " position=" << st.value("position").toStdString();
-    app.command(QStringLiteral("trackdesk.pause"));
-    const std::vector<ShownFrame> shown =
-        parseShownFrames(app.command(QStringLiteral("trackdesk.shownFrames")));
-    ASSERT_EQ(app.quit(), 0);
-
-    DeviceRecord device;
-    ASSERT_TRUE(device.load(record));
-    const std::vector<int64_t> onsets = device.onsets(kBurstThreshold, kQuietBeforeBurst);
+    RunRecord run;
+    ASSERT_NO_FATAL_FAILURE(finishRun(app, recordIn(recordDir), &run));
+    const std::vector<ShownFrame>& shown = run.shown;
+    const DeviceRecord& device = run.device;
+    const std::vector<int64_t>& onsets = run.onsets;
     ASSERT_EQ(onsets.size(), kBurstFrames.size());
     ASSERT_FALSE(shown.empty());
 
@@ -201,11 +221,10 @@ TEST_P(FirstFrameAvSyncE2eTest, ComesWithItsSound) {
     constexpr int kLatencyMs = 250;
     constexpr int kBurstFrame = 30;
     QTemporaryDir recordDir;
-    ASSERT_TRUE(recordDir.isValid());
-    const QString record = recordDir.filePath(QStringLiteral("device.raw"));
-    AppSession app(realTimeDevice(record, kLatencyMs));
     State st;
-    ASSERT_NO_FATAL_FAILURE(openToneBursts(app, &st));
+    const std::unique_ptr<AppSession> session = openToneBursts(recordDir, kLatencyMs, &st);
+    ASSERT_TRUE(session);
+    AppSession& app = *session;
     const double intervalNs = 1e9 / st.value("fps").toDouble();
     const auto positionAbove = [&](int ms) {
         return app.waitForState(
@@ -225,14 +244,11 @@ TEST_P(FirstFrameAvSyncE2eTest, ComesWithItsSound) {
     // Read before the device's buffer has filled, while the clock waits there.
     const int startMs = app.state(QStringLiteral("trackdesk.state")).value("position").toInt();
     ASSERT_TRUE(positionAbove(1300));
-    app.command(QStringLiteral("trackdesk.pause"));
-    const std::vector<ShownFrame> shown =
-        parseShownFrames(app.command(QStringLiteral("trackdesk.shownFrames")));
-    ASSERT_EQ(app.quit(), 0);
-
-    DeviceRecord device;
-    ASSERT_TRUE(device.load(record));
-    const std::vector<int64_t> onsets = device.onsets(kBurstThreshold, kQuietBeforeBurst);
+    RunRecord run;
+    ASSERT_NO_FATAL_FAILURE(finishRun(app, recordIn(recordDir), &run));
+    const std::vector<ShownFrame>& shown = run.shown;
+    const DeviceRecord& device = run.device;
+    const std::vector<int64_t>& onsets = run.onsets;
     ASSERT_FALSE(onsets.empty());
     ASSERT_GE(shown.size(), 2u);
     ASSERT_LT(shown[0].index, kBurstFrame);
