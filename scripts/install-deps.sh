@@ -13,7 +13,7 @@ base=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   ffmpeg ffmpegthumbnailer
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils imagemagick openbox
   fonts-wqy-microhei
   clang libclang-rt-14-dev clang-format
 )

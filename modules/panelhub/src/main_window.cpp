@@ -15,12 +15,15 @@
 #include "open_filter.h"
 #include "recent_files.h"
 #include "shortcut_list.h"
+#include "window_icon.h"
 
 namespace panelhub {
 namespace {
 
 constexpr char kGeometryKey[] = "window.geometry";
 constexpr char kLastFolderKey[] = "window.lastFolder";
+// How long a passing notice (one that no later state replaces) stays.
+constexpr int kNoticeMs = 4000;
 
 QString translated(const char* source, const char* id) {
     return QCoreApplication::translate("Panelhub56", source, id);
@@ -51,6 +54,9 @@ MainWindow::MainWindow(const QString& displayName, mh::Settings* settings, Edito
       recent_(std::make_unique<RecentFiles>(settings)) {
     setObjectName(QStringLiteral("Panelhub56.MainWindow"));
     setWindowTitle(displayName_);
+    // The application's, so that dialogs carry it too.
+    QApplication::setWindowIcon(applicationIcon());
+    setWindowIcon(QApplication::windowIcon());
     setAcceptDrops(true);
     lastFolder_ = readSetting(settings_, kLastFolderKey);
     const QByteArray geometry =
@@ -91,7 +97,8 @@ void MainWindow::buildMenus() {
     connect(loop, &QAction::toggled, this, [this](bool on) {
         if (requests_.setLoop) requests_.setLoop(on);
         statusBar()->showMessage(on ? translated("Loop playback on", "loop_on")
-                                    : translated("Loop playback off", "loop_off"));
+                                    : translated("Loop playback off", "loop_off"),
+                                 kNoticeMs);
     });
 
     QMenu* help = menuBar()->addMenu(translated("&Help", "menu_help"));

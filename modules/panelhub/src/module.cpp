@@ -4,7 +4,8 @@
 //   "panelhub.window"     -> the QMainWindow's address as an integer value, valid
 //                            until the application quits (0 afterwards)
 //   "panelhub.state"      -> "visible=0|1", "title=<window title>", "status=<status bar text>",
-//                            "fullscreen=0|1", "size=<width>x<height>", "lastFolder=<folder>"
+//                            "fullscreen=0|1", "size=<width>x<height>", "lastFolder=<folder>",
+//                            "icon=0|1"
 //   "panelhub.grab"       <png path> -> true when the whole window was saved there
 //   "panelhub.quit"       -> closes the window, which ends the application
 //   "panelhub.movie"      <path> -> the movie on show (empty: none), from the editor
@@ -108,7 +109,8 @@ void registerCommands(mh::Commands* commands) {
             textValue(QStringLiteral("status=") + w->statusBar()->currentMessage()),
             textValue(QStringLiteral("fullscreen=%1").arg(w->isFullScreen() ? 1 : 0)),
             textValue(QStringLiteral("size=%1x%2").arg(w->width()).arg(w->height())),
-            textValue(QStringLiteral("lastFolder=") + w->lastFolder())};
+            textValue(QStringLiteral("lastFolder=") + w->lastFolder()),
+            textValue(QStringLiteral("icon=%1").arg(w->windowIcon().isNull() ? 0 : 1))};
     });
     commands->add("panelhub.grab", [](const mh::Value& path) {
         const bool ok = windowReachable() && !path.text().empty() &&
