@@ -56,6 +56,22 @@ INSTANTIATE_TEST_SUITE_P(
              44100,
              2,
              {"", "", "mp3", 44100, 2},
-             "audio only · 44.1 kHz · stereo · 5.04 s"}));
+             "audio only · 44.1 kHz · stereo · 5.04 s"},
+        // From a minute on the length reads as a clock.
+        Case{{640, 360, 1800000, 25.0},
+             0,
+             0,
+             {"h264", "yuv420p", "", 0, 0},
+             "640 × 360 · 30:00 · 25.00 fps · h264 yuv420p · no sound"},
+        Case{{0, 0, 3723000, 0.0},
+             48000,
+             2,
+             {"", "", "flac", 48000, 2},
+             "audio only · 48 kHz · stereo · 1:02:03"},
+        Case{{0, 0, 59999, 0.0},
+             48000,
+             1,
+             {"", "", "mp3", 48000, 1},
+             "audio only · 48 kHz · mono · 1:00"}));
 
 }  // namespace

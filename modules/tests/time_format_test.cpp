@@ -54,6 +54,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{25.0, true, 4321, TimeMode::Seconds, "0:00:04.321"},
         Case{25.0, false, -5, TimeMode::Seconds, "00:00.000"}));
 
+// Sound alone counts samples (here at 44.1 kHz).
+TEST(TimeFormatTest, SamplesCountFromTheStartAtTheSampleRate) {
+    TimeFormat format;
+    format.sampleRate = 44100;
+    EXPECT_EQ(format.text(1000, TimeMode::Samples).toStdString(), "44100");
+    EXPECT_EQ(format.lengthText(4049, TimeMode::Samples).toStdString(), "178560");
+}
+
 // A length in frames is the count of frames after the first picture's start;
 // the length in whole ms is rounded down, so the count is rounded.
 INSTANTIATE_TEST_SUITE_P(
@@ -77,5 +85,36 @@ TEST(TimeModeTest, AClickCyclesThroughTheThreeModes) {
     EXPECT_EQ(m, TimeMode::Seconds);
     EXPECT_EQ(trackdesk::nextTimeMode(m), TimeMode::Timecode);
 }
+
+// Sound alone has no frames: seconds and samples, and the frame modes stand
+// in for seconds there, as samples stand in for timecode with pictures.
+TEST(TimeModeTest, SoundAloneCyclesThroughSecondsAndSamples) {
+    EXPECT_EQ(trackdesk::nextTimeMode(TimeMode::Seconds, true), TimeMode::Samples);
+    EXPECT_EQ(trackdesk::nextTimeMode(TimeMode::Samples, true), TimeMode::Seconds);
+    EXPECT_EQ(trackdesk::offeredTimeMode(TimeMode::Frames, true), TimeMode::Seconds);
+    EXPECT_EQ(trackdesk::offeredTimeMode(TimeMode::Timecode, true), TimeMode::Seconds);
+    EXPECT_EQ(trackdesk::offeredTimeMode(TimeMode::Samples, false), TimeMode::Timecode);
+    EXPECT_EQ(trackdesk::offeredTimeMode(TimeMode::Frames, false), TimeMode::Frames);
+}
+
+struct ClockCase {
+    int ms;
+    bool tenths;
+    const char* text;
+};
+
+class ClockTextTest : public ::testing::TestWithParam<ClockCase> {};
+
+TEST_P(ClockTextTest, WritesMinutesAndSecondsAndHoursPastAnHour) {
+    EXPECT_EQ(trackdesk::clockText(GetParam().ms, GetParam().tenths).toStdString(),
+              GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, ClockTextTest,
+    ::testing::Values(ClockCase{0, false, "0:00"}, ClockCase{1800000, false, "30:00"},
+                      ClockCase{59600, false, "1:00"}, ClockCase{3723000, false, "1:02:03"},
+                      ClockCase{500, true, "0:00.5"}, ClockCase{9449, true, "0:09.4"},
+                      ClockCase{59960, true, "1:00.0"}));
 
 }  // namespace

@@ -11,6 +11,8 @@
 #                      two frames (66.7 ms) from the start of every 15th frame
 #                      from frame 30 to 120 (every 0.5 s from 1 s to 4 s), to
 #                      hold the picture against the sound.
+#   half_hour.mp4      H.264 64x36 1 fps, 1800 frames (30 min), no sound: a
+#                      long clip's length as the editor writes it.
 set -euo pipefail
 . "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../../../scripts/media_helpers.sh"
 
@@ -40,5 +42,11 @@ enc_tone_bursts() {
      -movflags +faststart -f mp4 "$1"
 }
 
+enc_half_hour() {
+  ff -f lavfi -i "testsrc2=size=64x36:rate=1:duration=1800" \
+     -c:v libx264 -preset ultrafast -g 60 -pix_fmt yuv420p -movflags +faststart -f mp4 "$1"
+}
+
 make longgop_1080p.mp4 enc_longgop
 make tone_bursts.mp4 enc_tone_bursts
+make half_hour.mp4 enc_half_hour

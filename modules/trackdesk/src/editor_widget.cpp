@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "full_screen_controls.h"
 #include "info_line.h"
 #include "input_driver.h"
 #include "key_dispatcher.h"
@@ -115,6 +116,7 @@ void EditorWidget::buildUi() {
     connect(timeline_, &TimelineSlider::wheelNotches, this, [this](int notches) { step(notches); });
 
     timeDisplay_ = new TimeDisplay(this);
+    timeline_->setTimeText([this](int ms) { return timeDisplay_->textAt(ms); });
 
     volume_ = new VolumeControl(this);
     connect(volume_, &VolumeControl::changed, this, [this](int percent, bool muted) {
@@ -122,13 +124,14 @@ void EditorWidget::buildUi() {
         emit volumeChanged(percent, muted);
     });
 
+    // The timeline has a row of its own, the whole width: the window's
+    // narrowest still leaves it room to aim.
     auto* transport = new QHBoxLayout;
     transport->addWidget(previousButton_);
     transport->addWidget(playButton_);
     transport->addWidget(nextButton_);
-    transport->addWidget(timeline_, 1);
     transport->addWidget(timeDisplay_);
-    transport->addSpacing(12);
+    transport->addStretch(1);
     transport->addWidget(volume_);
 
     infoLabel_ = new QLabel(translated("No movie open. Use File > Open…", "no_movie"), this);
@@ -136,14 +139,22 @@ void EditorWidget::buildUi() {
     thumbnails_ = new ThumbnailStrip(this);
     thumbnails_->reset(0, kThumbnailSize);
 
+    controls_ = new QWidget(this);
+    auto* controls = new QVBoxLayout(controls_);
+    controls->setContentsMargins(0, 0, 0, 0);
+    controls->addWidget(timeline_);
+    controls->addLayout(transport);
+    controls->addWidget(infoLabel_);
+    controls->addWidget(thumbnails_);
+
+    // The picture gives way first when the window is small.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(message_);
     layout->addWidget(view_, 1);
     layout->addWidget(waveform_, 1);
-    layout->addLayout(transport);
-    layout->addWidget(infoLabel_);
-    layout->addWidget(thumbnails_);
+    layout->addWidget(controls_);
+    fullScreen_ = new FullScreenControls(this, controls_, layout);
 }
 
 void EditorWidget::closeMovie() {
@@ -231,11 +242,14 @@ void EditorWidget::onInfo(int scan, const MovieFacts& facts) {
     applyVolume();
 
     infoLabel_->setText(infoLine(facts));
-    thumbnails_->reset(width > 0 ? kThumbnails : 0, QSize(width, facts.info.height));
+    thumbnails_->reset(width > 0 ? kThumbnails : 0, QSize(width, facts.info.height), durationMs);
     view_->setVisible(!audioOnly_);
     waveform_->setVisible(audioOnly_);
     timeline_->setRange(0, durationMs);
-    timeDisplay_->setMovie(engine_->grid(), durationMs);
+    if (audioOnly_)
+        timeDisplay_->setSound(facts.sampleRate, durationMs);
+    else
+        timeDisplay_->setMovie(engine_->grid(), durationMs);
     showStatus(translated("Opened %1", "opened").arg(QFileInfo(path_).fileName()));
     seek(0);
     updateTransport();
@@ -594,6 +608,16 @@ QStringList EditorWidget::state() const {
         return QLatin1String(key) + '=' + value;
     };
     auto num = [](long long v) { return QString::number(v); };
+    // "x,y,width,height" in the window.
+    auto place = [this](const QWidget* w) {
+        const QPoint at = w->mapTo(window(), QPoint(0, 0));
+        return QStringLiteral("%1,%2,%3,%4")
+            .arg(at.x())
+            .arg(at.y())
+            .arg(w->width())
+            .arg(w->height());
+    };
+    const QWidget* picture = audioOnly_ ? static_cast<QWidget*>(waveform_) : view_;
     return {kv("loaded", num(item_ ? 1 : 0)),
             kv("playing", num(isPlaying ? 1 : 0)),
             kv("shuttle", num(shuttleSpeed())),
@@ -629,6 +653,14 @@ QStringList EditorWidget::state() const {
             kv("time", timeDisplay_->text()),
             kv("timeMode", QLatin1String(timeModeName(timeDisplay_->mode()))),
             kv("info", infoLabel_->text()),
+            kv("timePlace", place(timeDisplay_)),
+            kv("timelinePlace", place(timeline_)),
+            kv("timelineTip", timeline_->tip()),
+            kv("thumbnailTimes", thumbnails_->times().join(',')),
+            kv("fullScreen", num(fullScreen_->fullScreen() ? 1 : 0)),
+            kv("controls", num(controls_->isVisible() ? 1 : 0)),
+            kv("editorPlace", place(this)),
+            kv("picturePlace", place(picture)),
             kv("error", error_)};
 }
 

@@ -26,6 +26,7 @@ class PlayerItem2;
 
 namespace trackdesk {
 
+class FullScreenControls;
 class KeyDispatcher;
 class PictureRequests;
 class PlaybackEngine;
@@ -144,6 +145,9 @@ private:
     VolumeControl* volume_ = nullptr;
     QLabel* infoLabel_ = nullptr;
     ThumbnailStrip* thumbnails_ = nullptr;
+    // The timeline, transport, information and thumbnails, which full screen hides.
+    QWidget* controls_ = nullptr;
+    FullScreenControls* fullScreen_ = nullptr;
     WaveformView* waveform_ = nullptr;
     MovieScanner* scanner_ = nullptr;
     QTimer* tick_ = nullptr;

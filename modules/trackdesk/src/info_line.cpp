@@ -1,8 +1,10 @@
 #include "info_line.h"
 
 #include <QStringList>
+#include <algorithm>
 
 #include "texts.h"
+#include "time_format.h"
 
 namespace trackdesk {
 namespace {
@@ -16,15 +18,21 @@ QString channelsText(int channels) {
 // "48 kHz", "44.1 kHz".
 QString kiloHertz(int hz) { return QString::number(hz / 1000.0, 'g', 6) + QStringLiteral(" kHz"); }
 
+// "4.32 s" under a minute (what rounds to 60.00 s is a minute), "30:00" or "1:02:03" from there.
+QString lengthText(int ms) {
+    if (ms < 59995) return translated("%1 s", "seconds").arg(std::max(0, ms) / 1000.0, 0, 'f', 2);
+    return clockText(ms);
+}
+
 }  // namespace
 
 QString infoLine(const MovieFacts& facts) {
-    const QString seconds = QString::number(facts.info.durationMs / 1000.0, 'f', 2);
+    const QString seconds = lengthText(facts.info.durationMs);
     if (facts.audioOnly())
-        return translated("audio only · %1 kHz · %2 · %3 s", "info_audio")
+        return translated("audio only · %1 kHz · %2 · %3", "info_audio")
             .arg(QString::number(facts.sampleRate / 1000.0, 'g', 6), channelsText(facts.channels),
                  seconds);
-    QStringList parts{translated("%1 × %2 · %3 s · %4 fps", "info")
+    QStringList parts{translated("%1 × %2 · %3 · %4 fps", "info")
                           .arg(facts.info.width)
                           .arg(facts.info.height)
                           .arg(seconds)

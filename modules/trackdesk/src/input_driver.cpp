@@ -28,16 +28,31 @@ QWidget* keyTarget(EditorWidget& editor) {
     return focus && focus->window() == editor.window() ? focus : editor.window();
 }
 
+}  // namespace
+}  // namespace trackdesk
+
+// Qt's own way into the shortcut map for a key press (what QTest uses).
+Q_WIDGETS_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                                   Qt::KeyboardModifiers mods, const QString& text,
+                                                   bool autorep, ushort count);
+
+namespace trackdesk {
+namespace {
+
 void sendKey(QWidget* target, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
              bool autoRepeat = false) {
+    if (type == QEvent::KeyPress &&
+        qt_sendShortcutOverrideEvent(target, 0, key, modifiers, QString(), autoRepeat, 1))
+        return;
     QKeyEvent event(type, key, modifiers, QString(), autoRepeat);
     QApplication::sendEvent(target, &event);
 }
 
-void sendMouse(QWidget* target, QEvent::Type type, QPoint at) {
+void sendMouse(QWidget* target, QEvent::Type type, QPoint at, bool button = true) {
     const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        type == QEvent::MouseButtonRelease || !button ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, target->mapToGlobal(at), button ? Qt::LeftButton : Qt::NoButton,
+                      held, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
 
@@ -85,6 +100,9 @@ bool timelineGesture(EditorWidget& editor, MouseGesture gesture, double fraction
         case MouseGesture::Click:
             sendMouse(timeline, QEvent::MouseButtonPress, at);
             sendMouse(timeline, QEvent::MouseButtonRelease, at);
+            break;
+        case MouseGesture::Hover:
+            sendMouse(timeline, QEvent::MouseMove, at, false);
             break;
     }
     return true;
@@ -181,6 +199,15 @@ bool turnWheel(EditorWidget& editor, bool overTimeline, int notches, int interva
         editor, &g_holding, std::abs(notches) - 1, intervalMs,
         [=](EditorWidget& e, int) { sendWheel(e, overTimeline, back); }, [](EditorWidget&) {});
     return true;
+}
+
+void movePointer(EditorWidget& editor, double x, double y) {
+    const QPoint inEditor(
+        static_cast<int>(std::lround(std::clamp(x, 0.0, 1.0) * (editor.width() - 1))),
+        static_cast<int>(std::lround(std::clamp(y, 0.0, 1.0) * (editor.height() - 1))));
+    QWidget* target = editor.childAt(inEditor);
+    if (!target) target = &editor;
+    sendMouse(target, QEvent::MouseMove, target->mapFrom(&editor, inEditor), false);
 }
 
 void clickTime(EditorWidget& editor) {

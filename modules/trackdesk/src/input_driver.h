@@ -11,12 +11,14 @@ namespace trackdesk {
 class EditorWidget;
 
 // Presses and releases the keys of `keys`, in Qt's portable text
-// ("Shift+Left", "Space", "."); "K+J" holds K while J is pressed. False for
-// text that names no key.
+// ("Shift+Left", "Space", "."); "K+J" holds K while J is pressed. A press
+// goes to the window's shortcuts (its menu actions) first, as the keyboard's
+// does. False for text that names no key.
 bool pressKeys(EditorWidget& editor, const QString& keys);
 
-enum class MouseGesture { Press, Move, Release, Click };
-// A left-button gesture at `fraction` (0…1) of the timeline's width.
+enum class MouseGesture { Press, Move, Release, Click, Hover };
+// A left-button gesture at `fraction` (0…1) of the timeline's width; Hover
+// moves the pointer there without a button.
 bool timelineGesture(EditorWidget& editor, MouseGesture gesture, double fraction);
 // A hand sweeping the timeline: a press at `from`, `moves` moves evenly to
 // `to`, one every intervalMs, then the release there. Runs from the event
@@ -33,6 +35,9 @@ bool holdKey(EditorWidget& editor, const QString& keys, int repeats, int interva
 bool turnWheel(EditorWidget& editor, bool overTimeline, int notches, int intervalMs = 0);
 // A hold or a spin of the wheel still runs.
 bool holding();
+// Moves the pointer, without a button, to (x, y) in fractions of the editor's
+// width and height, over whatever widget lies there.
+void movePointer(EditorWidget& editor, double x, double y);
 // Clicks the time display.
 void clickTime(EditorWidget& editor);
 

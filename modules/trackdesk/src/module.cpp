@@ -16,10 +16,11 @@
 //   "trackdesk.key"      <keys>, e.g. "Shift+Left", "K+J"
 //                        hold <keys> <repeats> <interval ms> (held down while
 //                        the keyboard repeats it)
-//   "trackdesk.timeline" press|move|release|click <fraction of the width>
+//   "trackdesk.timeline" press|move|release|click|hover <fraction of the width>
 //                        sweep <from> <to> <moves> <interval ms> (a whole drag)
 //   "trackdesk.wheel"    timeline|picture <notches> [<ms between notches>]
 //   "trackdesk.clickTime"
+//   "trackdesk.pointer"  <x> <y>: the pointer moved there (fractions of the editor)
 //   "trackdesk.shownFrames" -> the frames of the current (or last) playback and
 //                        when each reached the screen, "<frame index>:<ns of
 //                        the steady clock>" (EditorWidget::shownFrames)
@@ -93,6 +94,7 @@ trackdesk::MouseGesture gestureNamed(const QString& name, bool* ok) {
     if (name == QLatin1String("press")) return trackdesk::MouseGesture::Press;
     if (name == QLatin1String("move")) return trackdesk::MouseGesture::Move;
     if (name == QLatin1String("release")) return trackdesk::MouseGesture::Release;
+    if (name == QLatin1String("hover")) return trackdesk::MouseGesture::Hover;
     *ok = name == QLatin1String("click");
     return trackdesk::MouseGesture::Click;
 }
@@ -240,6 +242,15 @@ void registerCommands(mh::Commands* commands) {
                           out.emplace_back(item.toUtf8().constData());
                       return out;
                   }));
+    commands->add("trackdesk.pointer", onEditor([](trackdesk::EditorWidget& e, const mh::Value& v) {
+                      const QStringList words = textOf(v).split(' ', Qt::SkipEmptyParts);
+                      bool x = false;
+                      bool y = false;
+                      const double fx = words.value(0).toDouble(&x);
+                      const double fy = words.value(1).toDouble(&y);
+                      if (x && y) trackdesk::movePointer(e, fx, fy);
+                      return mh::ValueList{mh::Value(x && y)};
+                  }));
     commands->add("trackdesk.clickTime", onEditor([](trackdesk::EditorWidget& e, const mh::Value&) {
                       trackdesk::clickTime(e);
                       return done();
@@ -247,11 +258,11 @@ void registerCommands(mh::Commands* commands) {
 }
 
 void removeCommands() {
-    orxmod::removeCommands(
-        mh_iface,
-        {"loadProject", "trackdesk.state", "trackdesk.play", "trackdesk.pause", "trackdesk.seek",
-         "trackdesk.grab", "trackdesk.loop", "trackdesk.key", "trackdesk.timeline",
-         "trackdesk.wheel", "trackdesk.clickTime", "trackdesk.pictures", "trackdesk.shownFrames"});
+    orxmod::removeCommands(mh_iface,
+                           {"loadProject", "trackdesk.state", "trackdesk.play", "trackdesk.pause",
+                            "trackdesk.seek", "trackdesk.grab", "trackdesk.loop", "trackdesk.key",
+                            "trackdesk.timeline", "trackdesk.wheel", "trackdesk.clickTime",
+                            "trackdesk.pointer", "trackdesk.pictures", "trackdesk.shownFrames"});
 }
 
 // The editor's destructor stops the playback threads.

@@ -17,7 +17,8 @@ PreviewView::PreviewView(QWidget* parent) : QGraphicsView(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setRenderHint(QPainter::SmoothPixmapTransform);
     setFocusPolicy(Qt::NoFocus);
-    setMinimumSize(320, 180);
+    // Small: the picture gives way first when the window is small.
+    setMinimumSize(192, 108);
 }
 
 void PreviewView::setItem(orxa::PlayerItem2* item) {

@@ -10,16 +10,23 @@ QString twoDigits(long long v) { return QStringLiteral("%1").arg(v, 2, 10, QLati
 
 }  // namespace
 
-TimeMode nextTimeMode(TimeMode mode) {
-    switch (mode) {
+TimeMode nextTimeMode(TimeMode mode, bool soundOnly) {
+    switch (offeredTimeMode(mode, soundOnly)) {
         case TimeMode::Timecode:
             return TimeMode::Frames;
         case TimeMode::Frames:
             return TimeMode::Seconds;
         case TimeMode::Seconds:
+            return soundOnly ? TimeMode::Samples : TimeMode::Timecode;
+        case TimeMode::Samples:
             break;
     }
-    return TimeMode::Timecode;
+    return TimeMode::Seconds;
+}
+
+TimeMode offeredTimeMode(TimeMode mode, bool soundOnly) {
+    if (soundOnly) return mode == TimeMode::Samples ? mode : TimeMode::Seconds;
+    return mode == TimeMode::Samples ? TimeMode::Timecode : mode;
 }
 
 const char* timeModeName(TimeMode mode) {
@@ -29,9 +36,21 @@ const char* timeModeName(TimeMode mode) {
         case TimeMode::Frames:
             return "frames";
         case TimeMode::Seconds:
+            return "seconds";
+        case TimeMode::Samples:
             break;
     }
-    return "seconds";
+    return "samples";
+}
+
+QString clockText(int ms, bool tenths) {
+    const long long tenth = std::llround(std::max(0, ms) / 100.0);
+    const long long seconds = tenths ? tenth / 10 : std::llround(std::max(0, ms) / 1000.0);
+    QString out = seconds >= 3600 ? QString::number(seconds / 3600) + ':' +
+                                        twoDigits(seconds / 60 % 60) + ':' + twoDigits(seconds % 60)
+                                  : QString::number(seconds / 60) + ':' + twoDigits(seconds % 60);
+    if (tenths) out += '.' + QString::number(tenth % 10);
+    return out;
 }
 
 QString TimeFormat::text(int ms, TimeMode mode) const {
@@ -49,6 +68,8 @@ QString TimeFormat::format(int ms, long long frame, TimeMode mode) const {
     switch (mode) {
         case TimeMode::Frames:
             return QString::number(frame);
+        case TimeMode::Samples:
+            return QString::number(static_cast<long long>(ms) * sampleRate / 1000);
         case TimeMode::Timecode: {
             // Non-drop-frame timecode: whole frames counted at the nominal rate.
             const long long nominal = std::max<long long>(1, std::llround(grid.fps));

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@ namespace trackdesk {
 TimelineSlider::TimelineSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
     setFocusPolicy(Qt::NoFocus);
     setTracking(true);
+    setMouseTracking(true);  // for the time tip
 }
 
 void TimelineSlider::showPosition(int ms) {
@@ -43,6 +45,7 @@ void TimelineSlider::mousePressEvent(QMouseEvent* event) {
 }
 
 void TimelineSlider::mouseMoveEvent(QMouseEvent* event) {
+    showTip(event->pos());
     if (!pressed_) {
         QSlider::mouseMoveEvent(event);
         return;
@@ -66,6 +69,25 @@ void TimelineSlider::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = false;
     setSliderDown(false);
     emit releasedAt(value());
+}
+
+void TimelineSlider::leaveEvent(QEvent* event) {
+    hideTip();
+    QSlider::leaveEvent(event);
+}
+
+// The tip sits above the pointer, where the hand does not cover it.
+void TimelineSlider::showTip(const QPoint& at) {
+    if (!timeText_ || maximum() <= minimum() || !isEnabled()) return hideTip();
+    tip_ = timeText_(valueAt(at.x()));
+    const QPoint above(at.x(), -fontMetrics().height() * 2);
+    QToolTip::showText(mapToGlobal(above), tip_, this);
+}
+
+void TimelineSlider::hideTip() {
+    if (tip_.isEmpty()) return;
+    tip_.clear();
+    QToolTip::hideText();
 }
 
 void TimelineSlider::wheelEvent(QWheelEvent* event) {

@@ -1,10 +1,12 @@
 #pragma once
 // The timeline: a slider over the movie's milliseconds on which a click jumps
 // to the clicked point (not a page step) and goes on as a drag, and whose
-// wheel moves frame by frame. The slider reports the hand's gestures; what
-// they do is the editor's business.
+// wheel moves frame by frame. The pointer over it (or dragging it) shows the
+// time under it in a tip. The slider reports the hand's gestures; what they do
+// is the editor's business.
 
 #include <QSlider>
+#include <functional>
 
 #include "wheel_notches.h"
 
@@ -19,6 +21,10 @@ public:
     void showPosition(int ms);
     // The value a press at x (in the slider's coordinates) selects.
     int valueAt(int x) const;
+    // How the tip writes a time (no tip without it).
+    void setTimeText(std::function<QString(int)> timeText) { timeText_ = std::move(timeText); }
+    // The tip on show, empty when none is.
+    QString tip() const { return tip_; }
 
 signals:
     // A press put the handle at ms; moves and a release follow.
@@ -33,10 +39,16 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
+    void showTip(const QPoint& at);
+    void hideTip();
+
     bool pressed_ = false;
     WheelNotches wheel_;
+    std::function<QString(int)> timeText_;
+    QString tip_;
 };
 
 }  // namespace trackdesk
