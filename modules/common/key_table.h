@@ -1,8 +1,10 @@
 #pragma once
 // Every key of the editor in one table: the preview handles the keys of
-// KeyScope::Preview, the main window those of KeyScope::Window, the Help
-// dialog and the README list them all (a test keeps the README's table in step
-// with this one).
+// KeyScope::Preview, the main window builds its menu actions on those of
+// KeyScope::Window, the Help dialog and the README list them all (a test keeps
+// the README's table in step with this one). These are the defaults: the keys
+// in effect, with the user's changes from the settings, are a KeyMap
+// (key_map.h).
 //
 // `keys` holds the key sequences in Qt's portable text ("Shift+Left",
 // "PgUp"), alternatives separated by '|'. "K+J" style entries are chords: the

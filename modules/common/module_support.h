@@ -9,7 +9,9 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <functional>
 #include <initializer_list>
+#include <string>
 
 #include "mh/interface.h"
 
@@ -33,6 +35,17 @@ void runOnGuiThread(F f) {
 inline void removeCommands(mh::Interface* host, std::initializer_list<const char*> names) {
     if (!host) return;
     for (const char* name : names) host->commands->remove(name);
+}
+
+// Reads a setting without writing a default for it (orxkeys::KeyMap's lookup:
+// the keys.* settings exist only where the user changed a key).
+inline std::function<bool(const std::string&, std::string*)> settingsLookup(
+    mh::Settings* settings) {
+    return [settings](const std::string& key, std::string* text) {
+        bool found = false;
+        if (settings) *text = settings->get(key.c_str(), &found);
+        return found;
+    };
 }
 
 // Registers the teardown for the end of the event loop.

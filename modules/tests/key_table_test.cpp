@@ -8,12 +8,12 @@
 
 #include <QFile>
 #include <QKeySequence>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
 
 #include "key_dispatcher.h"
+#include "key_map.h"
 #include "qt_app_environment.h"
 
 ORX_QT_APP_ENVIRONMENT();
@@ -31,11 +31,7 @@ QStringList alternatives(const orxkeys::KeyBinding& b) {
     return QString::fromLatin1(b.keys).split('|');
 }
 
-bool isChordOrPointer(const orxkeys::KeyBinding& b) {
-    return QString::fromLatin1(b.keys).contains(
-               QRegularExpression(QStringLiteral("^[A-Z]\\+[A-Z]$"))) ||
-           b.command == KeyCommand::FrameWheel;
-}
+bool isChordOrPointer(const orxkeys::KeyBinding& b) { return orxkeys::KeyMap::isChordOrPointer(b); }
 
 TEST(KeyTableTest, EveryPreviewKeyRunsItsCommand) {
     QWidget owner;

@@ -95,6 +95,36 @@ TEST_F(MainWindowTest, ControlLTogglesLoopPlayback) {
     EXPECT_EQ(loops, (QList<bool>{true, false}));
 }
 
+// The menu's keys come from the key table, as the user changed it in the
+// settings; a change that clashes is not taken.
+TEST(MainWindowKeysTest, AKeyChangedInTheSettingsMovesWithItsMenuEntry) {
+    MapSettings settings;
+    settings.values["keys.loop"] = "Ctrl+Shift+X";
+    settings.values["keys.quit"] = "Space";
+    QList<bool> loops;
+    panelhub::EditorRequests requests;
+    requests.setLoop = [&](bool on) { loops << on; };
+    panelhub::MainWindow window(QStringLiteral("Orx"), &settings, requests);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(loops.isEmpty());
+    QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(loops, QList<bool>{true});
+    QStringList menuKeys;
+    for (const QAction* a : window.menuBar()->findChildren<QAction*>())
+        if (!a->shortcut().isEmpty())
+            menuKeys << a->text() + '=' + a->shortcut().toString(QKeySequence::PortableText);
+    EXPECT_TRUE(menuKeys.contains(QStringLiteral("&Loop playback=Ctrl+Shift+X")))
+        << menuKeys.join(' ').toStdString();
+    EXPECT_TRUE(menuKeys.contains(QStringLiteral("&Quit=Ctrl+Q")))
+        << menuKeys.join(' ').toStdString();
+    ASSERT_EQ(window.keys().problems().size(), 1);
+    EXPECT_TRUE(window.keys().problems().front().startsWith(QStringLiteral("keys.quit: Space")));
+}
+
 TEST_F(MainWindowTest, ADroppedFileOpensAndAFolderIsRefused) {
     const QString movie = dir.filePath(QStringLiteral("影片 one.mp4"));
     QFile(movie).open(QIODevice::WriteOnly);

@@ -5,13 +5,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QKeySequence>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QUrl>
 
 #include "mh/interface.h"
+#include "module_support.h"
 #include "open_filter.h"
 #include "recent_files.h"
 #include "shortcut_list.h"
@@ -51,6 +51,7 @@ MainWindow::MainWindow(const QString& displayName, mh::Settings* settings, Edito
     : displayName_(displayName),
       settings_(settings),
       requests_(std::move(requests)),
+      keys_(orxmod::settingsLookup(settings)),
       recent_(std::make_unique<RecentFiles>(settings)) {
     setObjectName(QStringLiteral("Panelhub56.MainWindow"));
     setWindowTitle(displayName_);
@@ -68,32 +69,36 @@ MainWindow::MainWindow(const QString& displayName, mh::Settings* settings, Edito
 
 MainWindow::~MainWindow() = default;
 
+QAction* MainWindow::addKeyAction(QMenu* menu, const QString& text, orxkeys::KeyCommand command) {
+    QAction* action = menu->addAction(text);
+    action->setShortcuts(keys_.keys(command));
+    addAction(action);
+    return action;
+}
+
 void MainWindow::buildMenus() {
+    using orxkeys::KeyCommand;
     QMenu* file = menuBar()->addMenu(translated("&File", "menu_file"));
-    QAction* open = file->addAction(translated("&Open…", "menu_open"));
-    open->setShortcut(QKeySequence::Open);
+    QAction* open = addKeyAction(file, translated("&Open…", "menu_open"), KeyCommand::Open);
     connect(open, &QAction::triggered, this, &MainWindow::chooseMovie);
     recentMenu_ = file->addMenu(translated("Open &Recent", "menu_recent"));
     connect(recentMenu_, &QMenu::aboutToShow, this, &MainWindow::refreshRecentMenu);
     refreshRecentMenu();
     file->addSeparator();
-    QAction* quit = file->addAction(translated("&Quit", "menu_quit"));
-    // Not QKeySequence::Quit: some platform themes give it no key at all.
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QAction* quit = addKeyAction(file, translated("&Quit", "menu_quit"), KeyCommand::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
     QMenu* view = menuBar()->addMenu(translated("&View", "menu_view"));
-    QAction* fullScreen = view->addAction(translated("&Full screen", "menu_fullscreen"));
-    fullScreen->setShortcuts({QKeySequence(Qt::Key_F11), QKeySequence(Qt::Key_F)});
+    QAction* fullScreen =
+        addKeyAction(view, translated("&Full screen", "menu_fullscreen"), KeyCommand::Fullscreen);
     connect(fullScreen, &QAction::triggered, this, &MainWindow::toggleFullScreen);
-    leaveFullScreen_ = view->addAction(translated("&Leave full screen", "menu_leave_fullscreen"));
-    leaveFullScreen_->setShortcut(QKeySequence(Qt::Key_Escape));
+    leaveFullScreen_ = addKeyAction(view, translated("&Leave full screen", "menu_leave_fullscreen"),
+                                    KeyCommand::LeaveFullscreen);
     leaveFullScreen_->setEnabled(false);
     connect(leaveFullScreen_, &QAction::triggered, this, &MainWindow::leaveFullScreen);
     view->addSeparator();
-    QAction* loop = view->addAction(translated("&Loop playback", "menu_loop"));
+    QAction* loop = addKeyAction(view, translated("&Loop playback", "menu_loop"), KeyCommand::Loop);
     loop->setCheckable(true);
-    loop->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     connect(loop, &QAction::toggled, this, [this](bool on) {
         if (requests_.setLoop) requests_.setLoop(on);
         statusBar()->showMessage(on ? translated("Loop playback on", "loop_on")
@@ -102,12 +107,9 @@ void MainWindow::buildMenus() {
     });
 
     QMenu* help = menuBar()->addMenu(translated("&Help", "menu_help"));
-    QAction* keys = help->addAction(translated("&Keyboard shortcuts", "menu_keys"));
-    keys->setShortcut(QKeySequence::HelpContents);
-    connect(keys, &QAction::triggered, this, [this] { showShortcutsDialog(this); });
-
-    // The menu bar hides in full screen; the keys must keep working there.
-    for (QAction* a : {open, quit, fullScreen, leaveFullScreen_, loop, keys}) addAction(a);
+    QAction* keys =
+        addKeyAction(help, translated("&Keyboard shortcuts", "menu_keys"), KeyCommand::Help);
+    connect(keys, &QAction::triggered, this, [this] { showShortcutsDialog(this, keys_); });
 }
 
 void MainWindow::setMovie(const QString& path) {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "key_map.h"
+
 class QMenu;
 
 namespace mh {
@@ -47,6 +49,9 @@ public:
 
     // Tells the user that the settings file at `path` could not be read.
     void showUnreadableSettings(const QString& path);
+    // The keys in effect: the key table with the user's changes from the
+    // settings; its problems() are the changes that were not taken.
+    const orxkeys::KeyMap& keys() const { return keys_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -55,6 +60,9 @@ protected:
 
 private:
     void buildMenus();
+    // A menu entry for a command of the key table, with its keys, answering
+    // them in full screen too (where the menu bar is hidden).
+    QAction* addKeyAction(QMenu* menu, const QString& text, orxkeys::KeyCommand command);
     void openRecent(const QString& path);
     void rememberFolder(const QString& folder);
     void saveGeometryNow();
@@ -62,6 +70,7 @@ private:
     const QString displayName_;
     mh::Settings* settings_;
     EditorRequests requests_;
+    const orxkeys::KeyMap keys_;
     std::unique_ptr<RecentFiles> recent_;
     QMenu* recentMenu_ = nullptr;
     QAction* leaveFullScreen_ = nullptr;

@@ -138,7 +138,8 @@ void registerCommands(mh::Commands* commands) {
     commands->add("panelhub.shortcuts", [](const mh::Value&) {
         if (!windowReachable()) return mh::ValueList{};
         QStringList lines;
-        for (const auto& entry : panelhub::collectShortcuts(g_hub->window.get()))
+        for (const auto& entry :
+             panelhub::collectShortcuts(g_hub->window.get(), g_hub->window->keys()))
             lines << entry.first + QStringLiteral(": ") + entry.second;
         return texts(lines);
     });
@@ -192,6 +193,8 @@ extern "C" MH_EXPORT int mh_module_init(mh::Interface* iface) {
     const std::string unreadable = iface->appInfo->value(mh::kSettingsUnreadableValue).text();
     if (!unreadable.empty())
         g_hub->window->showUnreadableSettings(QString::fromStdString(unreadable));
+    for (const QString& problem : g_hub->window->keys().problems())
+        MH_LOG(2, "key setting not taken: %s", problem.toUtf8().constData());
     registerCommands(commands);
     if (qgetenv("ORX_COMMAND_STDIN") == "1")
         g_hub->console = std::make_unique<panelhub::CommandConsole>(commands, 0);

@@ -11,7 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "key_table.h"
+#include "key_map.h"
 
 namespace panelhub {
 namespace {
@@ -28,18 +28,20 @@ QString plainText(QString text) {
 
 }  // namespace
 
-QVector<QPair<QString, QString>> collectShortcuts(const QWidget* window) {
+QVector<QPair<QString, QString>> collectShortcuts(const QWidget* window,
+                                                  const orxkeys::KeyMap& keys) {
     QVector<QPair<QString, QString>> out;
     QSet<QString> listed;
     for (const orxkeys::KeyBinding& b : orxkeys::kKeyTable) {
         const QString what = QCoreApplication::translate("Keys", b.action, b.id);
-        for (const QString& text : QString::fromLatin1(b.keys).split('|')) {
-            // Chords ("K+J") and the wheel are no key sequences: shown as written.
-            const QKeySequence key = QKeySequence::fromString(text, QKeySequence::PortableText);
-            const bool sequence = !key.isEmpty() && key[0] != Qt::Key_unknown &&
-                                  key.toString(QKeySequence::PortableText) == text;
-            out.append({sequence ? keyText(key) : text, what});
-            if (sequence) listed.insert(keyText(key));
+        // Chords ("K+J") and the wheel are no key sequences: shown as written.
+        if (orxkeys::KeyMap::isChordOrPointer(b)) {
+            out.append({QString::fromLatin1(b.keys), what});
+            continue;
+        }
+        for (const QKeySequence& key : keys.keys(b.command)) {
+            out.append({keyText(key), what});
+            listed.insert(keyText(key));
         }
     }
     QList<QAction*> actions = window->findChildren<QAction*>();
@@ -57,8 +59,8 @@ QVector<QPair<QString, QString>> collectShortcuts(const QWidget* window) {
     return out;
 }
 
-void showShortcutsDialog(QWidget* window) {
-    const auto shortcuts = collectShortcuts(window);
+void showShortcutsDialog(QWidget* window, const orxkeys::KeyMap& keys) {
+    const auto shortcuts = collectShortcuts(window, keys);
     QDialog dialog(window);
     dialog.setWindowTitle(
         QCoreApplication::translate("Panelhub56", "Keyboard shortcuts", "keys_title"));

@@ -1,6 +1,6 @@
 #pragma once
 // Help ▸ Keyboard shortcuts: every key of the editor's key table
-// (modules/common/key_table.h), then any further key the window itself
+// (modules/common/key_table.h) as in effect (key_map.h), then any further key the window itself
 // answers to (its actions and the shortcuts of the widgets inside it), so
 // that the list cannot miss one.
 
@@ -10,12 +10,17 @@
 
 class QWidget;
 
+namespace orxkeys {
+class KeyMap;
+}
+
 namespace panelhub {
 
 // (key, what it does) in the order found; a key with several actions appears once per action.
-QVector<QPair<QString, QString>> collectShortcuts(const QWidget* window);
+QVector<QPair<QString, QString>> collectShortcuts(const QWidget* window,
+                                                  const orxkeys::KeyMap& keys);
 
-// A small modal table of collectShortcuts(window).
-void showShortcutsDialog(QWidget* window);
+// A small modal table of collectShortcuts(window, keys).
+void showShortcutsDialog(QWidget* window, const orxkeys::KeyMap& keys);
 
 }  // namespace panelhub

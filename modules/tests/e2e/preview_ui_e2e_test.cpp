@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRect>
 #include <QStringList>
+#include <QThread>
 #include <functional>
 
 #include "app_session.h"
@@ -147,6 +149,41 @@ TEST(PreviewUiE2eTest, TheWindowHasAnIconAndTheLoopMessageGoes) {
         kDeadlineMs));
 }
 
+// A key changed in the settings file works in the preview and in the menu and
+// is listed so; the changes that cannot be taken are named in the log.
+TEST(PreviewUiE2eTest, KeysChangedInTheSettingsFileTakeEffectEverywhere) {
+    AppSession::Options options;
+    options.settings =
+        QStringList{QStringLiteral("keys.loop=Ctrl+Shift+X"), QStringLiteral("keys.step_forward=N"),
+                    QStringLiteral("keys.mute=Space"), QStringLiteral("keys.quit=Ctrl+Bogus")};
+    AppSession app(options);
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(openMovie(app, QStringLiteral("sample.mp4")));
+    app.command(QStringLiteral("trackdesk.key Ctrl+Shift+X"));
+    app.command(QStringLiteral("trackdesk.key N"));
+    app.command(QStringLiteral("trackdesk.key M"));
+    const State s = app.state(QStringLiteral("trackdesk.state"));
+    EXPECT_EQ(s.value("loop"), "1");
+    EXPECT_EQ(num(s, "position"), 40);
+    EXPECT_EQ(s.value("muted"), "1");
+    app.command(QStringLiteral("trackdesk.key Ctrl+L"));
+    EXPECT_EQ(app.state(QStringLiteral("trackdesk.state")).value("loop"), "1");
+
+    const QStringList keys = app.command(QStringLiteral("panelhub.shortcuts"));
+    for (const char* line : {"Ctrl+Shift+X: Loop playback on or off", "N: Next frame",
+                             "M: Mute or unmute", "Space: Play or pause", "Ctrl+Q: Quit"})
+        EXPECT_TRUE(keys.contains(QLatin1String(line))) << line;
+    EXPECT_FALSE(keys.contains(QStringLiteral("Ctrl+L: Loop playback on or off")));
+    EXPECT_EQ(app.quit(), 0);
+    const QString log = app.log();
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "key setting not taken: keys.mute: Space is also the key of play_pause; keeping M")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "key setting not taken: keys.quit: Ctrl+Bogus is not a key; keeping Ctrl+Q")))
+        << log.toStdString();
+}
+
 // Under a window manager when the test runs with one (ORX_WINDOW_MANAGER, the
 // command that starts it on the test's display), as a desktop has it.
 class WindowManager {
@@ -179,20 +216,24 @@ TEST(PreviewUiE2eTest, FullScreenShowsThePictureAloneAndTheControlsWhenThePointe
     ASSERT_TRUE(app.started());
     ASSERT_TRUE(openMovie(app, QStringLiteral("sample.mp4")));
     app.command(QStringLiteral("panelhub.fullscreen"));
+    // Full screen, and the picture fills the whole window (a window manager
+    // may size the window a moment after its state changed).
     State s;
-    ASSERT_TRUE(waitForEditor(
-        app,
-        [](const State& st) {
-            return st.value("fullScreen") == "1" &&
-                   placeOf(st, "picturePlace") == placeOf(st, "editorPlace");
-        },
-        &s))
-        << s.value("picturePlace").toStdString() << " in " << s.value("editorPlace").toStdString();
+    QString windowSize;
+    QDeadlineTimer deadline(kDeadlineMs);
+    do {
+        windowSize = app.state(QStringLiteral("panelhub.state")).value("size");
+        s = app.state(QStringLiteral("trackdesk.state"));
+        const QRect editor = placeOf(s, "editorPlace");
+        if (s.value("fullScreen") == "1" && placeOf(s, "picturePlace") == editor &&
+            windowSize == QStringLiteral("%1x%2").arg(editor.width()).arg(editor.height()))
+            break;
+        QThread::msleep(50);
+    } while (!deadline.hasExpired());
+    ASSERT_FALSE(deadline.hasExpired())
+        << s.value("picturePlace").toStdString() << " in " << s.value("editorPlace").toStdString()
+        << " in " << windowSize.toStdString();
     EXPECT_EQ(s.value("controls"), "0");
-    const State window = app.state(QStringLiteral("panelhub.state"));
-    EXPECT_EQ(window.value("size"), QStringLiteral("%1x%2")
-                                        .arg(placeOf(s, "editorPlace").width())
-                                        .arg(placeOf(s, "editorPlace").height()));
 
     // Moving over the top of the picture calls nothing; near the bottom the
     // controls come, over the picture, which keeps its size.

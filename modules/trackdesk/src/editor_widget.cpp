@@ -440,6 +440,8 @@ void EditorWidget::jumpTo(int ms) {
         seek(ms);
 }
 
+void EditorWidget::setKeys(const orxkeys::KeyMap& keys) { keys_->setKeys(keys); }
+
 void EditorWidget::runKey(KeyCommand command) {
     constexpr size_t kMaxKeysWhileOpening = 64;
     const bool sound = command == KeyCommand::VolumeUp || command == KeyCommand::VolumeDown ||

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "key_map.h"
 #include "key_table.h"
 #include "movie_scanner.h"
 #include "reelview/movie_info.h"
@@ -68,6 +69,8 @@ public:
     void jumpTo(int ms);
     // Runs one command of the key table.
     void runKey(orxkeys::KeyCommand command);
+    // The keys in effect for the preview's commands (the table's until set).
+    void setKeys(const orxkeys::KeyMap& keys);
 
     // The volume in percent and the mute state, e.g. as remembered from the last run.
     void setVolume(int percent, bool muted);

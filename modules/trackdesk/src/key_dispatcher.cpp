@@ -5,18 +5,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStringList>
 #include <QTextEdit>
 
 namespace trackdesk {
 namespace {
 
 using orxkeys::KeyCommand;
-
-bool isChordOrPointer(KeyCommand c) {
-    return c == KeyCommand::ChordStepBackward || c == KeyCommand::ChordStepForward ||
-           c == KeyCommand::FrameWheel;
-}
 
 bool takesText(QObject* o) {
     return qobject_cast<QLineEdit*>(o) || qobject_cast<QTextEdit*>(o) ||
@@ -26,12 +20,6 @@ bool takesText(QObject* o) {
 }  // namespace
 
 KeyDispatcher::KeyDispatcher(QWidget* owner, Run run) : owner_(owner), run_(std::move(run)) {
-    for (const orxkeys::KeyBinding& b : orxkeys::kKeyTable) {
-        if (b.scope != orxkeys::KeyScope::Preview || isChordOrPointer(b.command)) continue;
-        for (const QString& keys : QString::fromLatin1(b.keys).split('|'))
-            bindings_.emplace_back(QKeySequence::fromString(keys, QKeySequence::PortableText),
-                                   b.command);
-    }
     qApp->installEventFilter(this);
 }
 
@@ -43,14 +31,8 @@ bool KeyDispatcher::commandFor(int key, Qt::KeyboardModifiers modifiers,
                                KeyCommand* command) const {
     // Keypad keys count as their ordinary twins.
     modifiers &= ~Qt::KeypadModifier;
-    const QKeySequence pressed(key | int(modifiers));
-    for (const auto& [sequence, c] : bindings_) {
-        if (sequence == pressed) {
-            *command = c;
-            return true;
-        }
-    }
-    return false;
+    return keys_.commandFor(QKeySequence(key | int(modifiers)), orxkeys::KeyScope::Preview,
+                            command);
 }
 
 bool KeyDispatcher::handles(QObject* watched) const {

@@ -8,8 +8,8 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
-#include <vector>
 
+#include "key_map.h"
 #include "key_table.h"
 
 class QWidget;
@@ -23,6 +23,9 @@ public:
     KeyDispatcher(QWidget* owner, Run run);
     ~KeyDispatcher() override;
 
+    // The keys in effect (the table's until set).
+    void setKeys(const orxkeys::KeyMap& keys) { keys_ = keys; }
+
     // The command a key press means, or false: exposed for tests.
     bool commandFor(int key, Qt::KeyboardModifiers modifiers, orxkeys::KeyCommand* command) const;
 
@@ -34,7 +37,7 @@ private:
 
     QPointer<QWidget> owner_;
     Run run_;
-    std::vector<std::pair<QKeySequence, orxkeys::KeyCommand>> bindings_;
+    orxkeys::KeyMap keys_;
     bool shuttleKeyHeld_ = false;
 };
 

@@ -42,6 +42,7 @@
 
 #include "editor_widget.h"
 #include "input_driver.h"
+#include "key_map.h"
 #include "mh/interface.h"
 #include "module_support.h"
 #include "reelview/movie_info.h"
@@ -118,6 +119,9 @@ void buildEditor() {
         g_desk->editor->show();
     }
     g_desk->editor->setAutoPlay(g_desk->autoPlay);
+    // The same keys as the main window's: Panelhub56 logs what it could not take.
+    if (mh_iface && mh_iface->settings)
+        g_desk->editor->setKeys(orxkeys::KeyMap(orxmod::settingsLookup(mh_iface->settings)));
     g_desk->editor->setVolume(g_desk->volume, g_desk->muted);
     QObject::connect(g_desk->editor, &trackdesk::EditorWidget::volumeChanged, &rememberVolume);
     // The window shows which movie is open ("panelhub.movie").
