@@ -1,0 +1,92 @@
+#pragma once
+// The project under edit and its history. Every edit is a command: it either
+// changes the project and becomes one undo step, or changes nothing and
+// returns why. Edit times are project frames (the playhead, a cut, a trim
+// step); on an audio track a frame stands for the sample nearest to it.
+// Linked clips (a movie's picture and sound) are trimmed, split, moved,
+// lifted and deleted together.
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "orxt/command_stack.h"
+#include "orxt/project.h"
+#include "orxt/status.h"
+
+namespace orxt {
+
+// What the caller found out about a file to add (the model opens no media).
+struct MediaInfo {
+    QString path;  // absolute
+    QString name;  // shown on the clip; the file name when empty
+    bool hasVideo = false;
+    int width = 0;
+    int height = 0;
+    Rate frameRate{0, 1};
+    bool hasAudio = false;
+    int sampleRate = 0;
+    RationalTime duration;  // the media's length, e.g. {ms, {1000, 1}}
+    // The source's I/O marks; the whole media when empty.
+    std::optional<RationalTime> markIn;
+    std::optional<RationalTime> markOut;
+};
+
+class Editor {
+public:
+    Editor();
+    // A project just read: the history starts empty and clean.
+    explicit Editor(Project project);
+
+    const Project& project() const { return project_; }
+    CommandStack& history() { return history_; }
+    const CommandStack& history() const { return history_; }
+    bool undo();
+    bool redo();
+
+    // Appends the files' clips at the end of the first video and audio
+    // tracks (made if missing), picture and sound linked; the first video
+    // clip of a project sets its format.
+    Status addClips(const std::vector<MediaInfo>& media);
+    // Moves the clip's in edge by `frames` (later when positive): the clip
+    // starts later and plays from later in its source, its out edge stays.
+    Status trimIn(ClipId clip, int64_t frames);
+    // Moves the out edge by `frames` (later when positive).
+    Status trimOut(ClipId clip, int64_t frames);
+    // Cuts the clip (and those linked to it) in two at the project frame.
+    Status split(ClipId clip, int64_t frame);
+    // Takes the clips out, leaving gaps of their length.
+    Status lift(const std::vector<ClipId>& clips);
+    // Takes the clips out and closes the gaps on their tracks.
+    Status rippleDelete(const std::vector<ClipId>& clips);
+    // Puts the clip at `frame` on `track` (of its kind) into free room only;
+    // linked clips move by as much on their own tracks.
+    Status move(ClipId clip, size_t track, int64_t frame);
+    // Takes the clip out of its place and puts it in before `before` (at the
+    // track's end when 0), closing and opening room on the tracks.
+    Status reorder(ClipId clip, ClipId before);
+    // Links the clips together, or unlinks each of them.
+    Status setLinked(const std::vector<ClipId>& clips, bool linked);
+    // Adds an empty track of that kind above the others of its kind.
+    Status addTrack(TrackKind kind);
+    // New frame size, rate or sample rate; times move to the nearest unit.
+    Status setFormat(const ProjectFormat& format);
+
+    // The next edit with the same key starts a new undo step.
+    void endDrag() { history_.closeMerge(); }
+
+private:
+    Status apply(const QString& text, const QString& mergeKey,
+                 const std::function<Status(Project&)>& edit);
+    // Either edge of a clip and its linked ones; `trimOne` moves one clip's.
+    Status trimEdge(ClipId id, int64_t frames, const QString& text, const char* edge,
+                    Status (*trimOne)(Project&, ClipId, int64_t, bool));
+    // Lift or ripple delete: `take` clears or removes each clip's range.
+    Status takeClips(const std::vector<ClipId>& clips, const QString& text,
+                     Status (*take)(Project&, size_t, int64_t, int64_t));
+
+    Project project_;
+    CommandStack history_;
+};
+
+}  // namespace orxt
