@@ -234,11 +234,15 @@ TEST(PreviewUiE2eTest, FullScreenShowsThePictureAloneAndTheControlsWhenThePointe
         << s.value("picturePlace").toStdString() << " in " << s.value("editorPlace").toStdString()
         << " in " << windowSize.toStdString();
     EXPECT_EQ(s.value("controls"), "0");
+    EXPECT_EQ(s.value("pointerHidden"), "1");
 
-    // Moving over the top of the picture calls nothing; near the bottom the
-    // controls come, over the picture, which keeps its size.
+    // Moving over the top of the picture shows the pointer and calls nothing
+    // else; near the bottom the controls come, over the picture, which keeps
+    // its size.
     app.command(QStringLiteral("trackdesk.pointer 0.5 0.2"));
-    EXPECT_EQ(app.state(QStringLiteral("trackdesk.state")).value("controls"), "0");
+    s = app.state(QStringLiteral("trackdesk.state"));
+    EXPECT_EQ(s.value("controls"), "0");
+    EXPECT_EQ(s.value("pointerHidden"), "0");
     app.command(QStringLiteral("trackdesk.pointer 0.5 0.98"));
     s = app.state(QStringLiteral("trackdesk.state"));
     EXPECT_EQ(s.value("controls"), "1");
@@ -249,13 +253,16 @@ TEST(PreviewUiE2eTest, FullScreenShowsThePictureAloneAndTheControlsWhenThePointe
     // The pointer goes up and rests: a while later they go again.
     app.command(QStringLiteral("trackdesk.pointer 0.5 0.1"));
     EXPECT_EQ(app.state(QStringLiteral("trackdesk.state")).value("controls"), "1");
-    EXPECT_TRUE(waitForEditor(app, [](const State& st) { return st.value("controls") == "0"; }));
+    EXPECT_TRUE(waitForEditor(app, [](const State& st) {
+        return st.value("controls") == "0" && st.value("pointerHidden") == "1";
+    }));
 
     // Out of full screen they are back in their place.
     app.command(QStringLiteral("panelhub.fullscreen"));
     ASSERT_TRUE(waitForEditor(
         app, [](const State& st) { return st.value("fullScreen") == "0"; }, &s));
     EXPECT_EQ(s.value("controls"), "1");
+    EXPECT_EQ(s.value("pointerHidden"), "0");
     EXPECT_LT(placeOf(s, "picturePlace").height(), placeOf(s, "editorPlace").height());
 }
 

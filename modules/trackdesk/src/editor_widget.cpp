@@ -661,6 +661,7 @@ QStringList EditorWidget::state() const {
             kv("thumbnailTimes", thumbnails_->times().join(',')),
             kv("fullScreen", num(fullScreen_->fullScreen() ? 1 : 0)),
             kv("controls", num(controls_->isVisible() ? 1 : 0)),
+            kv("pointerHidden", num(fullScreen_->pointerHidden() ? 1 : 0)),
             kv("editorPlace", place(this)),
             kv("picturePlace", place(picture)),
             kv("error", error_)};

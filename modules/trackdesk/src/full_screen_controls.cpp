@@ -39,6 +39,11 @@ FullScreenControls::~FullScreenControls() {
 
 bool FullScreenControls::controlsShown() const { return controls_ && controls_->isVisible(); }
 
+bool FullScreenControls::pointerHidden() const {
+    return editor_ && editor_->testAttribute(Qt::WA_SetCursor) &&
+           editor_->cursor().shape() == Qt::BlankCursor;
+}
+
 bool FullScreenControls::eventFilter(QObject* watched, QEvent* event) {
     if (!editor_ || !controls_ || !watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
@@ -81,6 +86,7 @@ void FullScreenControls::follow(bool fullScreen) {
         return;
     }
     hide_->stop();
+    editor_->unsetCursor();
     layout_->setContentsMargins(margins_);
     if (controls_->layout()) controls_->layout()->setContentsMargins(0, 0, 0, 0);
     controls_->setAutoFillBackground(false);
@@ -90,8 +96,13 @@ void FullScreenControls::follow(bool fullScreen) {
 
 void FullScreenControls::pointerMoved(const QPoint& inEditor) {
     pointer_ = inEditor;
+    // The pointer shows while it moves, and goes with the controls.
+    editor_->unsetCursor();
     const int band = controls_->sizeHint().height() + kRevealBand;
-    if (controls_->isVisible() || inEditor.y() >= editor_->height() - band) reveal();
+    if (controls_->isVisible() || inEditor.y() >= editor_->height() - band)
+        reveal();
+    else
+        hide_->start();
 }
 
 void FullScreenControls::reveal() {
@@ -106,6 +117,7 @@ void FullScreenControls::reveal() {
 void FullScreenControls::conceal() {
     hide_->stop();
     controls_->hide();
+    editor_->setCursor(Qt::BlankCursor);
 }
 
 void FullScreenControls::place() {

@@ -2,7 +2,8 @@
 // The editor's controls in full screen, as players show them: the picture
 // alone, and the controls over the bottom of it while the pointer moves near
 // there, gone again a little while after it stops (never while it rests on
-// them). Outside full screen the controls keep their place in the layout.
+// them), and the pointer itself only while it moves. Outside full screen the
+// controls keep their place in the layout.
 
 #include <QMargins>
 #include <QObject>
@@ -24,6 +25,8 @@ public:
 
     bool fullScreen() const { return fullScreen_; }
     bool controlsShown() const;
+    // The pointer is hidden over the picture.
+    bool pointerHidden() const;
 
     // How long the controls stay after the pointer stopped.
     static constexpr int kHideAfterMs = 2500;
