@@ -29,9 +29,7 @@ TimeDisplay::TimeDisplay(QWidget* parent) : QLabel(parent) {
     setFont(QFont(QStringLiteral("monospace")));
     setAlignment(Qt::AlignCenter);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(translated("Click: timecode, frame number or seconds", "tip_time"));
-    refresh();
-    fitWidth();
+    setDuration(0);
 }
 
 void TimeDisplay::setMovie(const FrameGrid& grid, int durationMs) {
@@ -47,6 +45,8 @@ void TimeDisplay::setSound(int sampleRate, int durationMs) {
 }
 
 void TimeDisplay::setDuration(int durationMs) {
+    setToolTip(soundOnly_ ? translated("Click: seconds or sample number", "tip_time_sound")
+                          : translated("Click: timecode, frame number or seconds", "tip_time"));
     format_.hours = durationMs >= kHourMs;
     durationMs_ = durationMs;
     positionMs_ = 0;
