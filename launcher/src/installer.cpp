@@ -31,11 +31,11 @@ int runUninstall() {
     if (path.isEmpty()) path = defaultCacheDirectory();
 
     const QByteArray utf8 = path.toUtf8();
-    // The path comes from a setting that the user can edit: the host refuses
-    // a relative path, a ".." component, the root, the home folder, the
-    // application directory and anything inside it, also where the path
-    // leads once resolved.
-    mh_iface->system->removeDir(utf8.constData());
+    // The path comes from a setting that the user can edit, so it may name
+    // any folder: the host deletes it only when it carries the marker that
+    // the cache wrote on creating it (and never the root, the home folder or
+    // the program's), and logs what it left and why.
+    mh_iface->system->removeCacheDir(utf8.constData());
     MH_LOG(5, "--- uninstall,清除缓存目录：%s", utf8.constData());
 
     mh_iface->settings->clear();

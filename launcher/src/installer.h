@@ -6,7 +6,8 @@
 
 namespace orx {
 
-// Deletes the thumbnail cache directory and clears the settings.
+// Deletes the thumbnail cache folder (when the cache made it) and clears the
+// settings.
 int runUninstall();
 
 // Deletes the module files in modules/ that are not the application's.

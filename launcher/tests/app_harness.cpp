@@ -74,24 +74,31 @@ void AppHarness::withHost(Fn&& fn) {
     char name[] = "launcher-test";
     char* argv[] = {name, nullptr};
     mh::InitModhost(1, argv);
-    fn(*mh::GetInterface()->settings);
+    fn(*mh::GetInterface());
     mh::UninitModhost();
 }
 
 void AppHarness::seedSettings(const std::map<std::string, std::string>& values) {
-    withHost([&](mh::Settings& settings) {
-        for (const auto& [key, value] : values) settings.set(key.c_str(), value.c_str());
+    withHost([&](mh::Interface& host) {
+        for (const auto& [key, value] : values) host.settings->set(key.c_str(), value.c_str());
     });
 }
 
 std::optional<std::string> AppHarness::setting(const std::string& key) {
     std::optional<std::string> result;
-    withHost([&](mh::Settings& settings) {
+    withHost([&](mh::Interface& host) {
         bool found = false;
-        const std::string text = settings.get(key.c_str(), &found);
+        const std::string text = host.settings->get(key.c_str(), &found);
         if (found) result = text;
     });
     return result;
+}
+
+bool AppHarness::makeCacheDir(const QString& dir) {
+    bool made = false;
+    withHost(
+        [&](mh::Interface& host) { made = host.system->makeCacheDir(dir.toUtf8().constData()); });
+    return made;
 }
 
 Records AppHarness::records() const {

@@ -46,6 +46,8 @@ public:
     // Settings, through the module host's own store in the run's config folder.
     void seedSettings(const std::map<std::string, std::string>& values);
     std::optional<std::string> setting(const std::string& key);
+    // A cache folder made as the program's caches make theirs, marker and all.
+    bool makeCacheDir(const QString& dir);
 
     Records records() const;
     // The value of the first record with this key.

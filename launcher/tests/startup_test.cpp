@@ -259,36 +259,52 @@ INSTANTIATE_TEST_SUITE_P(
                                 Keys{{"log.console.trace", kAbsent}}}),
     [](const testing::TestParamInfo<ConsoleCase>& info) { return info.param.name; });
 
-// --uninstall: which cache directory goes, and the settings are cleared.
+bool makeLink(const QString& target, const QString& link) {
+    return QDir().mkpath(QFileInfo(link).path()) && QDir().mkpath(target) &&
+           QFile::link(target, link);
+}
+
+// Files in `dir` (under the harness root) that a wrong deletion would take.
+bool fill(AppHarness& a, const QString& dir) {
+    return QDir().mkpath(a.path(dir + "/sub")) && touch(a.path(dir + "/sub/t.jpg")) &&
+           touch(a.path(dir + "/top.txt"));
+}
+
+// --uninstall: the folder that "thumbnail.cache.dir" names (a setting the user
+// can edit, so any folder) goes only when the cache made it; what is left is
+// logged with the reason, and the settings are cleared either way.
 struct UninstallCase {
     const char* name;
-    enum { Absent, Empty, Set } cache;
+    // Lays out the folders; gives the setting's value (none: the key is absent).
+    std::function<std::optional<QString>(AppHarness& app)> arrange;
+    QString named;                  // the folder the first log line names, under the root
+    std::vector<const char*> gone;  // under the harness root
+    std::vector<const char*> kept;
+    const char* leftBecause;  // null: nothing left
 };
 
 class UninstallTest : public StartupTest, public testing::WithParamInterface<UninstallCase> {};
 
-TEST_P(UninstallTest, DeletesTheCacheAndClearsTheSettings) {
+TEST_P(UninstallTest, DeletesOnlyWhatTheCacheMadeAndClearsTheSettings) {
     const UninstallCase& c = GetParam();
-    const QString defaultCache = app.tempDir() + "/.orxavedit";
-    const QString ownCache = app.path("thumbs 缩略图");
-    for (const QString& dir : {defaultCache, ownCache}) {
-        ASSERT_TRUE(QDir().mkpath(dir + "/sub"));
-        ASSERT_TRUE(touch(dir + "/sub/t.jpg"));
-    }
+    const std::optional<QString> value = c.arrange(app);
     std::map<std::string, std::string> seeded = {{"language", "en-US.ini"}};
-    if (c.cache == UninstallCase::Empty) seeded["thumbnail.cache.dir"] = "";
-    if (c.cache == UninstallCase::Set) seeded["thumbnail.cache.dir"] = ownCache.toStdString();
+    if (value) seeded["thumbnail.cache.dir"] = value->toStdString();
     app.seedSettings(seeded);
 
     runExpecting({"--uninstall"}, 0);
 
-    const QString deleted = c.cache == UninstallCase::Set ? ownCache : defaultCache;
-    const QString kept = c.cache == UninstallCase::Set ? defaultCache : ownCache;
-    EXPECT_FALSE(QFileInfo::exists(deleted));
-    EXPECT_TRUE(QFileInfo::exists(kept + "/sub/t.jpg"));
+    for (const char* path : c.gone) EXPECT_FALSE(QFileInfo::exists(app.path(path))) << path;
+    for (const char* path : c.kept) EXPECT_TRUE(QFileInfo::exists(app.path(path))) << path;
     const QString log = app.logText();
-    EXPECT_TRUE(log.contains("\"--- uninstall,清除缓存目录：" + deleted + "\""))
+    EXPECT_TRUE(log.contains("\"--- uninstall,清除缓存目录：" + app.path(c.named) + "\""))
         << log.toStdString();
+    if (c.leftBecause) {
+        EXPECT_TRUE(log.contains("removeCacheDir: left")) << log.toStdString();
+        EXPECT_TRUE(log.contains(c.leftBecause)) << log.toStdString();
+    } else {
+        EXPECT_FALSE(log.contains("removeCacheDir: left")) << log.toStdString();
+    }
     EXPECT_GT(log.indexOf("------ uninstall: 卸载，清除配置"),
               log.indexOf("--- uninstall,清除缓存目录"));
     EXPECT_EQ(app.setting("thumbnail.cache.dir"), std::nullopt);
@@ -296,13 +312,115 @@ TEST_P(UninstallTest, DeletesTheCacheAndClearsTheSettings) {
     EXPECT_FALSE(app.hasRecords());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cache, UninstallTest,
-                         testing::Values(UninstallCase{"Absent", UninstallCase::Absent},
-                                         UninstallCase{"Empty", UninstallCase::Empty},
-                                         UninstallCase{"Set", UninstallCase::Set}),
-                         [](const testing::TestParamInfo<UninstallCase>& info) {
-                             return info.param.name;
-                         });
+// Both the default cache and a cache of the user's own, made by the cache.
+std::optional<QString> twoCaches(AppHarness& a, std::optional<QString> value) {
+    for (const QString& dir : {QStringLiteral("tmp/.orxavedit"), QStringLiteral("thumbs 缩略图")}) {
+        if (!a.makeCacheDir(a.path(dir)) || !fill(a, dir)) return QStringLiteral("/nonexistent");
+    }
+    return value;
+}
+
+constexpr const char* kNoMarker = "it carries no cache marker \"CACHEDIR.TAG\"";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cache, UninstallTest,
+    testing::Values(
+        UninstallCase{"DefaultWhenAbsent",
+                      [](AppHarness& a) { return twoCaches(a, std::nullopt); },
+                      "tmp/.orxavedit",
+                      {"tmp/.orxavedit"},
+                      {"thumbs 缩略图/sub/t.jpg", "tmp"},
+                      nullptr},
+        UninstallCase{"DefaultWhenEmpty",
+                      [](AppHarness& a) { return twoCaches(a, QString()); },
+                      "tmp/.orxavedit",
+                      {"tmp/.orxavedit"},
+                      {"thumbs 缩略图/sub/t.jpg", "tmp"},
+                      nullptr},
+        UninstallCase{"SetToTheCachesOwnFolder",
+                      [](AppHarness& a) { return twoCaches(a, a.path("thumbs 缩略图")); },
+                      "thumbs 缩略图",
+                      {"thumbs 缩略图"},
+                      {"tmp/.orxavedit/sub/t.jpg"},
+                      nullptr},
+        // A folder of that name that the cache did not make (no marker).
+        UninstallCase{"DefaultFolderTheCacheDidNotMake",
+                      [](AppHarness& a) -> std::optional<QString> {
+                          fill(a, "tmp/.orxavedit");
+                          return std::nullopt;
+                      },
+                      "tmp/.orxavedit",
+                      {},
+                      {"tmp/.orxavedit/sub/t.jpg", "tmp/.orxavedit/top.txt"},
+                      kNoMarker},
+        UninstallCase{"Documents",
+                      [](AppHarness& a) -> std::optional<QString> {
+                          a.setEnv("HOME", a.path("home"));
+                          fill(a, "home/Documents");
+                          return a.path("home/Documents");
+                      },
+                      "home/Documents",
+                      {},
+                      {"home/Documents/sub/t.jpg", "home/Documents/top.txt"},
+                      kNoMarker},
+        // The program's temporary folder, shared with every other program.
+        UninstallCase{"TemporaryFolder",
+                      [](AppHarness& a) -> std::optional<QString> {
+                          fill(a, "tmp/.X11-unix");
+                          a.makeCacheDir(a.path("tmp/.orxavedit"));
+                          return a.path("tmp");
+                      },
+                      "tmp",
+                      {},
+                      {"tmp/.X11-unix/sub/t.jpg", "tmp/.X11-unix/top.txt", "tmp/.orxavedit"},
+                      kNoMarker},
+        UninstallCase{"MarkedCacheThroughALinkedParent",
+                      [](AppHarness& a) -> std::optional<QString> {
+                          makeLink(a.path("real"), a.path("via"));
+                          touch(a.path("real/keep.txt"));
+                          a.makeCacheDir(a.path("real/cache"));
+                          fill(a, "real/cache");
+                          return a.path("via/cache");
+                      },
+                      "via/cache",
+                      {"real/cache"},
+                      {"real/keep.txt", "via"},
+                      nullptr},
+        UninstallCase{"UnmarkedFolderThroughALinkedParent",
+                      [](AppHarness& a) -> std::optional<QString> {
+                          makeLink(a.path("real"), a.path("via"));
+                          fill(a, "real/cache");
+                          return a.path("via/cache");
+                      },
+                      "via/cache",
+                      {},
+                      {"real/cache/sub/t.jpg", "real/cache/top.txt"},
+                      kNoMarker},
+        // A link the user made is not the cache's, even to a cache folder.
+        UninstallCase{"LinkToACache",
+                      [](AppHarness& a) -> std::optional<QString> {
+                          a.makeCacheDir(a.path("real-cache"));
+                          fill(a, "real-cache");
+                          QFile::link(a.path("real-cache"), a.path("cache-link"));
+                          return a.path("cache-link");
+                      },
+                      "cache-link",
+                      {},
+                      {"cache-link", "real-cache/sub/t.jpg"},
+                      "it is a symbolic link, not a folder the cache made"},
+        // Another program's cache tag is not this cache's marker.
+        UninstallCase{"AnotherProgramsTaggedCache",
+                      [](AppHarness& a) -> std::optional<QString> {
+                          fill(a, "other-cache");
+                          touch(a.path("other-cache/CACHEDIR.TAG"),
+                                "Signature: 8a477f597d28d172789f06886806bc55\n");
+                          return a.path("other-cache");
+                      },
+                      "other-cache",
+                      {},
+                      {"other-cache/sub/t.jpg", "other-cache/CACHEDIR.TAG"},
+                      kNoMarker}),
+    [](const testing::TestParamInfo<UninstallCase>& info) { return info.param.name; });
 
 TEST_F(StartupTest, UninstallWithoutACacheDirectoryStillClearsTheSettings) {
     app.seedSettings({{"language", "en-US.ini"}});
@@ -337,14 +455,9 @@ TEST_P(RefusedCacheTest, LeavesEveryCanaryAndStillClearsTheSettings) {
     for (const char* canary : c.canaries)
         EXPECT_TRUE(QFileInfo::exists(app.path(canary))) << canary;
     const QString log = app.logText();
-    EXPECT_TRUE(log.contains("removeDir: refused")) << log.toStdString();
+    EXPECT_TRUE(log.contains("removeCacheDir: refused")) << log.toStdString();
     EXPECT_TRUE(log.contains("------ uninstall: 卸载，清除配置")) << log.toStdString();
     EXPECT_EQ(app.setting("language"), std::nullopt);
-}
-
-bool makeLink(const QString& target, const QString& link) {
-    return QDir().mkpath(QFileInfo(link).path()) && QDir().mkpath(target) &&
-           QFile::link(target, link);
 }
 
 INSTANTIATE_TEST_SUITE_P(

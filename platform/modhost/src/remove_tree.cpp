@@ -26,7 +26,8 @@ struct Walk {
     }
 };
 
-void clearDir(int dirFd, const std::string& where, int depth, Walk& walk);
+void clearDir(int dirFd, const std::string& where, int depth, Walk& walk,
+              const std::string& keep = {});
 
 // Removes one entry of the folder behind dirFd.
 void removeEntry(int dirFd, const std::string& name, const std::string& where, int depth,
@@ -60,7 +61,7 @@ void removeEntry(int dirFd, const std::string& name, const std::string& where, i
     }
 }
 
-void clearDir(int dirFd, const std::string& where, int depth, Walk& walk) {
+void clearDir(int dirFd, const std::string& where, int depth, Walk& walk, const std::string& keep) {
     const int listFd = dup(dirFd);
     DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
     if (!dir) {
@@ -72,7 +73,8 @@ void clearDir(int dirFd, const std::string& where, int depth, Walk& walk) {
     // removed while it runs.
     std::vector<std::string> names;
     while (dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
+            keep != entry->d_name)
             names.emplace_back(entry->d_name);
     }
     closedir(dir);
@@ -106,6 +108,19 @@ Removal removeTree(const std::string& path, std::string* error) {
     if (!walk.failed && rmdir(path.c_str()) != 0) walk.fail(path, errno);
     if (error) *error = walk.error;
     return walk.failed ? Removal::Failed : Removal::Removed;
+}
+
+bool clearFolder(int dirFd, const std::string& where, const std::string& keep, std::string* error) {
+    struct stat st {};
+    if (fstat(dirFd, &st) != 0) {
+        if (error) *error = where + ": " + std::strerror(errno);
+        return false;
+    }
+    Walk walk;
+    walk.device = st.st_dev;
+    clearDir(dirFd, where, 1, walk, keep);
+    if (error) *error = walk.error;
+    return !walk.failed;
 }
 
 namespace {

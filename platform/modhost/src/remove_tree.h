@@ -14,6 +14,11 @@ enum class Removal { Removed, Missing, NotADirectory, Failed };
 // result Failed. `error` receives the first failure.
 Removal removeTree(const std::string& path, std::string* error);
 
+// Deletes everything inside the folder behind `dirFd` but the entry named
+// `keep` (none when empty), with the same rules as removeTree; `where` names
+// the folder in `error`. False on the first failure.
+bool clearFolder(int dirFd, const std::string& where, const std::string& keep, std::string* error);
+
 // Whether deleting `candidate` would delete one of `guarded` (equal to it or
 // one of its ancestors). All paths absolute and resolved.
 bool coversAny(const std::string& candidate, const std::vector<std::string>& guarded);

@@ -1,5 +1,6 @@
 #include "system_service.h"
 
+#include "cache_folder.h"
 #include "paths.h"
 #include "remove_tree.h"
 
@@ -74,6 +75,56 @@ bool SystemTools::removeDir(const char* utf8Path) {
     }
     logger_.log(2, "mh", __FILE__, __LINE__, "removeDir: failed on \"%s\": %s", target.c_str(),
                 error.c_str());
+    return false;
+}
+
+bool SystemTools::makeCacheDir(const char* utf8Path) {
+    const std::string given = utf8Path ? utf8Path : "";
+    const std::string refused = refusal(given);
+    if (!refused.empty()) {
+        logger_.log(2, "mh", __FILE__, __LINE__, "makeCacheDir: refused \"%s\": %s", given.c_str(),
+                    refused.c_str());
+        return false;
+    }
+    const cache::Outcome made = cache::make(given);
+    if (made.kind == cache::Outcome::Done) {
+        logger_.log(4, "mh", __FILE__, __LINE__, "makeCacheDir: cache folder \"%s\"",
+                    made.target.c_str());
+        return true;
+    }
+    logger_.log(2, "mh", __FILE__, __LINE__, "makeCacheDir: %s \"%s\": %s",
+                made.kind == cache::Outcome::Left ? "left" : "failed on", made.target.c_str(),
+                made.why.c_str());
+    return false;
+}
+
+bool SystemTools::removeCacheDir(const char* utf8Path) {
+    const std::string given = utf8Path ? utf8Path : "";
+    const std::string refused = refusal(given);
+    if (!refused.empty()) {
+        logger_.log(2, "mh", __FILE__, __LINE__, "removeCacheDir: refused \"%s\": %s",
+                    given.c_str(), refused.c_str());
+        return false;
+    }
+    const cache::Outcome removed = cache::remove(given);
+    switch (removed.kind) {
+        case cache::Outcome::Done:
+            logger_.log(4, "mh", __FILE__, __LINE__, "removeCacheDir: removed \"%s\"",
+                        removed.target.c_str());
+            return true;
+        case cache::Outcome::Missing:
+            logger_.log(4, "mh", __FILE__, __LINE__, "removeCacheDir: \"%s\" does not exist",
+                        removed.target.c_str());
+            return false;
+        case cache::Outcome::Left:
+            logger_.log(2, "mh", __FILE__, __LINE__, "removeCacheDir: left \"%s\": %s",
+                        removed.target.c_str(), removed.why.c_str());
+            return false;
+        case cache::Outcome::Failed:
+            break;
+    }
+    logger_.log(2, "mh", __FILE__, __LINE__, "removeCacheDir: failed on \"%s\": %s",
+                removed.target.c_str(), removed.why.c_str());
     return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The system service: guarded tree deletion, the timer request, the program folder.
+// The system service: guarded tree deletion, cache folders, the timer
+// request, the program folder.
 
 #include <atomic>
 #include <string>
@@ -16,6 +17,8 @@ public:
     // The path usually comes from a user-editable setting, so it is treated
     // as outside input: see refusal().
     bool removeDir(const char* utf8Path) override;
+    bool makeCacheDir(const char* utf8Path) override;
+    bool removeCacheDir(const char* utf8Path) override;
     // Linux timers are already fine-grained: the request is recorded.
     bool setTimerResolution(bool fine) override;
     bool timerResolutionFine() const override { return fine_.load(); }

@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <functional>
 
 #include "intern_pool.h"
 #include "logger.h"
@@ -141,6 +142,141 @@ TEST_F(RemoveDirTest, UnicodePathIsDeleted) {
     test::writeText(dir + "/a", "x");
     EXPECT_TRUE(system_->removeDir(dir.c_str()));
     EXPECT_FALSE(exists(dir));
+}
+
+// Cache folders: made with their marker, deleted only while they carry it.
+using CacheDirTest = RemoveDirTest;
+
+TEST_F(CacheDirTest, MadeFolderGoesWithAllItHoldsButNotWhatItsLinksPointTo) {
+    const std::string outside = root_ + "/outside";
+    makeDir(outside);
+    test::writeText(outside + "/target.txt", "keep");
+    const std::string cache = root_ + "/parents/not/there/cache";
+    ASSERT_TRUE(system_->makeCacheDir(cache.c_str()));
+    EXPECT_TRUE(exists(cache + "/CACHEDIR.TAG"));
+    EXPECT_TRUE(system_->makeCacheDir(cache.c_str())) << "a marked folder is taken again";
+    makeDir(cache + "/thumbs");
+    test::writeText(cache + "/thumbs/a.jpg", "x");
+    ASSERT_EQ(symlink(outside.c_str(), (cache + "/thumbs/link").c_str()), 0);
+
+    EXPECT_TRUE(system_->removeCacheDir(cache.c_str()));
+    EXPECT_FALSE(exists(cache));
+    EXPECT_TRUE(exists(root_ + "/parents/not/there"));
+    EXPECT_EQ(test::readText(outside + "/target.txt"), "keep");
+}
+
+TEST_F(CacheDirTest, AnEmptyFolderIsTakenAFolderWithFilesIsNot) {
+    const std::string empty = root_ + "/empty";
+    makeDir(empty);
+    EXPECT_TRUE(system_->makeCacheDir(empty.c_str()));
+    EXPECT_TRUE(exists(empty + "/CACHEDIR.TAG"));
+
+    const std::string documents = home_ + "/Documents";
+    makeDir(documents);
+    test::writeText(documents + "/letter.txt", "mine");
+    EXPECT_FALSE(system_->makeCacheDir(documents.c_str()));
+    EXPECT_FALSE(exists(documents + "/CACHEDIR.TAG")) << "never marked: uninstall would take it";
+    EXPECT_FALSE(system_->removeCacheDir(documents.c_str()));
+    EXPECT_EQ(test::readText(documents + "/letter.txt"), "mine");
+    EXPECT_TRUE(test::contains(logText(), "makeCacheDir: left \"" + documents + "\""));
+    EXPECT_TRUE(test::contains(
+        logText(), "removeCacheDir: left \"" + documents + "\": it carries no cache marker"));
+}
+
+// Folders whose marker is not this cache's own: each keeps its file.
+struct FalseMarker {
+    const char* name;
+    // Puts something named CACHEDIR.TAG into the folder.
+    std::function<void(const std::string& dir, const std::string& root)> arrange;
+};
+
+class FalseMarkerTest : public RemoveDirTest, public ::testing::WithParamInterface<FalseMarker> {};
+
+TEST_P(FalseMarkerTest, FolderIsLeft) {
+    const std::string real = root_ + "/real";
+    ASSERT_TRUE(system_->makeCacheDir(real.c_str()));
+    const std::string dir = root_ + "/folder";
+    makeDir(dir);
+    test::writeText(dir + "/file", "keep");
+    GetParam().arrange(dir, root_);
+    EXPECT_FALSE(system_->removeCacheDir(dir.c_str()));
+    EXPECT_EQ(test::readText(dir + "/file"), "keep");
+    EXPECT_TRUE(test::contains(logText(), "it carries no cache marker"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, FalseMarkerTest,
+    ::testing::Values(FalseMarker{"None", [](const std::string&, const std::string&) {}},
+                      FalseMarker{"AnotherProgramsTag",
+                                  [](const std::string& dir, const std::string&) {
+                                      test::writeText(
+                                          dir + "/CACHEDIR.TAG",
+                                          "Signature: 8a477f597d28d172789f06886806bc55\n");
+                                  }},
+                      FalseMarker{"LinkToARealMarker",
+                                  [](const std::string& dir, const std::string& root) {
+                                      ASSERT_EQ(symlink((root + "/real/CACHEDIR.TAG").c_str(),
+                                                        (dir + "/CACHEDIR.TAG").c_str()),
+                                                0);
+                                  }},
+                      // A FIFO would block a plain read of the marker forever.
+                      FalseMarker{"Fifo",
+                                  [](const std::string& dir, const std::string&) {
+                                      ASSERT_EQ(mkfifo((dir + "/CACHEDIR.TAG").c_str(), 0600), 0);
+                                  }},
+                      FalseMarker{"Folder",
+                                  [](const std::string& dir, const std::string&) {
+                                      makeDir(dir + "/CACHEDIR.TAG");
+                                  }}),
+    [](const ::testing::TestParamInfo<FalseMarker>& info) { return info.param.name; });
+
+TEST_F(CacheDirTest, ThroughALinkedParentTheFolderIsJudgedTheSame) {
+    const std::string real = root_ + "/real";
+    makeDir(real);
+    ASSERT_EQ(symlink(real.c_str(), (root_ + "/via").c_str()), 0);
+    ASSERT_TRUE(system_->makeCacheDir((root_ + "/via/cache").c_str()));
+    test::writeText(real + "/cache/a.jpg", "x");
+    makeDir(real + "/mine");
+    test::writeText(real + "/mine/f", "keep");
+
+    EXPECT_FALSE(system_->removeCacheDir((root_ + "/via/mine").c_str()));
+    EXPECT_EQ(test::readText(real + "/mine/f"), "keep");
+    EXPECT_TRUE(system_->removeCacheDir((root_ + "/via/cache").c_str()));
+    EXPECT_FALSE(exists(real + "/cache"));
+    EXPECT_TRUE(exists(root_ + "/via"));
+}
+
+TEST_F(CacheDirTest, ALinkAtThePathIsLeftAndNotTakenAsACache) {
+    const std::string cache = root_ + "/cache";
+    ASSERT_TRUE(system_->makeCacheDir(cache.c_str()));
+    const std::string link = root_ + "/alias";
+    ASSERT_EQ(symlink(cache.c_str(), link.c_str()), 0);
+    EXPECT_FALSE(system_->makeCacheDir(link.c_str()));
+    EXPECT_FALSE(system_->removeCacheDir(link.c_str()));
+    EXPECT_TRUE(exists(link));
+    EXPECT_TRUE(exists(cache + "/CACHEDIR.TAG"));
+    EXPECT_TRUE(test::contains(logText(), "it is a symbolic link, not a folder the cache made"));
+}
+
+TEST_F(CacheDirTest, GuardsMissingPathsAndFiles) {
+    EXPECT_FALSE(system_->makeCacheDir(home_.c_str()));
+    EXPECT_FALSE(system_->removeCacheDir(home_.c_str()));
+    EXPECT_FALSE(system_->makeCacheDir("relative"));
+    EXPECT_FALSE(system_->removeCacheDir(nullptr));
+    EXPECT_FALSE(system_->removeCacheDir((root_ + "/none").c_str()));
+    EXPECT_FALSE(system_->removeCacheDir((root_ + "/none/deeper").c_str()));
+    test::writeText(root_ + "/file", "x");
+    EXPECT_FALSE(system_->removeCacheDir((root_ + "/file").c_str()));
+    EXPECT_TRUE(exists(root_ + "/file"));
+    EXPECT_TRUE(exists(home_ + "/keep.txt"));
+    EXPECT_TRUE(test::contains(logText(), "removeCacheDir: refused"));
+}
+
+// The shared temporary folder is never this cache's, whatever it holds.
+TEST_F(CacheDirTest, TheSystemTemporaryFolderIsLeft) {
+    EXPECT_FALSE(system_->removeCacheDir("/tmp"));
+    EXPECT_FALSE(system_->makeCacheDir("/tmp"));
+    EXPECT_TRUE(exists("/tmp"));
 }
 
 TEST_F(RemoveDirTest, TimerRequestIsRecorded) {

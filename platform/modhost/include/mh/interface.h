@@ -118,6 +118,15 @@ public:
     // anything inside the application directory, judged both on the path and
     // on where it leads once resolved; false when refused or failed.
     virtual bool removeDir(const char* utf8Path) = 0;
+    // The owner of cache folders (thumbnails, proxies): makes the folder with
+    // a marker file, or takes an existing one that is marked or empty; false
+    // (and a log line saying why) for any other. Same guards as removeDir.
+    virtual bool makeCacheDir(const char* utf8Path) = 0;
+    // Deletes a cache folder only while it carries the marker that
+    // makeCacheDir wrote; leaves an unmarked folder, a link or a file in place
+    // and logs what it left and why. Same guards as removeDir; false unless
+    // a folder was deleted.
+    virtual bool removeCacheDir(const char* utf8Path) = 0;
     // Asks for a fine system timer; true once granted.
     virtual bool setTimerResolution(bool fine) = 0;
     virtual bool timerResolutionFine() const = 0;
