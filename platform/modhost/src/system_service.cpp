@@ -44,14 +44,17 @@ std::string SystemTools::refusal(const std::string& path) {
     return {};
 }
 
+bool SystemTools::refuses(const char* operation, const std::string& path) {
+    const std::string refused = refusal(path);
+    if (refused.empty()) return false;
+    logger_.log(2, "mh", __FILE__, __LINE__, "%s: refused \"%s\": %s", operation, path.c_str(),
+                refused.c_str());
+    return true;
+}
+
 bool SystemTools::removeDir(const char* utf8Path) {
     const std::string given = utf8Path ? utf8Path : "";
-    const std::string refused = refusal(given);
-    if (!refused.empty()) {
-        logger_.log(2, "mh", __FILE__, __LINE__, "removeDir: refused \"%s\": %s", given.c_str(),
-                    refused.c_str());
-        return false;
-    }
+    if (refuses("removeDir", given)) return false;
     const std::string target = tree::resolveParent(given);
     if (target.empty()) {
         logger_.log(4, "mh", __FILE__, __LINE__, "removeDir: \"%s\" does not exist", given.c_str());
@@ -80,12 +83,7 @@ bool SystemTools::removeDir(const char* utf8Path) {
 
 bool SystemTools::makeCacheDir(const char* utf8Path) {
     const std::string given = utf8Path ? utf8Path : "";
-    const std::string refused = refusal(given);
-    if (!refused.empty()) {
-        logger_.log(2, "mh", __FILE__, __LINE__, "makeCacheDir: refused \"%s\": %s", given.c_str(),
-                    refused.c_str());
-        return false;
-    }
+    if (refuses("makeCacheDir", given)) return false;
     const cache::Outcome made = cache::make(given);
     if (made.kind == cache::Outcome::Done) {
         logger_.log(4, "mh", __FILE__, __LINE__, "makeCacheDir: cache folder \"%s\"",
@@ -100,12 +98,7 @@ bool SystemTools::makeCacheDir(const char* utf8Path) {
 
 bool SystemTools::removeCacheDir(const char* utf8Path) {
     const std::string given = utf8Path ? utf8Path : "";
-    const std::string refused = refusal(given);
-    if (!refused.empty()) {
-        logger_.log(2, "mh", __FILE__, __LINE__, "removeCacheDir: refused \"%s\": %s",
-                    given.c_str(), refused.c_str());
-        return false;
-    }
+    if (refuses("removeCacheDir", given)) return false;
     const cache::Outcome removed = cache::remove(given);
     switch (removed.kind) {
         case cache::Outcome::Done:

@@ -38,6 +38,9 @@ public:
     static std::string refusal(const std::string& path);
 
 private:
+    // Logs "<operation>: refused ..." and answers true when refusal() does.
+    bool refuses(const char* operation, const std::string& path);
+
     Logger& logger_;
     std::atomic<bool> fine_{false};
 };
