@@ -44,6 +44,24 @@ bool a_thread_is_blocked_writing_to(const std::string& path) {
     return false;
 }
 
+// True when a thread of this process sits in open(2): the file plugin
+// opening a FIFO that nobody reads blocks there.
+bool a_thread_is_blocked_opening() {
+    std::unique_ptr<DIR, int (*)(DIR*)> tasks(opendir("/proc/self/task"), closedir);
+    if (!tasks) return false;
+    while (dirent* task = readdir(tasks.get())) {
+        if (task->d_name[0] == '.') continue;
+        std::ifstream syscall_file(std::string("/proc/self/task/") + task->d_name + "/syscall");
+        long number = -1;
+        if (!(syscall_file >> number)) continue;
+#ifdef SYS_open
+        if (number == SYS_open) return true;
+#endif
+        if (number == SYS_openat) return true;
+    }
+    return false;
+}
+
 // For a device that breaks: writes until the player refuses, stops, checks
 // that writes stay refused, and returns the standard error captured since
 // the caller began capturing it.
@@ -342,6 +360,49 @@ TEST_F(FifoDeviceTest, ReaderLeavingBreaksThePlaybackNotTheProcess) {
     const std::string err = write_until_refused_and_stop(player);
     EXPECT_NE(err.find("[waveout] cannot write " + fifo_ + ": Broken pipe\n"), std::string::npos)
         << err;
+}
+
+// The device's output is a FIFO that nobody reads: the file plugin blocks in
+// open(2) while the device opens, for as long as no reader comes. play()
+// gives the device up and fails, and so does a second play() rather than
+// hang on the same device; the open left behind ends once a reader comes.
+TEST(FifoWithoutReaderTest, PlayFailsInsteadOfWaitingForTheOpen) {
+    vw::enable(false);
+    const std::string fifo = testing::TempDir() + "pcmsink-noreader-" + std::to_string(getpid());
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << strerror(errno);
+    const std::string device = "file:'" + fifo + "',raw";
+    setenv("ORX_WAVEOUT_DEVICE", device.c_str(), 1);
+    int reader = -1;
+    // A reader lets the blocked open go on (and the test end).
+    auto let_the_open_go_on = [&] {
+        if (reader < 0) reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    };
+
+    testing::internal::CaptureStderr();
+    {
+        orxa::AudioPlayer player;
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            auto playing = std::async(std::launch::async, [&] { return player.play(2, 44100, 2); });
+            const bool returned = playing.wait_for(kDeadline) == std::future_status::ready;
+            if (!returned) let_the_open_go_on();
+            EXPECT_TRUE(returned) << "attempt " << attempt;
+            EXPECT_FALSE(playing.get()) << "attempt " << attempt;
+        }
+        EXPECT_FALSE(player.write_pcm(pattern(1000, 1).data(), 1000, true));
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[waveout] the device " + device + " did not open within"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("CWaveOut::Open - Failed, err="), std::string::npos) << err;
+
+    let_the_open_go_on();
+    ASSERT_GE(reader, 0) << strerror(errno);
+    EXPECT_TRUE(wait_until([] { return !a_thread_is_blocked_opening(); }));
+    close(reader);
+    unsetenv("ORX_WAVEOUT_DEVICE");
+    std::remove(fifo.c_str());
 }
 
 }  // namespace

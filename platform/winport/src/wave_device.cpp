@@ -1,27 +1,11 @@
 #include "wave_device.h"
 
-#include <signal.h>
-
 #include <algorithm>
 
+#include "broken_pipe.h"
 #include "notes.h"
 
 namespace winport {
-
-namespace {
-
-// A write to a pipe whose reader has gone (a file PCM on a FIFO) must fail
-// with EPIPE and fail the device, not end the process. The signal is raised
-// on the writing thread, and every ALSA call that writes runs on the device
-// thread.
-void blockBrokenPipeSignal() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-}  // namespace
 
 constexpr std::chrono::milliseconds WaveDevice::kResetWait;
 constexpr std::chrono::milliseconds WaveDevice::kCloseWait;
@@ -233,6 +217,9 @@ void WaveDevice::releaseSink(bool playOut) {
 }
 
 void WaveDevice::run() {
+    // A write to a pipe whose reader has gone (a file PCM on a FIFO) must
+    // fail with EPIPE and fail the device, not end the process; every ALSA
+    // call that writes runs on this thread.
     blockBrokenPipeSignal();
     notify(WOM_OPEN, 0);
     std::unique_lock<std::mutex> lock(mutex_);

@@ -10,6 +10,7 @@
 
 #include "alsa_sink.h"
 #include "device_names.h"
+#include "open_deadline.h"
 #include "pcm_format.h"
 #include "virtual_device.h"
 #include "wave_device.h"
@@ -53,7 +54,13 @@ MMRESULT openSink(UINT deviceId, const WAVEFORMATEX& format, bool query,
     }
     std::string name = winport::alsaDeviceName(deviceId);
     if (name.empty()) return MMSYSERR_BADDEVICEID;
-    return winport::AlsaSink::open(name, format, sink);
+    const WAVEFORMATEX wanted = format;  // the open may outlive this call
+    return winport::openWithin(
+        name, winport::kOpenWait,
+        [name, wanted](std::unique_ptr<winport::PcmSink>& opened) {
+            return winport::AlsaSink::open(name, wanted, opened);
+        },
+        sink);
 }
 
 MMRESULT checkHeader(LPWAVEHDR pwh, UINT cbwh) {
