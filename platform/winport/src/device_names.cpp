@@ -3,15 +3,18 @@
 #include <alsa/asoundlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace winport {
 
 namespace {
 
+// "alsa" names the backend, not a PCM: the default devices then.
 const char* overrideName() {
     const char* name = std::getenv("ORX_WAVEOUT_DEVICE");
-    return name != nullptr && *name != '\0' ? name : nullptr;
+    if (name == nullptr || *name == '\0' || std::strcmp(name, "alsa") == 0) return nullptr;
+    return name;
 }
 
 std::vector<int> soundCards() {

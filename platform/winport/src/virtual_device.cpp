@@ -152,14 +152,16 @@ private:
 
 }  // namespace
 
-bool selected() {
-    if (selectedByEnvironment()) {
-        static std::once_flag environmentRead;
-        std::call_once(environmentRead, readEnvironment);
-    }
+bool enabledInProcess() {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    return s.enabled || selectedByEnvironment();
+    return s.enabled;
+}
+
+void useEnvironment() {
+    if (!selectedByEnvironment()) return;
+    static std::once_flag environmentRead;
+    std::call_once(environmentRead, readEnvironment);
 }
 
 MMRESULT takeOpen(UINT deviceId) {
@@ -185,7 +187,10 @@ void enable(bool on) {
     s.enabled = on;
 }
 
-bool enabled() { return selected(); }
+bool enabled() {
+    useEnvironment();
+    return enabledInProcess() || selectedByEnvironment();
+}
 
 void setSpeed(double factor) {
     State& s = state();

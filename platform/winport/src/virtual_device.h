@@ -11,8 +11,13 @@
 namespace winport {
 namespace virtual_wave {
 
-// True when waveOutOpen should open the virtual device.
-bool selected();
+// True while a test in this process has enabled the device (enable()),
+// whatever the environment says.
+bool enabledInProcess();
+
+// Applies the ORX_WAVEOUT_* settings, once, when the environment picks the
+// device (ORX_WAVEOUT_DEVICE=virtual).
+void useEnvironment();
 
 // MMSYSERR_NOERROR, or the failure that failNextOpen set for this device id
 // (which is then used up). Counts a successful open.

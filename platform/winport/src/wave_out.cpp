@@ -1,5 +1,5 @@
-// The waveOut entry points: argument checks, the table of open handles, and
-// the choice between ALSA and the virtual device.
+// The waveOut entry points: argument checks and the table of open handles;
+// the devices come from the backend table (sound_backends.h).
 #include <winport/mmsystem.h>
 
 #include <map>
@@ -8,11 +8,8 @@
 #include <new>
 #include <system_error>
 
-#include "alsa_sink.h"
-#include "device_names.h"
-#include "open_deadline.h"
 #include "pcm_format.h"
-#include "virtual_device.h"
+#include "sound_backends.h"
 #include "wave_device.h"
 
 using winport::WaveDevice;
@@ -39,30 +36,6 @@ std::shared_ptr<WaveDevice> lookup(HWAVEOUT hwo) {
     return found == table.devices.end() ? nullptr : found->second;
 }
 
-// A format query opens an ALSA device to ask it; the virtual device takes
-// every playable format, and a query neither counts as its open nor uses up
-// an injected open failure.
-MMRESULT openSink(UINT deviceId, const WAVEFORMATEX& format, bool query,
-                  std::unique_ptr<winport::PcmSink>& sink) {
-    namespace vw = winport::virtual_wave;
-    if (vw::selected()) {
-        if (deviceId != 0 && deviceId != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
-        if (query) return MMSYSERR_NOERROR;
-        MMRESULT result = vw::takeOpen(deviceId);
-        if (result == MMSYSERR_NOERROR) sink = vw::makeSink(format);
-        return result;
-    }
-    std::string name = winport::alsaDeviceName(deviceId);
-    if (name.empty()) return MMSYSERR_BADDEVICEID;
-    const WAVEFORMATEX wanted = format;  // the open may outlive this call
-    return winport::openWithin(
-        name, winport::kOpenWait,
-        [name, wanted](std::unique_ptr<winport::PcmSink>& opened) {
-            return winport::AlsaSink::open(name, wanted, opened);
-        },
-        sink);
-}
-
 MMRESULT checkHeader(LPWAVEHDR pwh, UINT cbwh) {
     if (pwh == nullptr || cbwh < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
     if (pwh->lpData == nullptr && pwh->dwBufferLength > 0) return MMSYSERR_INVALPARAM;
@@ -85,10 +58,7 @@ MMRESULT withDevice(HWAVEOUT hwo, Call call) {
 
 }  // namespace
 
-UINT waveOutGetNumDevs(void) {
-    if (winport::virtual_wave::selected()) return 1;
-    return winport::alsaDeviceCount();
-}
+UINT waveOutGetNumDevs(void) { return winport::currentBackend().deviceCount(); }
 
 MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, LPCWAVEFORMATEX pwfx, DWORD_PTR dwCallback,
                      DWORD_PTR dwInstance, DWORD fdwOpen) {
@@ -107,7 +77,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, LPCWAVEFORMATEX pwfx, DWOR
     if (!winport::isPlayableFormat(*pwfx)) return WAVERR_BADFORMAT;
     try {
         std::unique_ptr<winport::PcmSink> sink;
-        MMRESULT result = openSink(uDeviceID, *pwfx, query, sink);
+        MMRESULT result = winport::currentBackend().open(uDeviceID, *pwfx, query, sink);
         if (result != MMSYSERR_NOERROR || query) return result;
 
         winport::DeviceCallback callback;

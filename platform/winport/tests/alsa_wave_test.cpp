@@ -2,6 +2,7 @@
 // the "file" plugin, chosen through ORX_WAVEOUT_DEVICE.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <winport/virtual_wave.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -132,6 +133,36 @@ TEST_F(AlsaWaveTest, DeviceZeroOpensOrFailsCleanly) {
         EXPECT_EQ(waveOutGetErrorTextA(result, text, sizeof text), MMSYSERR_NOERROR);
         EXPECT_EQ(waveOutGetNumDevs() == 0, result == MMSYSERR_BADDEVICEID);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ORX_WAVEOUT_DEVICE names a backend ("virtual", "alsa") or, for the ALSA
+// backend, a PCM; "alsa" is the default devices, not a PCM of that name.
+TEST_F(AlsaWaveTest, TheDeviceNamePicksTheBackend) {
+    namespace vw = winport::virtual_wave;
+    vw::enable(false);
+    const WAVEFORMATEX format = pcmFormat(44100, 16, 2);
+
+    setenv("ORX_WAVEOUT_DEVICE", "virtual", 1);
+    const unsigned opensBefore = vw::openCount();
+    HWAVEOUT hwo = nullptr;
+    ASSERT_EQ(waveOutOpen(&hwo, 0, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    EXPECT_EQ(vw::openCount(), opensBefore + 1);
+    EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutGetNumDevs(), 1u);
+
+    unsetenv("ORX_WAVEOUT_DEVICE");
+    const UINT cards = waveOutGetNumDevs();
+    setenv("ORX_WAVEOUT_DEVICE", "alsa", 1);
+    EXPECT_EQ(waveOutGetNumDevs(), cards);
+
+    setenv("ORX_WAVEOUT_DEVICE", "null", 1);
+    EXPECT_EQ(waveOutOpen(nullptr, 0, &format, 0, 0, WAVE_FORMAT_QUERY), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutGetNumDevs(), 1u);
+    EXPECT_EQ(vw::openCount(), opensBefore + 1);
 }
 
 }  // namespace
