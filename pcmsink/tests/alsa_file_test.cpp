@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <memory>
@@ -25,41 +26,43 @@ namespace {
 
 using namespace pcmtest;
 
-// True when a thread of this process sits in write(2) on a descriptor of
-// that file: for a FIFO nobody reads, it is blocked there.
-bool a_thread_is_blocked_writing_to(const std::string& path) {
+// True when a thread of this process is inside a system call for which
+// `matches` answers true; it is given the call's number and its first
+// argument (hexadecimal) as /proc shows them.
+bool a_thread_is_in(const std::function<bool(long number, const std::string& first)>& matches) {
     std::unique_ptr<DIR, int (*)(DIR*)> tasks(opendir("/proc/self/task"), closedir);
     if (!tasks) return false;
     while (dirent* task = readdir(tasks.get())) {
         if (task->d_name[0] == '.') continue;
         std::ifstream syscall_file(std::string("/proc/self/task/") + task->d_name + "/syscall");
         long number = -1;
-        std::string fd_text;
-        if (!(syscall_file >> number >> fd_text) || number != SYS_write) continue;
+        std::string first;
+        if ((syscall_file >> number >> first) && matches(number, first)) return true;
+    }
+    return false;
+}
+
+// True when a thread of this process sits in write(2) on a descriptor of
+// that file: for a FIFO nobody reads, it is blocked there.
+bool a_thread_is_blocked_writing_to(const std::string& path) {
+    return a_thread_is_in([&](long number, const std::string& fd_text) {
+        if (number != SYS_write) return false;
         const std::string fd = std::to_string(std::stol(fd_text, nullptr, 16));
         char target[4096];
         const ssize_t n = readlink(("/proc/self/fd/" + fd).c_str(), target, sizeof target);
-        if (n > 0 && std::string(target, n) == path) return true;
-    }
-    return false;
+        return n > 0 && std::string(target, n) == path;
+    });
 }
 
 // True when a thread of this process sits in open(2): the file plugin
 // opening a FIFO that nobody reads blocks there.
 bool a_thread_is_blocked_opening() {
-    std::unique_ptr<DIR, int (*)(DIR*)> tasks(opendir("/proc/self/task"), closedir);
-    if (!tasks) return false;
-    while (dirent* task = readdir(tasks.get())) {
-        if (task->d_name[0] == '.') continue;
-        std::ifstream syscall_file(std::string("/proc/self/task/") + task->d_name + "/syscall");
-        long number = -1;
-        if (!(syscall_file >> number)) continue;
+    return a_thread_is_in([](long number, const std::string&) {
 #ifdef SYS_open
         if (number == SYS_open) return true;
 #endif
-        if (number == SYS_openat) return true;
-    }
-    return false;
+        return number == SYS_openat;
+    });
 }
 
 // For a device that breaks: writes until the player refuses, stops, checks

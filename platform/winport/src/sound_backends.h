@@ -11,13 +11,15 @@
 
 namespace winport {
 
+// Opens device `deviceId` (or WAVE_MAPPER) for a playable format into
+// `sink`; with `query`, only answers whether it could.
+using SinkFactory = MMRESULT (*)(UINT deviceId, const WAVEFORMATEX& format, bool query,
+                                 std::unique_ptr<PcmSink>& sink);
+
 struct SoundBackend {
     const char* name;  // the ORX_WAVEOUT_DEVICE value that picks it
     UINT (*deviceCount)();
-    // Opens device `deviceId` (or WAVE_MAPPER) for a playable format into
-    // `sink`; with `query`, only answers whether it could.
-    MMRESULT (*open)
-    (UINT deviceId, const WAVEFORMATEX& format, bool query, std::unique_ptr<PcmSink>& sink);
+    SinkFactory open;
 };
 
 // The backend for the next call: the virtual device while a test in this
