@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QSet>
 #include <QStringList>
@@ -51,6 +53,40 @@ TEST(KeyTableTest, EveryPreviewKeyRunsItsCommand) {
             EXPECT_EQ(found, b.command) << text.toStdString();
         }
     }
+}
+
+// The keys the user gave in the settings, chords included: the pause key held
+// makes the shuttle keys step, and a letter freed from pausing does its new job.
+TEST(KeyTableTest, ThePreviewAnswersTheKeysOfTheSettings) {
+    QWidget owner;
+    owner.show();
+    QList<KeyCommand> ran;
+    trackdesk::KeyDispatcher keys(&owner, [&](KeyCommand c) { ran << c; });
+    keys.setKeys(orxkeys::KeyMap([](const std::string& key, std::string* text) {
+        if (key == "keys.shuttle_pause")
+            *text = "P";
+        else if (key == "keys.mute")
+            *text = "K";
+        else if (key == "keys.shuttle_backward")
+            *text = "Shift+J";
+        else
+            return false;
+        return true;
+    }));
+    auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(type, key, modifiers);
+        QApplication::sendEvent(&owner, &event);
+    };
+    send(QEvent::KeyPress, Qt::Key_K);
+    send(QEvent::KeyRelease, Qt::Key_K);
+    send(QEvent::KeyPress, Qt::Key_P);
+    send(QEvent::KeyPress, Qt::Key_J, Qt::ShiftModifier);
+    send(QEvent::KeyPress, Qt::Key_L);
+    send(QEvent::KeyRelease, Qt::Key_P);
+    send(QEvent::KeyPress, Qt::Key_L);
+    EXPECT_EQ(ran, (QList<KeyCommand>{KeyCommand::Mute, KeyCommand::ShuttlePause,
+                                      KeyCommand::ChordStepBackward, KeyCommand::ChordStepForward,
+                                      KeyCommand::ShuttleForward}));
 }
 
 TEST(KeyTableTest, NoKeyMeansTwoThings) {

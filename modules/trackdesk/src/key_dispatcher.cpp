@@ -45,8 +45,11 @@ bool KeyDispatcher::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !handles(watched)) return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (key->key() == Qt::Key_K && plain) {
+    KeyCommand command;
+    const bool known = commandFor(key->key(), key->modifiers(), &command);
+    // The pause key held turns the shuttle keys into frame steps (the chords),
+    // whichever keys the three have.
+    if (known && command == KeyCommand::ShuttlePause) {
         if (!key->isAutoRepeat()) {
             shuttleKeyHeld_ = type == QEvent::KeyPress;
             if (shuttleKeyHeld_) run_(KeyCommand::ShuttlePause);
@@ -54,13 +57,13 @@ bool KeyDispatcher::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (type == QEvent::KeyRelease) return false;
-    if (shuttleKeyHeld_ && plain && (key->key() == Qt::Key_J || key->key() == Qt::Key_L)) {
-        run_(key->key() == Qt::Key_J ? KeyCommand::ChordStepBackward
-                                     : KeyCommand::ChordStepForward);
+    if (!known) return false;
+    if (shuttleKeyHeld_ &&
+        (command == KeyCommand::ShuttleBackward || command == KeyCommand::ShuttleForward)) {
+        run_(command == KeyCommand::ShuttleBackward ? KeyCommand::ChordStepBackward
+                                                    : KeyCommand::ChordStepForward);
         return true;
     }
-    KeyCommand command;
-    if (!commandFor(key->key(), key->modifiers(), &command)) return false;
     // Held shuttle keys would only pile up speed changes.
     if (key->isAutoRepeat() &&
         (command == KeyCommand::ShuttleForward || command == KeyCommand::ShuttleBackward ||

@@ -1,8 +1,9 @@
 #pragma once
 // Turns key presses inside the editor's window into the preview's commands of
 // the key table. Installed on the application, so the keys work wherever the
-// focus is in that window, except in widgets that take text. A K held down
-// turns J and L into single frame steps (the K+J / K+L chords).
+// focus is in that window, except in widgets that take text. The pause key
+// (K) held down turns the shuttle keys (J, L) into single frame steps (the
+// K+J / K+L chords), whichever keys the settings gave the three.
 
 #include <QKeySequence>
 #include <QObject>
