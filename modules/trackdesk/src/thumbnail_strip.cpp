@@ -29,8 +29,13 @@ void ThumbnailStrip::reset(int count, QSize pictureSize, int durationMs) {
     ready_ = 0;
     tenths_ = durationMs < kMinuteMs;
     pictureSize_ = pictureSize.isEmpty() ? QSize(16, 9) : pictureSize;
+    // The times in a smaller type, which fits under the narrow pictures of a
+    // small window.
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
     for (int i = 0; i < count; ++i) {
         auto* button = new QToolButton(this);
+        button->setFont(small);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -56,8 +61,9 @@ void ThumbnailStrip::fitHeight() {
         const int widest = std::max(1, (width() - 2 * kMargin) / n - kMinGap - kPadding);
         picture = pictureSize_.scaled(QSize(widest, kPictureHeight), Qt::KeepAspectRatio).height();
     }
-    const int height =
-        n > 0 ? std::max(1, picture) + kPadding + fontMetrics().height() + 2 * kMargin : 0;
+    const int height = n > 0 ? std::max(1, picture) + kPadding +
+                                   buttons_.front()->fontMetrics().height() + 2 * kMargin
+                             : 0;
     if (height != this->height() || minimumHeight() != height) setFixedHeight(height);
 }
 
@@ -67,14 +73,15 @@ void ThumbnailStrip::placeButtons() {
     // Each button gets an equal share of the width; its picture is as tall as
     // the strip allows under the time and, when the share is narrower, as
     // wide as the share.
-    const int line = fontMetrics().height();
+    const QFontMetrics metrics = buttons_.front()->fontMetrics();
+    const int line = metrics.height();
     const int share = std::max(1, (width() - 2 * kMargin) / n);
     const int tallest = std::max(1, height() - 2 * kMargin - kPadding - line);
     const int widest = std::max(1, share - kMinGap - kPadding);
     QSize picture = pictureSize_.scaled(QSize(widest, tallest), Qt::KeepAspectRatio);
     picture = picture.expandedTo(QSize(1, 1));
     // Wide enough for its time where the share allows.
-    const int text = fontMetrics().horizontalAdvance(QStringLiteral("0:00:00")) + kPadding;
+    const int text = metrics.horizontalAdvance(QStringLiteral("0:00:00")) + kPadding;
     const QSize button(std::max(picture.width() + kPadding, std::min(share - kMinGap, text)),
                        picture.height() + kPadding + line);
     const int top = (height() - button.height()) / 2;
