@@ -68,8 +68,9 @@ struct MovieWriter::Impl {
             PresetDef const& p = *preset;
             video = std::make_unique<StreamEncoder>(
                 encoders.video, [&](AVCodecContext* c) { setUpVideo(c, v, p); }, p.videoOptions,
-                muxer.get());
+                muxer->wantsGlobalHeader());
             if (!video->ok()) return video->status();
+            if (!(s = connect(*video)).ok()) return s;
             pictures = std::make_unique<PictureConverter>(video->codec());
         }
         if (spec.audio) {
@@ -77,13 +78,29 @@ struct MovieWriter::Impl {
             PresetDef const& p = *preset;
             audio = std::make_unique<StreamEncoder>(
                 encoders.audio, [&](AVCodecContext* c) { setUpAudio(c, a, p); }, OptionList{},
-                muxer.get());
+                muxer->wantsGlobalHeader());
             if (!audio->ok()) return audio->status();
+            if (!(s = connect(*audio)).ok()) return s;
             s = sound.init(a.sampleFormat, a.sampleRate, a.channels, audio->codec());
             if (!s.ok()) return s;
         }
         partCreated = true;  // from here on the file may exist, even when the header fails
         return muxer->start();
+    }
+
+    // The encoder's packets to a stream of their own in the file.
+    Status connect(StreamEncoder& encoder) {
+        AVStream* stream = muxer->addStream(encoder.codec());
+        if (!stream)
+            return Status::failure(StatusCode::EncodeFailed, "could not add a stream to the file");
+        AVCodecContext const* codec = encoder.codec();
+        Muxer* out = muxer.get();
+        encoder.setSink([codec, stream, out](AVPacket* packet) {
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            return out->write(packet);
+        });
+        return {};
     }
 
     // Every whole frame of sound that waits, to the encoder.

@@ -60,6 +60,14 @@ AVStream* Muxer::addStream(AVCodecContext const* codec) {
     return st;
 }
 
+AVStream* Muxer::addStream(AVCodecParameters const* parameters, AVRational timeBase) {
+    AVStream* st = avformat_new_stream(ctx_.get(), nullptr);
+    if (!st || avcodec_parameters_copy(st->codecpar, parameters) < 0) return nullptr;
+    st->codecpar->codec_tag = 0;  // the target container's own tag
+    st->time_base = timeBase;
+    return st;
+}
+
 Status Muxer::start() {
     int rc = avio_open2(&ctx_->pb, ctx_->url, AVIO_FLAG_WRITE, &ctx_->interrupt_callback, nullptr);
     if (rc < 0) return failure(rc);

@@ -24,6 +24,8 @@ public:
     // Whether encoders must put their headers into the codec parameters.
     bool wantsGlobalHeader() const;
     AVStream* addStream(AVCodecContext const* codec);
+    // A stream of packets copied from another file, with these parameters.
+    AVStream* addStream(AVCodecParameters const* parameters, AVRational timeBase);
 
     // Opens the part file and writes the container's header.
     Status start();

@@ -30,6 +30,8 @@ char const* statusName(StatusCode code) {
             return "encode failed";
         case StatusCode::Cancelled:
             return "cancelled";
+        case StatusCode::CannotCutLosslessly:
+            return "cannot cut losslessly";
     }
     return "unknown";
 }

@@ -4,8 +4,7 @@ namespace orxa::encode {
 
 StreamEncoder::StreamEncoder(AVCodec const* codec,
                              std::function<void(AVCodecContext*)> const& setup,
-                             OptionList const& options, Muxer* muxer)
-    : muxer_(muxer) {
+                             OptionList const& options, bool globalHeader) {
     codec_.reset(avcodec_alloc_context3(codec));
     if (!codec_ || !packet_) {
         status_ = encodeFailure(AVERROR(ENOMEM), "set up");
@@ -14,7 +13,7 @@ StreamEncoder::StreamEncoder(AVCodec const* codec,
     setup(codec_.get());
     // Zero lets the encoder take every core (x264's own count, libvpx's the machine's).
     codec_->thread_count = 0;
-    if (muxer_->wantsGlobalHeader()) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (globalHeader) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* dict = nullptr;
     for (auto const& [key, value] : options) av_dict_set(&dict, key, value, 0);
     int const rc = avcodec_open2(codec_.get(), codec, &dict);
@@ -24,12 +23,7 @@ StreamEncoder::StreamEncoder(AVCodec const* codec,
         status_ = encodeFailure(rc, "open");
         return;
     }
-    if (unknownOption) {
-        status_ = encodeFailure(AVERROR_OPTION_NOT_FOUND, "configure");
-        return;
-    }
-    stream_ = muxer_->addStream(codec_.get());
-    if (!stream_) status_ = encodeFailure(AVERROR(ENOMEM), "add a stream for");
+    if (unknownOption) status_ = encodeFailure(AVERROR_OPTION_NOT_FOUND, "configure");
 }
 
 Status StreamEncoder::encodeFailure(int averror, char const* what) const {
@@ -50,11 +44,9 @@ Status StreamEncoder::send(AVFrame const* frame) {
         // A picture lasts one frame: the last one too, so the movie's length is exact.
         if (packet_->duration == 0 && codec_->codec_type == AVMEDIA_TYPE_VIDEO)
             packet_->duration = 1;
-        av_packet_rescale_ts(packet_.get(), codec_->time_base, stream_->time_base);
-        packet_->stream_index = stream_->index;
-        Status written = muxer_->write(packet_.get());
+        Status taken = sink_(packet_.get());
         av_packet_unref(packet_.get());
-        if (!written.ok()) return written;
+        if (!taken.ok()) return taken;
     }
 }
 

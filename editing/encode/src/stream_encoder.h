@@ -1,22 +1,27 @@
 #pragma once
-// One encoder feeding one stream of the muxer, through the one send/receive
-// loop of the library: a frame in, every packet it completes out to the file.
+// One encoder and the one send/receive loop of the library: a frame in, every
+// packet it completes out to a sink (the muxer's stream, or a cut's joiner).
 
 #include <functional>
 
 #include "av_ptr.h"
 #include "encode/status.h"
-#include "muxer.h"
 #include "presets.h"
 
 namespace orxa::encode {
 
 class StreamEncoder {
 public:
-    // Opens `codec` with the settings `setup` makes and the private `options`, and adds
-    // its stream to `muxer`. `ok()` tells whether it worked, `status()` why not.
+    // Gets each packet, in the codec's time base, to keep or unreference.
+    using PacketSink = std::function<Status(AVPacket*)>;
+
+    // Opens `codec` with the settings `setup` makes and the private `options`, its
+    // headers out of band when `globalHeader`. `ok()` tells whether it worked, `status()`
+    // why not.
     StreamEncoder(AVCodec const* codec, std::function<void(AVCodecContext*)> const& setup,
-                  OptionList const& options, Muxer* muxer);
+                  OptionList const& options, bool globalHeader);
+
+    void setSink(PacketSink sink) { sink_ = std::move(sink); }
 
     bool ok() const { return status_.ok(); }
     Status const& status() const { return status_; }
@@ -30,8 +35,7 @@ private:
 
     ff::CodecPtr codec_;
     ff::PacketPtr packet_ = ff::makePacket();
-    AVStream* stream_ = nullptr;
-    Muxer* muxer_;
+    PacketSink sink_;
     Status status_;
 };
 

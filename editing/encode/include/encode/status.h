@@ -21,6 +21,7 @@ enum class StatusCode {
     WriteFailed,           // any other error writing the file
     EncodeFailed,          // an encoder or muxer refused the data
     Cancelled,             // cancel() was called
+    CannotCutLosslessly,   // the source cannot be cut by packet (codec, framing, frame times)
 };
 
 struct Status {
