@@ -140,6 +140,9 @@ void UninitModhost() {
     Host* host = l.active;
     if (!host) return;
     host->modules->uninitAll();  // modules may still log while they stop
+    // The settings' writer works in batches: what it has not written yet goes now.
+    if (!host->settings->save())
+        host->logger->log(2, "mh", __FILE__, __LINE__, "settings: changes not saved at exit");
     host->logger->log(4, "mh", __FILE__, __LINE__, "module host stopped");
     slots::withdraw();
     l.active = nullptr;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -70,18 +71,21 @@ bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
-bool readAll(int fd, std::string& text) {
+// Reads from the start, at most `limit` bytes.
+bool readAll(int fd, std::string& text, size_t limit = SIZE_MAX) {
     text.clear();
-    char buf[8192];
+    char buf[65536];
     off_t offset = 0;
-    for (;;) {
-        const ssize_t n = ::pread(fd, buf, sizeof buf, offset);
+    while (text.size() < limit) {
+        const size_t want = std::min(sizeof buf, limit - text.size());
+        const ssize_t n = ::pread(fd, buf, want, offset);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
-        if (n == 0) return true;
+        if (n == 0) break;
         text.append(buf, static_cast<size_t>(n));
         offset += n;
     }
+    return true;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -103,7 +107,8 @@ bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 }  // namespace
 
-ReadResult readText(const std::string& path, std::string& text, std::string& error) {
+ReadResult readText(const std::string& path, std::string& text, std::string& error, size_t limit,
+                    size_t* size) {
     text.clear();
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
@@ -120,9 +125,15 @@ ReadResult readText(const std::string& path, std::string& text, std::string& err
         error = "not a regular file";
         return ReadResult::Unreadable;
     }
-    if (!readAll(fd.get(), text)) {
+    if (size) *size = static_cast<size_t>(st.st_size);
+    if (!readAll(fd.get(), text, limit)) {
         error = errnoText();
         return ReadResult::Unreadable;
+    }
+    if (static_cast<size_t>(st.st_size) > limit) {
+        // A line cut in two would read as another key or value.
+        const size_t lastLineEnd = text.rfind('\n');
+        text.resize(lastLineEnd == std::string::npos ? 0 : lastLineEnd + 1);
     }
     return ReadResult::Read;
 }

@@ -9,6 +9,7 @@
 // as stale and removes.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,7 +20,10 @@ enum class ReadResult { Read, Missing, Unreadable };
 
 // Reads the file at `path` into `text`. Only a regular file is read, and
 // without blocking (a FIFO or a folder there is Unreadable); `error` says why.
-ReadResult readText(const std::string& path, std::string& text, std::string& error);
+// A file larger than `limit` bytes is read up to the end of the last whole
+// line within the limit; `size` (when given) tells the file's whole size.
+ReadResult readText(const std::string& path, std::string& text, std::string& error,
+                    size_t limit = SIZE_MAX, size_t* size = nullptr);
 
 // Where writes go: `path`, or when it is a symbolic link (or a chain of them)
 // the file it finally names, which need not exist yet. A dotfile manager's link

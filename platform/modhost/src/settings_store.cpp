@@ -1,18 +1,49 @@
 #include "settings_store.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "intern_pool.h"
 #include "settings_file.h"
+#include "settings_merge.h"
 
 namespace mh {
+namespace {
+
+std::string megabytes(size_t bytes) {
+    return std::to_string((bytes + (size_t{1} << 19)) >> 20) + " MB";
+}
+
+}  // namespace
 
 SettingsStore::SettingsStore(std::string filePath, InternPool& pool,
                              std::chrono::milliseconds lockWait)
-    : path_(std::move(filePath)), lockWait_(lockWait), pool_(pool) {
+    : SettingsStore(std::move(filePath), pool, [lockWait] {
+          Limits limits;
+          limits.lockWait = lockWait;
+          return limits;
+      }()) {}
+
+SettingsStore::SettingsStore(std::string filePath, InternPool& pool, const Limits& limits)
+    : path_(std::move(filePath)), limits_(limits), pool_(pool) {
+    readAtStart();
+    worker_ = std::thread([this] { run(); });
+}
+
+SettingsStore::~SettingsStore() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+}
+
+void SettingsStore::readAtStart() {
     std::string text, error;
-    switch (settings_file::readText(path_, text, error)) {
+    size_t size = 0;
+    switch (settings_file::readText(path_, text, error, limits_.startReadBytes, &size)) {
         case settings_file::ReadResult::Missing:
             break;
         case settings_file::ReadResult::Unreadable:
@@ -28,6 +59,13 @@ SettingsStore::SettingsStore(std::string filePath, InternPool& pool,
                               path_ + " are not settings; they are ignored and moved to " + path_ +
                               ".rejected at the next save");
             values_ = std::move(parsed.values);
+            partialView_ = size > limits_.startReadBytes;
+            if (partialView_)
+                report(2, "settings: " + path_ + " holds " + megabytes(size) + ", more than the " +
+                              megabytes(limits_.startReadBytes) + " read at start: its first " +
+                              std::to_string(values_.size()) +
+                              " keys are used until the rest is read in the background; no key "
+                              "of the file is lost when it is written");
             break;
         }
     }
@@ -45,31 +83,81 @@ void SettingsStore::set(const char* key, const char* text) {
         report(2, "settings: a key must not be empty");
         return;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
     const std::string value = text ? text : "";
+    std::lock_guard<std::mutex> lock(mutex_);
+    // A key that the part read at start lacks may still be in the file: the
+    // first value given to it is then taken for the default it is.
+    const bool unseen = partialView_ && values_.find(key) == values_.end();
     values_[key] = value;
-    pending_[key] = value;
-    persistLocked();
+    if (unreadable_) return;
+    const bool wasIdle = pending_.empty();
+    pending_.set(key, value, unseen);
+    noteChange(wasIdle);
+}
+
+void SettingsStore::putFirst(const char* key, const char* entry, int limit) {
+    if (!key || !*key || !entry || !*entry) return;
+    const ListEdit edit{ListEdit::Kind::PutFirst, entry, limit};
+    std::lock_guard<std::mutex> lock(mutex_);
+    values_[key] = edit.applyTo(values_[key]);
+    if (unreadable_) return;
+    const bool wasIdle = pending_.empty();
+    pending_.edit(key, edit);
+    noteChange(wasIdle);
+}
+
+void SettingsStore::removeEntry(const char* key, const char* entry) {
+    if (!key || !*key || !entry) return;
+    const ListEdit edit{ListEdit::Kind::Remove, entry, 0};
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = values_.find(key);
+    if (it != values_.end()) it->second = edit.applyTo(it->second);
+    if (unreadable_) return;
+    const bool wasIdle = pending_.empty();
+    pending_.edit(key, edit);
+    noteChange(wasIdle);
+}
+
+void SettingsStore::noteChange(bool wasIdle) {
+    lastChange_ = Clock::now();
+    if (wasIdle) batchStart_ = lastChange_;
+    wake_.notify_all();
 }
 
 const char* SettingsStore::intern(const std::string& text) { return pool_.intern(text); }
 
 bool SettingsStore::save() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return persistLocked();
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (unreadable_) {
+        if (!refusalReported_)
+            report(2, "settings: not saved: " + path_ + " could not be read and is not replaced");
+        refusalReported_ = true;
+        return false;
+    }
+    const uint64_t ticket = ++saveRequests_;
+    wake_.notify_all();
+    written_.wait(lock, [&] { return savesServed_ >= ticket; });
+    return lastWriteOk_;
 }
 
 void SettingsStore::clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     values_.clear();
-    pending_.clear();
-    clearPending_ = true;
+    if (unreadable_) return;
+    // Written with the next write, at the latest by save(): no write of its own.
+    if (pending_.empty()) batchStart_ = lastChange_ = Clock::now();
+    pending_.clearAll();
 }
 
 bool SettingsStore::isDebug() {
     bool found = false;
     const std::string text = get("debug", &found);
     return found && std::strtoll(text.c_str(), nullptr, 10) != 0;
+}
+
+int SettingsStore::writes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return writes_;
 }
 
 void SettingsStore::setReporter(Reporter reporter) {
@@ -101,60 +189,81 @@ void SettingsStore::setBeforeReplace(std::function<void()> hook) {
     beforeReplace_ = std::move(hook);
 }
 
-bool SettingsStore::persistLocked() {
-    if (unreadable_) {
-        if (!refusalReported_)
-            report(2, "settings: not saved: " + path_ + " could not be read and is not replaced");
-        refusalReported_ = true;
-        return false;
-    }
-    // Writes go through a symbolic link to the file it names.
-    const std::string target = settings_file::writeTarget(path_);
-    settings_file::Lock fileLock(target, lockWait_);
-    if (!fileLock.held()) {
-        report(2, "settings: not saved, " + fileLock.error() +
-                      "; the changes are kept for the next save");
-        return false;
-    }
-    if (const int removed = settings_file::removeStaleTemporaries(target))
-        report(4,
-               "settings: removed " + std::to_string(removed) + " files left by writers that died");
-
-    // Read under the lock right before the replacement: whatever another
-    // writer saved meanwhile is kept, and only our own changes go on top.
-    std::string text;
-    if (!fileLock.read(text)) {
-        report(2, "settings: not saved, cannot read " + target + ": " + fileLock.error());
-        return false;
-    }
-    ini::Parsed onDisk = ini::parse(text);
-    ini::Map merged;
-    if (!clearPending_) merged = std::move(onDisk.values);
-    for (const auto& [key, value] : pending_) {
-        if (value)
-            merged[key] = *value;
-        else
-            merged.erase(key);
-    }
-    std::string error;
-    if (!clearPending_ && !onDisk.rejected.empty()) {
-        if (!settings_file::keepAside(target, onDisk.rejected, error)) {
-            report(2, "settings: not saved, lines that are not settings cannot be kept aside: " +
-                          error);
-            return false;
+void SettingsStore::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        const bool saveWanted = saveRequests_ > savesServed_;
+        if (pending_.empty()) {
+            if (saveWanted) {
+                savesServed_ = saveRequests_;
+                lastWriteOk_ = true;
+                written_.notify_all();
+            } else if (stopping_) {
+                return;
+            } else if (partialView_) {
+                readWhole(lock);
+            } else {
+                wake_.wait(lock);
+            }
+            continue;
         }
-        report(2, "settings: moved " + std::to_string(onDisk.rejected.size()) +
-                      " lines that are not settings to " + target + ".rejected");
+        if (stopping_) {
+            writePending(lock);  // one last try: nobody is left to retry later
+            return;
+        }
+        const Clock::time_point due = std::max(
+            std::min(lastChange_ + limits_.quiet, batchStart_ + limits_.batchAtMost), retryAt_);
+        if (!saveWanted && Clock::now() < due)
+            wake_.wait_until(lock, due);
+        else
+            writePending(lock);
     }
-    if (!settings_file::replace(target, ini::serialize(merged), beforeReplace_, error)) {
-        // The changes stay pending and go out with the next successful write.
-        report(2, "settings: not saved, " + error);
-        return false;
+}
+
+void SettingsStore::writePending(std::unique_lock<std::mutex>& lock) {
+    SettingsChanges batch = std::move(pending_);
+    pending_ = SettingsChanges();
+    // Every save asked for so far wants no more than this batch.
+    const uint64_t serves = saveRequests_;
+    const std::function<void()> hook = beforeReplace_;
+    const auto reporter = [this](int level, const std::string& m) { report(level, m); };
+    lock.unlock();
+    ini::Map written;
+    const bool ok =
+        settings_merge::writeChanges(path_, batch, limits_.lockWait, hook, reporter, written);
+    lock.lock();
+    if (ok) {
+        // Memory becomes the file as written, with the changes made meanwhile.
+        std::swap(values_, written);
+        pending_.applyTo(values_);
+        partialView_ = false;
+        ++writes_;
+        retryAt_ = Clock::time_point();
+    } else {
+        pending_.keepUnder(std::move(batch));
+        retryAt_ = Clock::now() + limits_.retryPause;
     }
-    values_ = std::move(merged);
-    pending_.clear();
-    clearPending_ = false;
-    return true;
+    savesServed_ = std::max(savesServed_, serves);
+    lastWriteOk_ = ok;
+    written_.notify_all();
+    lock.unlock();
+    written = ini::Map();  // the old keys, freed without holding up get()
+    lock.lock();
+}
+
+void SettingsStore::readWhole(std::unique_lock<std::mutex>& lock) {
+    const auto reporter = [this](int level, const std::string& m) { report(level, m); };
+    lock.unlock();
+    ini::Map whole;
+    const bool ok = settings_merge::readKeys(path_, reporter, whole);
+    lock.lock();
+    partialView_ = false;  // read once, whatever came of it
+    if (!ok) return;
+    std::swap(values_, whole);
+    pending_.applyTo(values_);
+    lock.unlock();
+    whole = ini::Map();
+    lock.lock();
 }
 
 }  // namespace mh

@@ -84,6 +84,7 @@ TEST_F(HostTest, EveryServiceIsThere) {
 
 TEST_F(HostTest, SettingsFolderAndFileArePrivate) {
     mh_iface->settings->set("k", "v");
+    ASSERT_TRUE(mh_iface->settings->save());
     struct stat st {};
     ASSERT_EQ(stat(HostEnvironment::configDir().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);

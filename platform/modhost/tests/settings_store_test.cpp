@@ -69,6 +69,7 @@ TEST_F(SettingsStoreTest, ClearTakesEffectOnDiskAtSave) {
     auto store = open();
     store->set("a", "1");
     store->set("b", "2");
+    ASSERT_TRUE(store->save());
     store->clear();
     bool found = true;
     store->get("a", &found);
@@ -116,18 +117,20 @@ class SettingsBadLine : public SettingsStoreTest, public ::testing::WithParamInt
 TEST_P(SettingsBadLine, IsKeptAsideAndNeverWrittenBackAsAKey) {
     const std::string bad = GetParam().line;
     test::writeText(file(), "[General]\ngood=1\n" + bad + "\nafter=2\n");
+    test::Reports reports;
     auto store = open();
-    std::vector<std::string> reports;
-    store->setReporter([&](int, const std::string& m) { reports.push_back(m); });
+    store->setReporter(reports.sink());
     EXPECT_EQ(store->get("good", nullptr), "1");
     EXPECT_EQ(store->get("after", nullptr), "2");
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(test::contains(reports[0], "not settings")) << reports[0];
+    ASSERT_EQ(reports.all().size(), 1u);
+    EXPECT_TRUE(test::contains(reports.all()[0], "not settings")) << reports.all()[0];
 
     store->set("new", "3");
+    ASSERT_TRUE(store->save());
     EXPECT_EQ(test::readText(file()), "[General]\nafter=2\ngood=1\nnew=3\n");
     EXPECT_EQ(test::readText(file() + ".rejected"), bad + "\n");
     store->set("newer", "4");
+    ASSERT_TRUE(store->save());
     EXPECT_EQ(test::readText(file() + ".rejected"), bad + "\n") << "kept aside once";
 }
 
@@ -148,6 +151,7 @@ TEST_F(SettingsStoreTest, ByteOrderMarkAndWindowsLineEndsAreRead) {
     auto store = open();
     EXPECT_EQ(store->get("language", nullptr), "en-US.ini");
     store->set("k", "v");
+    ASSERT_TRUE(store->save());
     EXPECT_EQ(test::readText(file()), "[General]\nk=v\nlanguage=en-US.ini\n");
 }
 
@@ -165,6 +169,8 @@ TEST_F(SettingsStoreTest, WritersOfDifferentKeysLoseNothing) {
         });
     }
     for (auto& t : threads) t.join();
+    EXPECT_TRUE(first->save());
+    EXPECT_TRUE(second->save());
 
     auto reopened = open();
     for (int t = 0; t < kThreads; ++t)

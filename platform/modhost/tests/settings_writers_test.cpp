@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
+#include <future>
 #include <thread>
 
 #include "intern_pool.h"
@@ -133,24 +134,31 @@ TEST_P(SettingsStall, EveryKeyThatWasSavedIsThereAtTheEnd) {
 
     if (GetParam() == StallEnd::ResumedWhileTheOtherWaits) {
         SettingsStore store(file(), pool_, 60s);
-        std::thread other([&] { store.set("p.0", "0"); });
+        // The caller never waits for another process's lock: set returns at
+        // once (on a thread, so that a set that blocks fails the test instead
+        // of hanging it) and the value is there to read.
+        auto set = std::async(std::launch::async, [&] { store.set("p.0", "0"); });
+        EXPECT_EQ(set.wait_for(kChildDeadline / 2), std::future_status::ready);
+        EXPECT_EQ(store.get("p.0", nullptr), "0");
+        EXPECT_FALSE(haveKeys("p", 0, 1)) << "nothing is written without the lock";
         stalled.resume();
-        other.join();
+        set.wait();
         EXPECT_EQ(stalled.waitForExit(), 0);
-        EXPECT_TRUE(haveKeys("p", 0, 1)) << "written once the lock was free, without another save";
+        EXPECT_TRUE(test::waitFor([&] { return bool(haveKeys("p", 0, 1)); }, kChildDeadline))
+            << "written once the lock was free, without another save";
         EXPECT_TRUE(haveKeys("c", 0, kKeys));
         return;
     }
 
     SettingsStore store(file(), pool_, 100ms);
-    std::vector<std::string> reports;
-    store.setReporter([&](int, const std::string& m) { reports.push_back(m); });
+    test::Reports reports;
+    store.setReporter(reports.sink());
     store.set("p.0", "0");
     store.set("p.1", "1");
     EXPECT_FALSE(store.save());
     EXPECT_EQ(store.get("p.1", nullptr), "1") << "kept in memory";
-    ASSERT_FALSE(reports.empty());
-    EXPECT_TRUE(test::contains(reports.back(), "stayed locked")) << reports.back();
+    ASSERT_FALSE(reports.all().empty());
+    EXPECT_TRUE(test::contains(reports.all().back(), "stayed locked")) << reports.joined();
     EXPECT_FALSE(haveKeys("p", 0, 1)) << "nothing is written without the lock";
 
     if (GetParam() == StallEnd::ResumedAfterTheOtherGaveUp) {

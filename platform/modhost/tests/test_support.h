@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -55,6 +56,41 @@ inline std::vector<std::string> entries(const std::string& folder) {
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// The reports of a store, which its writer thread may add at any time.
+class Reports {
+public:
+    std::function<void(int, const std::string&)> sink() {
+        return [this](int, const std::string& message) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            messages_.push_back(message);
+        };
+    }
+    std::vector<std::string> all() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return messages_;
+    }
+    std::string joined() const {
+        std::string out;
+        for (const std::string& m : all()) out += m + "\n";
+        return out;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> messages_;
+};
+
+// Polls `done` until it holds or the deadline passes.
+inline bool waitFor(const std::function<bool()>& done,
+                    std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 }  // namespace mh::test

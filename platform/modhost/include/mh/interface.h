@@ -64,18 +64,26 @@ public:
 };
 
 // The persistent settings store: text values by key (numbers and booleans as
-// decimal text). Every set is written to disk at once, atomically.
+// decimal text). A set is seen by get at once and written to disk shortly
+// after, off the caller's thread, in batches; save writes what is left.
 class MH_API Settings {
 public:
     virtual ~Settings() = default;
     // The key's text; *found (when given) tells whether the key exists.
     virtual std::string get(const char* key, bool* found) = 0;
     virtual void set(const char* key, const char* text) = 0;
+    // A list-valued setting (mh/setting_list.h): puts the entry first and
+    // once, keeping at most `limit` entries. Written as an edit of the list
+    // that the file holds then, so entries added by others meanwhile stay.
+    virtual void putFirst(const char* key, const char* entry, int limit);
+    // Takes the entry out of a list-valued setting, written the same way.
+    virtual void removeEntry(const char* key, const char* entry);
     // A host-owned copy of the text that lives until the host is shut down.
     virtual const char* intern(const std::string& text) = 0;
-    // Writes the store to disk; false when the file cannot be written.
+    // Writes every change made so far to disk and waits for it; false when
+    // the file cannot be written (the changes are kept for a later write).
     virtual bool save() = 0;
-    // Removes every key (written to disk by the next save).
+    // Removes every key; on disk with the next write, at the latest at save.
     virtual void clear() = 0;
     // The setting "debug" reads as a non-zero number.
     virtual bool isDebug() = 0;
