@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "mh/interface.h"
+#include "mh/setting_list.h"
 
 namespace panelhub {
 namespace {
@@ -14,40 +15,50 @@ constexpr char kKey[] = "recent.files";
 RecentFiles::RecentFiles(mh::Settings* settings) : settings_(settings) {
     if (!settings_) return;
     bool found = false;
-    const std::string text = settings_->get(kKey, &found);
+    settings_->get(kKey, &found);
     if (!found) settings_->set(kKey, "");
-    for (const QString& path : QString::fromUtf8(text.c_str()).split('\n', Qt::SkipEmptyParts))
-        if (!paths_.contains(path) && paths_.size() < kLimit) paths_ << path;
+}
+
+QStringList RecentFiles::paths() const {
+    const std::string text = settings_ ? settings_->get(kKey, nullptr) : local_;
+    QStringList out;
+    for (const std::string& entry : mh::setting_list::entries(text)) {
+        if (out.size() == kLimit) break;
+        out << QString::fromStdString(entry);
+    }
+    return out;
 }
 
 void RecentFiles::add(const QString& path) {
-    if (path.isEmpty() || (!paths_.isEmpty() && paths_.front() == path)) return;
-    paths_.removeAll(path);
-    paths_.prepend(path);
-    while (paths_.size() > kLimit) paths_.removeLast();
-    store();
+    if (path.isEmpty()) return;
+    const std::string entry = path.toStdString();
+    if (settings_)
+        settings_->putFirst(kKey, entry.c_str(), kLimit);
+    else
+        local_ = mh::setting_list::putFirst(local_, entry, kLimit);
 }
 
 void RecentFiles::remove(const QString& path) {
-    if (paths_.removeAll(path) > 0) store();
+    const std::string entry = path.toStdString();
+    if (settings_)
+        settings_->removeEntry(kKey, entry.c_str());
+    else
+        local_ = mh::setting_list::without(local_, entry);
 }
 
 void RecentFiles::clear() {
-    paths_.clear();
-    store();
+    if (settings_)
+        settings_->set(kKey, "");
+    else
+        local_.clear();
 }
 
 QStringList RecentFiles::pruneMissing() {
     QStringList gone;
-    for (const QString& path : paths_)
+    for (const QString& path : paths())
         if (!QFileInfo::exists(path)) gone << path;
-    for (const QString& path : gone) paths_.removeAll(path);
-    if (!gone.isEmpty()) store();
+    for (const QString& path : gone) remove(path);
     return gone;
-}
-
-void RecentFiles::store() {
-    if (settings_) settings_->set(kKey, paths_.join('\n').toUtf8().constData());
 }
 
 }  // namespace panelhub
