@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,17 +24,34 @@ namespace ff {
 
 namespace {
 
-// What identifies the contents of a path: a file replaced on disk is probed again.
+// What identifies the contents of a path: a file replaced on disk is probed
+// again, and so is one whose permissions changed (ctime).
 struct FileStamp {
     int64_t size = -1;
     int64_t mtimeNs = 0;
-    bool operator==(FileStamp const& o) const { return size == o.size && mtimeNs == o.mtimeNs; }
+    int64_t ctimeNs = 0;
+    uint64_t inode = 0;
+    int error = 0;  // stat's errno when the path cannot be reached
+    bool operator==(FileStamp const& o) const {
+        return size == o.size && mtimeNs == o.mtimeNs && ctimeNs == o.ctimeNs && inode == o.inode &&
+               error == o.error;
+    }
 };
+
+int64_t nanoseconds(struct timespec const& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 FileStamp stampOf(char const* path) {
     struct stat st;
-    if (::stat(path, &st) != 0) return {};
-    return {int64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    FileStamp stamp;
+    if (::stat(path, &st) != 0) {
+        stamp.error = errno;
+        return stamp;
+    }
+    stamp.size = int64_t(st.st_size);
+    stamp.mtimeNs = nanoseconds(st.st_mtim);
+    stamp.ctimeNs = nanoseconds(st.st_ctim);
+    stamp.inode = uint64_t(st.st_ino);
+    return stamp;
 }
 
 struct Entry {
@@ -39,14 +60,33 @@ struct Entry {
     FileStamp stamp;
     FormatPtr demuxer;  // left open by probing, until someone takes it
     uint64_t lastUse = 0;
+    OpenCheck check;     // what probing found, streams no decoder reads among it
+    uint32_t quiet = 0;  // those streams, left out when the file is opened again
+};
+
+// Why a path did not open, kept while the file stays as it was: every part of
+// the editor that asks about it gets the answer without FFmpeg reading (and
+// complaining about) the file again.
+struct Failure {
+    FileStamp stamp;
+    OpenCheck check;
 };
 
 struct Cache {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<Entry>> byPath;
     std::map<MovieCtx const*, std::shared_ptr<Entry>> byMovie;  // every context ever handed out
+    std::map<std::string, Failure> failures;
+    // Paths being probed: a second caller waits for the first one's answer.
+    std::set<std::string> probing;
+    std::condition_variable probed;
     uint64_t clock = 0;
 };
+
+// Failures remembered; past that the oldest knowledge is dropped wholesale.
+size_t const kFailures = 64;
+// How often a caller waiting for another thread's probe looks at its abort flag.
+auto const kAbortPoll = std::chrono::milliseconds(20);
 
 // Demuxers kept without a call to mem_collection: enough for a movie that is
 // being opened, bounded so that listing many files does not hold their handles.
@@ -59,7 +99,8 @@ Cache& cache() {
 
 Rational toRational(AVRational r) { return Rational{r.num, r.den}; }
 
-std::shared_ptr<Entry> describe(std::string const& path, FormatPtr fmt, FileStamp stamp) {
+std::shared_ptr<Entry> describe(std::string const& path, FormatPtr fmt, FileStamp stamp,
+                                OpenCheck* why) {
     auto e = std::make_shared<Entry>();
     e->movie = std::make_unique<MovieCtx>();
     MovieCtx& m = *e->movie;
@@ -77,7 +118,13 @@ std::shared_ptr<Entry> describe(std::string const& path, FormatPtr fmt, FileStam
         s->duration_ = st->duration != AV_NOPTS_VALUE && st->duration > 0
                            ? st->duration
                            : av_rescale_q(m.duration_, AV_TIME_BASE_Q, st->time_base);
-        if (isMovieVideo(st)) {
+        s->decodable_ = hasDecoder(st);
+        bool const media = isMovieVideo(st) || par->codec_type == AVMEDIA_TYPE_AUDIO;
+        if (media && !s->decodable_) {
+            // Listed with its type, but in neither index: nothing tries to decode it.
+            s->type_ = isMovieVideo(st) ? MediaType_Video : MediaType_Audio;
+            e->quiet |= 1u << i;
+        } else if (isMovieVideo(st)) {
             s->type_ = MediaType_Video;
             bool const turned = streamRotation(st) % 180 != 0;
             s->width_ = turned ? par->height : par->width;
@@ -104,7 +151,15 @@ std::shared_ptr<Entry> describe(std::string const& path, FormatPtr fmt, FileStam
         e->streams.push_back(std::move(s));
     }
     m.streamCount_ = int(n);
-    if (m.videoCount_ == 0 && m.audioCount_ == 0) return nullptr;
+    if (m.videoCount_ == 0 && m.audioCount_ == 0) {
+        bool const undecodable = !why->undecodableVideo.empty() || !why->undecodableAudio.empty();
+        why->problem = undecodable ? OpenProblem_Undecodable : OpenProblem_NoMedia;
+        why->cause = undecodable ? "no decoder reads its audio or video"
+                                 : "no decodable audio or video stream among " +
+                                       std::to_string(fmt->nb_streams) + " stream(s)";
+        return nullptr;
+    }
+    e->check = *why;
     e->stamp = stamp;
     e->demuxer = std::move(fmt);
     return e;
@@ -135,37 +190,97 @@ std::shared_ptr<Entry> entryOf(MovieCtx const* movie) {
 
 }  // namespace
 
+namespace {
+
+// The cached answer for the path while its file is unchanged: the context, or
+// a failure (`*failed`). Call with the lock held.
+MovieCtx* knownAnswer(Cache& c, std::string const& key, FileStamp const& stamp, bool* failed) {
+    *failed = false;
+    auto it = c.byPath.find(key);
+    if (it != c.byPath.end() && it->second->stamp == stamp) {
+        it->second->lastUse = ++c.clock;
+        return it->second->movie.get();
+    }
+    auto f = c.failures.find(key);
+    *failed = f != c.failures.end() && f->second.stamp == stamp;
+    return nullptr;
+}
+
+// Waits while another thread probes the path; false when `abort` ended the wait.
+bool awaitOtherProbe(Cache& c, std::unique_lock<std::mutex>& lock, std::string const& key,
+                     std::atomic<bool>* abort) {
+    while (c.probing.count(key)) {
+        if (abort && abort->load()) return false;
+        c.probed.wait_for(lock, kAbortPoll);
+    }
+    return true;
+}
+
+// The probe itself, without the lock: a slow file must not hold up the others.
+MovieCtx* probeAndRemember(Cache& c, std::string const& key, FileStamp const& stamp,
+                           std::atomic<bool>* abort) {
+    OpenCheck why;
+    FormatPtr fmt = openInput(key.c_str(), abort, &why);
+    std::shared_ptr<Entry> entry = fmt ? describe(key, std::move(fmt), stamp, &why) : nullptr;
+    bool const abandoned = abort && abort->load();
+    Released released;  // declared before the lock: freed after it is released
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.probing.erase(key);
+    c.probed.notify_all();
+    if (!entry) {
+        if (abandoned) return nullptr;  // says nothing about the file
+        if (c.failures.size() >= kFailures) c.failures.clear();
+        c.failures[key] = Failure{stamp, why};
+        return nullptr;
+    }
+    c.failures.erase(key);
+    entry->lastUse = ++c.clock;
+    c.byPath[key] = entry;
+    c.byMovie[entry->movie.get()] = entry;
+    releaseIdle(c, kIdleDemuxers, &released);
+    return entry->movie.get();
+}
+
+}  // namespace
+
 MovieCtx* getMovieInfo(char const* path, std::atomic<bool>* abort) {
     if (!path || !*path) return nullptr;
     std::string const key(path);
     FileStamp const stamp = stampOf(path);
     Cache& c = cache();
     {
-        std::lock_guard<std::mutex> lock(c.mutex);
-        auto it = c.byPath.find(key);
-        if (it != c.byPath.end() && it->second->stamp == stamp) {
-            it->second->lastUse = ++c.clock;
-            return it->second->movie.get();
-        }
+        std::unique_lock<std::mutex> lock(c.mutex);
+        // One probe per file at a time: the others take its answer.
+        if (!awaitOtherProbe(c, lock, key, abort)) return nullptr;
+        bool failed = false;
+        if (MovieCtx* known = knownAnswer(c, key, stamp, &failed)) return known;
+        if (failed) return nullptr;
+        c.probing.insert(key);
     }
-    // Probe without the lock: a slow file must not hold up the others.
-    FormatPtr fmt = openInput(path, abort);
-    if (!fmt) return nullptr;
-    auto entry = describe(key, std::move(fmt), stamp);
-    if (!entry) return nullptr;
-    Released released;  // declared before the lock: freed after it is released
+    return probeAndRemember(c, key, stamp, abort);
+}
+
+OpenCheck checkOpen(char const* path, std::atomic<bool>* abort) {
+    OpenCheck check;
+    if (!path || !*path) {
+        check.problem = OpenProblem_Missing;
+        check.cause = "no file name";
+        return check;
+    }
+    MovieCtx const* movie = getMovieInfo(path, abort);
+    Cache& c = cache();
     std::lock_guard<std::mutex> lock(c.mutex);
-    auto it = c.byPath.find(key);
-    if (it != c.byPath.end() && it->second->stamp == stamp) {
-        // Another thread probed the same file meanwhile: keep one context per file.
-        it->second->lastUse = ++c.clock;
-        return it->second->movie.get();
+    if (movie) {
+        auto it = c.byMovie.find(movie);
+        if (it != c.byMovie.end()) check = it->second->check;
+        check.problem = OpenProblem_None;
+        return check;
     }
-    entry->lastUse = ++c.clock;
-    c.byPath[key] = entry;
-    c.byMovie[entry->movie.get()] = entry;
-    releaseIdle(c, kIdleDemuxers, &released);
-    return entry->movie.get();
+    auto f = c.failures.find(path);
+    if (f != c.failures.end()) return f->second.check;
+    check.problem = OpenProblem_None;
+    check.cause = "abandoned";
+    return check;
 }
 
 FormatPtr takeDemuxer(MovieCtx const* movie, std::atomic<bool>* abort) {
@@ -175,7 +290,7 @@ FormatPtr takeDemuxer(MovieCtx const* movie, std::atomic<bool>* abort) {
         std::lock_guard<std::mutex> lock(cache().mutex);
         if (e->demuxer) return std::move(e->demuxer);
     }
-    return openInput(movie->path_.c_str(), abort);
+    return openInput(movie->path_.c_str(), abort, nullptr, e->quiet);
 }
 
 unsigned releaseIdleDemuxers(size_t keep) {

@@ -6,4 +6,5 @@
 #include "ff/log.h"
 #include "ff/mixer.h"
 #include "ff/movie.h"
+#include "ff/open_check.h"
 #include "ff/types.h"

@@ -36,6 +36,9 @@ struct StreamCtx {
     // video, the pixel format ("yuv420p"; "" when unknown).
     char const* codec_ = "";
     char const* pixelFormat_ = "";
+    // False for an audio or video stream that no decoder of this FFmpeg reads:
+    // such a stream is listed with its type but in neither index list.
+    bool decodable_ = true;
 };
 
 enum { kMaxStreams = 32 };
@@ -48,14 +51,16 @@ struct MovieCtx {
     StreamCtx* streams_[kMaxStreams] = {};  // the first streamCount_ are set
     int streamCount_ = 0;                   // at most 32; further streams of the file are ignored
     int64_t duration_ = 0;                  // microseconds
-    int8_t audioIndex_[kMaxStreams] = {};   // indexes into streams_ of the audio streams, in order
+    int8_t audioIndex_[kMaxStreams] = {};   // indexes into streams_ of the decodable audio streams
     int8_t videoIndex_[kMaxStreams] = {};   // likewise for video streams (cover pictures excluded)
     int audioCount_ = 0;
     int videoCount_ = 0;
 };
 
 // Opens the file, reads its stream information and returns its cached context,
-// or null when the file is missing, unreadable or holds no audio or video stream.
+// or null when the file is missing, unreadable or holds no audio or video stream
+// that can be decoded (checkOpen, ff/open_check.h, says which). A file that
+// failed is not read again while it stays unchanged.
 // `abort` may be null; when it becomes true during a slow open the open stops
 // and null is returned. Thread-safe.
 FF_API MovieCtx* getMovieInfo(char const* path, std::atomic<bool>* abort);

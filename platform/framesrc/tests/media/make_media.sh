@@ -93,6 +93,33 @@ enc_bitflip() {
     printf "$(printf '\\%03o' $(( byte ^ 0xff )))" | dd of="$1" bs=1 seek="$off" conv=notrunc status=none
   done
 }
+# Writes the text $3 over the first header bytes of $1 that read $2 (AVI
+# headers come before the "movi" list; the pictures' data is left alone).
+patch_header() {
+  local file=$1 from=$2 to=$3 movi off
+  movi=$(grep -obUaF movi "$file" | head -n1 | cut -d: -f1)
+  for off in $(grep -obUaF "$from" "$file" | cut -d: -f1); do
+    [ "$off" -lt "$movi" ] && printf '%s' "$to" | dd of="$file" bs=1 seek="$off" conv=notrunc status=none
+  done
+  return 0
+}
+enc_qqzz() {
+  # mpeg4.avi with the pictures' codec tag FMP4 made the unknown QQZZ.
+  cp mpeg4.avi "$1"
+  patch_header "$1" FMP4 QQZZ
+}
+enc_qqzz_only() {
+  ff -i mpeg4.avi -map 0:v -c copy -f avi "$1"
+  patch_header "$1" FMP4 QQZZ
+}
+enc_qqzz_nosound() {
+  # Both unknown: the sound's format tag 0x0055 (MP3) after "strf" of the
+  # second stream becomes 0x7777.
+  enc_qqzz "$1"
+  local strf
+  strf=$(grep -obUaF strf "$1" | sed -n 2p | cut -d: -f1)
+  printf 'ww' | dd of="$1" bs=1 seek=$((strf + 8)) conv=notrunc status=none
+}
 enc_notmedia() { printf 'this is a text file, not a movie\n%.0s' {1..64} > "$1"; }
 enc_empty() { : > "$1"; }
 
@@ -115,3 +142,6 @@ make mpeg2_offset.ts enc_ts_mpeg2
 make h264_opengop.ts enc_ts_h264
 make two_programs.ts enc_ts_programs
 make editlist_cut.mp4 enc_editlist
+make unknown_video.avi enc_qqzz
+make unknown_video_only.avi enc_qqzz_only
+make unknown_codecs.avi enc_qqzz_nosound
