@@ -111,6 +111,17 @@ QImage getMovieImage(const QString& path, int timeMs, int maxWidth, int maxHeigh
     return image;
 }
 
+double getFirstPictureMs(const QString& path) {
+    ff::RequireMvImage first;
+    first.time_ = ff::Rational{0, 1};
+    first.maxWidth_ = 16;  // the time is wanted, not the picture
+    first.maxHeight_ = 16;
+    ff::Rational start{0, 1};
+    const QByteArray utf8 = path.toUtf8();
+    if (!ff::getMovieImage(utf8.constData(), first, &start) || start.den <= 0) return 0.0;
+    return 1000.0 * static_cast<double>(start.num) / static_cast<double>(start.den);
+}
+
 void memCollection(unsigned what) { ff::mem_collection(what); }
 
 void setHWDecoderEnable(bool) { traceScope("setHWDecoderEnable", kHWDecoderEnableLine); }

@@ -2,9 +2,7 @@
 
 #include <QCoreApplication>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include "ff/open_check.h"
 
 namespace panelhub {
 namespace {
@@ -19,7 +17,7 @@ struct KnownExtension {
 
 // Containers people keep movies and sound in. Many demuxers declare no
 // extension (or only a few of theirs), so the extensions come from here and
-// FFmpeg answers which demuxers it has.
+// the decoder library answers which demuxers its FFmpeg has.
 constexpr KnownExtension kKnown[] = {
     {"mp4", "mov", Group::Video},      {"m4v", "mov", Group::Video},
     {"mov", "mov", Group::Video},      {"3gp", "mov", Group::Video},
@@ -67,7 +65,7 @@ QString patterns(const QStringList& extensions) {
 MediaExtensions demuxableExtensions() {
     MediaExtensions out;
     for (const KnownExtension& k : kKnown) {
-        if (!av_find_input_format(k.demuxer)) continue;
+        if (!ff::hasDemuxer(k.demuxer)) continue;
         (k.group == Group::Video ? out.video : out.audio) << QString::fromLatin1(k.extension);
     }
     return out;

@@ -12,7 +12,7 @@ struct MediaExtensions {
     QStringList audio;  // "mp3", "m4a", "wav", …
 };
 
-// Asks FFmpeg which of the known containers it has a demuxer for.
+// Asks the decoder library which of the known containers it has a demuxer for.
 MediaExtensions demuxableExtensions();
 
 // The dialog's filter: video and audio together, video, audio, all files,

@@ -5,6 +5,7 @@
 // terminal.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -65,6 +66,12 @@ public:
                 "00:00:04,000\nbye\n");
         QFile::copy(sampleMovie(), locked());
         QFile::setPermissions(locked(), QFileDevice::Permissions());
+        QDir(dir_.path()).mkdir(QStringLiteral("folder"));
+        ::mkfifo(QFile::encodeName(pipe()).constData(), 0666);
+        // A movie in a folder nobody may search.
+        QDir(dir_.path()).mkdir(QStringLiteral("closed"));
+        QFile::copy(sampleMovie(), dir_.filePath(QStringLiteral("closed/movie.mp4")));
+        QFile::setPermissions(dir_.filePath(QStringLiteral("closed")), QFileDevice::Permissions());
         // The program may run as another user (AppSession::Options::unprivileged).
         QFile::setPermissions(dir_.path(), QFileDevice::Permissions(0x7755));
         QFile::setPermissions(truncated(), QFileDevice::Permissions(0x6644));
@@ -73,6 +80,13 @@ public:
     QString truncated() const { return dir_.filePath(QStringLiteral("truncated.mp4")); }
     QString subtitles() const { return dir_.filePath(QStringLiteral("subtitles.srt")); }
     QString locked() const { return dir_.filePath(QStringLiteral("locked.mp4")); }
+    QString folder() const { return dir_.filePath(QStringLiteral("folder")); }
+    QString pipe() const { return dir_.filePath(QStringLiteral("pipe.mp4")); }
+    QString closedIn() const { return dir_.filePath(QStringLiteral("closed/movie.mp4")); }
+    ~Fixtures() {
+        QFile::setPermissions(dir_.filePath(QStringLiteral("closed")),
+                              QFileDevice::Permissions(0x7700));
+    }
 
 private:
     QTemporaryDir dir_;
@@ -90,8 +104,25 @@ const FailedOpenCase kFailedOpens[] = {
      "the file does not exist", "文件不存在"},
     {"NoPermission", [](const Fixtures& f) { return f.locked(); },
      "you have no permission to read the file", "没有读取该文件的权限"},
+    {"NoSearchPermission", [](const Fixtures& f) { return f.closedIn(); },
+     "you have no permission to open a folder on the way to it", "没有打开文件所在文件夹的权限"},
     {"Empty", [](const Fixtures&) { return mediaFile(QStringLiteral("empty.mp4")); },
-     "it holds no audio or video that can be decoded", "文件中没有可以解码的音频或视频"},
+     "it is an empty file", "这是一个空文件"},
+    {"Folder", [](const Fixtures& f) { return f.folder(); }, "it is a folder, not a file",
+     "这是一个文件夹，不是文件"},
+    {"Pipe", [](const Fixtures& f) { return f.pipe(); }, "it is not a regular file",
+     "这不是普通文件"},
+    {"DevZero", [](const Fixtures&) { return QStringLiteral("/dev/zero"); },
+     "it is a device, not a movie", "这是一个设备，不是视频"},
+    {"UnknownVideoCodec",
+     [](const Fixtures&) { return mediaFile(QStringLiteral("unknown_video_only.avi")); },
+     "it holds video in a format that cannot be decoded: codec tag QQZZ",
+     "文件中的视频格式无法解码：编码标签 QQZZ"},
+    {"UnknownCodecs",
+     [](const Fixtures&) { return mediaFile(QStringLiteral("unknown_codecs.avi")); },
+     "it holds video and sound in formats that cannot be decoded: codec tag QQZZ, codec tag "
+     "0x7777",
+     "文件中的视频和音频格式无法解码：编码标签 QQZZ，编码标签 0x7777"},
     {"Text", [](const Fixtures&) { return mediaFile(QStringLiteral("not_media.mp4")); },
      "it holds no audio or video that can be decoded", "文件中没有可以解码的音频或视频"},
     {"SubtitlesOnly", [](const Fixtures& f) { return f.subtitles(); },
@@ -133,6 +164,52 @@ INSTANTIATE_TEST_SUITE_P(Files, FailedOpenTest,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "_zh" : "_en");
                          });
+
+// A pipe nobody writes to is refused at once: the next movie opens and the
+// program quits as always.
+TEST(DesktopTest, APipeGivenAsTheMovieHoldsUpNothing) {
+    const Fixtures fixtures;
+    AppSession app;
+    ASSERT_TRUE(app.started());
+    app.command(QStringLiteral("loadProject ") + fixtures.pipe());
+    app.command(QStringLiteral("loadProject ") + sampleMovie());
+    State s;
+    EXPECT_TRUE(waitForEditor(
+        app, [](const State& st) { return st.value("loaded") == "1"; }, &s))
+        << s.value("error").toStdString();
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// Pictures no decoder reads, with sound that decodes: the sound plays and the
+// window says why there is no picture; the log says so once.
+TEST(DesktopTest, AMovieWhosePicturesCannotBeDecodedPlaysItsSoundAndSaysWhy) {
+    const QString path = mediaFile(QStringLiteral("unknown_video.avi"));
+    AppSession::Options options;
+    options.logLevel.clear();  // the default level keeps warnings
+    AppSession app(options);
+    ASSERT_TRUE(app.started());
+    State s;
+    ASSERT_TRUE(openMovie(app, path, &s));
+    const QString expected =
+        QStringLiteral(
+            "Playing the sound only: \"%1\" holds video in a format that cannot be decoded: "
+            "codec tag QQZZ")
+            .arg(path);
+    EXPECT_EQ(s.value("message"), expected);
+    EXPECT_EQ(s.value("audioOnly"), "1");
+    EXPECT_TRUE(s.value("info").startsWith(QStringLiteral("audio only · 44.1 kHz · mono")))
+        << s.value("info").toStdString();
+    EXPECT_EQ(app.state(QStringLiteral("panelhub.state")).value("status"), expected);
+    app.command(QStringLiteral("trackdesk.play"));
+    EXPECT_TRUE(waitForEditor(
+        app, [](const State& st) { return num(st, "position") >= 500; }, &s));
+    EXPECT_EQ(s.value("silent"), "0");
+    EXPECT_EQ(app.quit(), 0);
+    const QString log = app.log();
+    EXPECT_EQ(log.count(QStringLiteral("unknown codec")), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("no decoder for the video (none, tag QQZZ)")), 1)
+        << log.toStdString();
+}
 
 TEST(DesktopTest, AFailedOpenAfterAGoodOneResetsTheEditorAndTheTitle) {
     AppSession app;

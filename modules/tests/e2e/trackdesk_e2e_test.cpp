@@ -316,10 +316,10 @@ TEST_P(UnreadableMovieTest, ShowsTheMessageAndKeepsRunning) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, UnreadableMovieTest,
-    ::testing::Values(
-        UnreadableMovie{"/nonexistent/folder/movie.mp4", "the file does not exist"},
-        UnreadableMovie{"not_media.mp4", "it holds no audio or video that can be decoded"},
-        UnreadableMovie{"empty.mp4", "it holds no audio or video that can be decoded"}));
+    ::testing::Values(UnreadableMovie{"/nonexistent/folder/movie.mp4", "the file does not exist"},
+                      UnreadableMovie{"not_media.mp4",
+                                      "it holds no audio or video that can be decoded"},
+                      UnreadableMovie{"empty.mp4", "it is an empty file"}));
 
 // Writes a picture of the whole window to $ORX_SCREENSHOT (run under Xvfb for
 // the documentation); skipped otherwise.

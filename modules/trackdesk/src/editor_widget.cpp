@@ -250,7 +250,7 @@ void EditorWidget::onInfo(int scan, const MovieFacts& facts) {
         timeDisplay_->setSound(facts.sampleRate, durationMs);
     else
         timeDisplay_->setMovie(engine_->grid(), durationMs);
-    showStatus(translated("Opened %1", "opened").arg(QFileInfo(path_).fileName()));
+    showOpened(facts.failure);
     seek(0);
     updateTransport();
     emit movieChanged(path_);
@@ -275,6 +275,17 @@ void EditorWidget::showError(const QString& text) {
     message_->setText(text);
     message_->show();
     showStatus(text);
+}
+
+void EditorWidget::showOpened(const OpenFailure& unplayable) {
+    const QString note = undecodableStreamsText(path_, unplayable);
+    if (note.isEmpty())
+        return showStatus(translated("Opened %1", "opened").arg(QFileInfo(path_).fileName()));
+    // The banner stays while the movie is open; the status bar moves on.
+    logUndecodableStreams(path_, unplayable);
+    message_->setText(note);
+    message_->show();
+    showStatus(note);
 }
 
 void EditorWidget::showStatus(const QString& text) {
@@ -664,7 +675,8 @@ QStringList EditorWidget::state() const {
             kv("pointerHidden", num(fullScreen_->pointerHidden() ? 1 : 0)),
             kv("editorPlace", place(this)),
             kv("picturePlace", place(picture)),
-            kv("error", error_)};
+            kv("error", error_),
+            kv("message", message_->isHidden() ? QString() : message_->text())};
 }
 
 bool EditorWidget::grabPreview(const QString& path) const {

@@ -126,6 +126,8 @@ private:
     void applyVolume();
     void closeMovie();
     void showError(const QString& text);
+    // "Opened …", or what of the movie cannot be played.
+    void showOpened(const OpenFailure& unplayable);
     void showStatus(const QString& text);
     void setPosition(int ms);
     void updateTransport();

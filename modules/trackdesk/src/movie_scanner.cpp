@@ -9,36 +9,17 @@
 #include <unistd.h>
 #endif
 
-#include "ff/image.h"
-#include "ff/movie.h"
-
 namespace trackdesk {
 namespace {
 
 // Columns of the sound outline: more than a wide window has pixels across it.
 constexpr int kWaveformColumns = 2048;
 
-void audioFacts(const QString& path, MovieFacts& facts) {
-    const QByteArray utf8 = path.toUtf8();
-    const ff::MovieCtx* movie = ff::getMovieInfo(utf8.constData(), nullptr);
-    if (!movie || movie->audioCount_ <= 0) return;
-    const int index = movie->audioIndex_[0];
-    if (index < 0 || index >= movie->streamCount_ || !movie->streams_[index]) return;
-    facts.sampleRate = movie->streams_[index]->sampleRate_;
-    facts.channels = movie->streams_[index]->channels_;
-}
-
-// The start of the first picture, exactly: the grid of frame steps counts
-// from it.
-double firstFrameMs(const QString& path) {
-    ff::RequireMvImage first;
-    first.time_ = ff::Rational{0, 1};
-    first.maxWidth_ = 16;  // the time is wanted, not the picture
-    first.maxHeight_ = 16;
-    ff::Rational start{0, 1};
-    const QByteArray utf8 = path.toUtf8();
-    if (!ff::getMovieImage(utf8.constData(), first, &start) || start.den <= 0) return 0.0;
-    return 1000.0 * static_cast<double>(start.num) / static_cast<double>(start.den);
+// Streams the movie plays without are named only when nothing else stands in
+// for them: a second video stream that decodes shows pictures all the same.
+void keepWhatIsMissing(MovieFacts& facts) {
+    if (facts.info.width > 0) facts.failure.undecodableVideo = StreamCoding();
+    if (facts.sampleRate > 0) facts.failure.undecodableAudio = StreamCoding();
 }
 
 // The scan's decoding (thumbnails of a long-GOP movie take seconds of both
@@ -91,15 +72,19 @@ void MovieScanner::run(int scan, QString path, int thumbnails, QSize size) {
     yieldToInteractiveWork();
     // The first picture's start needs a decode: it runs beside the reading of
     // the movie's information, so that opening a movie does not wait for both.
-    std::future<double> firstFrame = std::async(std::launch::async, firstFrameMs, path);
+    std::future<double> firstFrame =
+        std::async(std::launch::async, [path] { return orxa::getFirstPictureMs(path); });
     MovieFacts facts;
     facts.info = orxa::getMovieInfo(path);
+    // After the probe above this reads what the probe found: no second look at the file.
+    facts.failure = diagnoseOpenFailure(path);
     if (facts.readable()) {
-        audioFacts(path, facts);
         facts.coding = orxa::getMovieCoding(path);
+        facts.sampleRate = facts.coding.sampleRate;
+        facts.channels = facts.coding.channels;
         if (facts.info.width > 0) facts.firstFrameMs = firstFrame.get();
-    } else
-        facts.failure = diagnoseOpenFailure(path);
+        keepWhatIsMissing(facts);
+    }
     emit infoReady(scan, facts);
     if (facts.audioOnly()) {
         const Waveform waveform = computeWaveform(path, kWaveformColumns, cancelled_);

@@ -25,7 +25,8 @@ struct MovieFacts {
     int sampleRate = 0;    // the first audio stream's, 0 without audio
     int channels = 0;
     orxa::MovieCoding coding;  // codec names of the first video and audio streams
-    OpenFailure failure;       // why, when info is all zero
+    // Why, when info is all zero; else the streams it plays without (failure.kind None).
+    OpenFailure failure;
     // When the first picture starts, in ms after the movie's start (exact,
     // not rounded); 0 without pictures.
     double firstFrameMs = 0.0;

@@ -1,19 +1,6 @@
 #include "open_failure.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <QFile>
-#include <QFileInfo>
-#include <cerrno>
-#include <cstring>
-#include <memory>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
+#include "ff/open_check.h"
 #include "mh/interface.h"
 #include "texts.h"
 
@@ -22,103 +9,83 @@ MH_DECLARE_SLOT();
 namespace trackdesk {
 namespace {
 
-// How much of the file's start FFmpeg's probing gets to recognise a container.
-constexpr int kProbeBytes = 64 * 1024;
-
-struct FormatCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
-
-QString ffmpegError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
-}
-
-QString describe(const AVInputFormat* format) {
-    return QString::fromUtf8(format->long_name && *format->long_name ? format->long_name
-                                                                     : format->name);
-}
-
-// A container recognised from the content alone (the file name's extension
-// would make any file look like what it claims to be).
-const AVInputFormat* recogniseContent(int fd) {
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kProbeBytes + AVPROBE_PADDING_SIZE]());
-    const ssize_t n = ::read(fd, buffer.get(), kProbeBytes);
-    if (n <= 0) return nullptr;
-    AVProbeData probe = {};
-    probe.filename = "";
-    probe.buf = buffer.get();
-    probe.buf_size = static_cast<int>(n);
-    int score = 0;
-    const AVInputFormat* format = av_probe_input_format2(&probe, 1, &score);
-    return score > AVPROBE_SCORE_RETRY ? format : nullptr;
-}
-
-OpenFailure failure(OpenFailure::Kind kind, QString cause) {
-    OpenFailure f;
-    f.kind = kind;
-    f.cause = std::move(cause);
-    return f;
-}
-
-// The file opens and reads: what FFmpeg makes of it.
-OpenFailure diagnoseContent(const QString& path, int fd) {
-    const AVInputFormat* recognised = recogniseContent(fd);
-    const QByteArray utf8 = path.toUtf8();
-    AVFormatContext* raw = nullptr;
-    const int opened = avformat_open_input(&raw, utf8.constData(), nullptr, nullptr);
-    if (opened < 0) {
-        // A known container that cannot be read is damaged; content nothing
-        // recognises is no movie at all.
-        OpenFailure f = failure(recognised ? OpenFailure::Damaged : OpenFailure::NoMedia,
-                                QStringLiteral("FFmpeg cannot open it: ") + ffmpegError(opened));
-        if (recognised) f.container = describe(recognised);
-        return f;
+OpenFailure::Kind kindOf(ff::OpenProblem problem) {
+    switch (problem) {
+        case ff::OpenProblem_None:
+            return OpenFailure::None;
+        case ff::OpenProblem_Missing:
+            return OpenFailure::Missing;
+        case ff::OpenProblem_Unreachable:
+            return OpenFailure::Unreachable;
+        case ff::OpenProblem_Unreadable:
+            return OpenFailure::Unreadable;
+        case ff::OpenProblem_Folder:
+            return OpenFailure::Folder;
+        case ff::OpenProblem_Empty:
+            return OpenFailure::Empty;
+        case ff::OpenProblem_NotRegular:
+            return OpenFailure::NotRegular;
+        case ff::OpenProblem_Device:
+            return OpenFailure::Device;
+        case ff::OpenProblem_NoMedia:
+            return OpenFailure::NoMedia;
+        case ff::OpenProblem_Undecodable:
+            return OpenFailure::Undecodable;
+        case ff::OpenProblem_Damaged:
+            return OpenFailure::Damaged;
     }
-    FormatPtr format(raw);
-    const int found = avformat_find_stream_info(format.get(), nullptr);
-    OpenFailure f;
-    f.container = describe(format->iformat);
-    bool decodable = false;
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        const AVStream* s = format->streams[i];
-        const AVCodecParameters* p = s->codecpar;
-        f.codecs << QString::fromUtf8(avcodec_get_name(p->codec_id));
-        const bool picture =
-            p->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC);
-        if ((picture || p->codec_type == AVMEDIA_TYPE_AUDIO) && avcodec_find_decoder(p->codec_id))
-            decodable = true;
-    }
-    f.codecs.removeDuplicates();
-    if (!decodable) {
-        f.kind = OpenFailure::NoMedia;
-        f.cause = QStringLiteral("no decodable audio or video stream among %1 stream(s)")
-                      .arg(format->nb_streams);
-    } else {
-        f.kind = OpenFailure::Damaged;
-        f.cause = found < 0 ? QStringLiteral("stream information unreadable: ") + ffmpegError(found)
-                            : QStringLiteral("the streams cannot be decoded");
-    }
-    return f;
+    return OpenFailure::Damaged;
+}
+
+StreamCoding codingOf(const ff::StreamCoding& c) {
+    return {QString::fromStdString(c.codec), QString::fromStdString(c.tag)};
+}
+
+// "codec tag QQZZ" for a codec nobody knows, else "codec prores".
+QString codingText(const StreamCoding& c) {
+    return c.codec == QLatin1String("none") && !c.tag.isEmpty()
+               ? translated("codec tag %1", "coding_tag").arg(c.tag)
+               : translated("codec %1", "coding_codec").arg(c.codec);
+}
+
+QString codingForLog(const StreamCoding& c) {
+    return c.tag.isEmpty() ? c.codec : QStringLiteral("%1, tag %2").arg(c.codec, c.tag);
+}
+
+QString undecodableReason(const OpenFailure& f) {
+    if (!f.undecodableVideo.isEmpty() && !f.undecodableAudio.isEmpty())
+        return translated("it holds video and sound in formats that cannot be decoded: %1, %2",
+                          "reason_undecodable_both")
+            .arg(codingText(f.undecodableVideo), codingText(f.undecodableAudio));
+    if (!f.undecodableVideo.isEmpty())
+        return translated("it holds video in a format that cannot be decoded: %1",
+                          "reason_undecodable_video")
+            .arg(codingText(f.undecodableVideo));
+    return translated("it holds sound in a format that cannot be decoded: %1",
+                      "reason_undecodable_audio")
+        .arg(codingText(f.undecodableAudio));
+}
+
+QString withDetail(const QString& plain, const QString& detailed, const QString& detail) {
+    return detail.isEmpty() ? plain : detailed.arg(detail);
 }
 
 }  // namespace
 
 OpenFailure diagnoseOpenFailure(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists()) return failure(OpenFailure::Missing, QStringLiteral("no such file"));
-    if (info.isDir()) return failure(OpenFailure::NoMedia, QStringLiteral("a folder"));
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        return failure(error == ENOENT ? OpenFailure::Missing : OpenFailure::Unreadable,
-                       QString::fromLocal8Bit(std::strerror(error)));
+    const ff::OpenCheck check = ff::checkOpen(path.toUtf8().constData(), nullptr);
+    OpenFailure f;
+    f.kind = kindOf(check.problem);
+    f.container = QString::fromStdString(check.container);
+    for (const std::string& codec : check.codecs) f.codecs << QString::fromStdString(codec);
+    f.undecodableVideo = codingOf(check.undecodableVideo);
+    f.undecodableAudio = codingOf(check.undecodableAudio);
+    f.cause = QString::fromStdString(check.cause);
+    if (f.kind == OpenFailure::None) {
+        // The probe let it through, yet opening failed.
+        f.kind = OpenFailure::Damaged;
+        if (f.cause.isEmpty()) f.cause = QStringLiteral("the streams cannot be decoded");
     }
-    OpenFailure f = info.size() == 0 ? failure(OpenFailure::NoMedia, QStringLiteral("empty file"))
-                                     : diagnoseContent(path, fd);
-    ::close(fd);
     return f;
 }
 
@@ -139,32 +106,81 @@ QString openFailureText(const QString& path, const OpenFailure& failure) {
         case OpenFailure::Unreadable:
             reason = translated("you have no permission to read the file", "reason_unreadable");
             break;
+        case OpenFailure::Unreachable:
+            reason = translated("you have no permission to open a folder on the way to it",
+                                "reason_unreachable");
+            break;
+        case OpenFailure::Folder:
+            reason = translated("it is a folder, not a file", "reason_folder");
+            break;
+        case OpenFailure::Empty:
+            reason = translated("it is an empty file", "reason_empty");
+            break;
+        case OpenFailure::NotRegular:
+            reason = translated("it is not a regular file", "reason_not_regular");
+            break;
+        case OpenFailure::Device:
+            reason = translated("it is a device, not a movie", "reason_device");
+            break;
+        case OpenFailure::Undecodable:
+            reason = undecodableReason(failure);
+            break;
         case OpenFailure::NoMedia:
-            reason = detail.isEmpty()
-                         ? translated("it holds no audio or video that can be decoded",
-                                      "reason_no_media")
-                         : translated("it holds no audio or video that can be decoded (%1)",
-                                      "reason_no_media_detail")
-                               .arg(detail);
+            reason = withDetail(
+                translated("it holds no audio or video that can be decoded", "reason_no_media"),
+                translated("it holds no audio or video that can be decoded (%1)",
+                           "reason_no_media_detail"),
+                detail);
             break;
         case OpenFailure::None:
         case OpenFailure::Damaged:
             reason =
-                detail.isEmpty()
-                    ? translated("the file is damaged", "reason_damaged")
-                    : translated("the file is damaged (%1)", "reason_damaged_detail").arg(detail);
+                withDetail(translated("the file is damaged", "reason_damaged"),
+                           translated("the file is damaged (%1)", "reason_damaged_detail"), detail);
             break;
     }
     return translated("Cannot open the movie \"%1\": %2", "err_open").arg(path, reason);
 }
 
+QString undecodableStreamsText(const QString& path, const OpenFailure& found) {
+    if (!found.undecodableVideo.isEmpty())
+        return translated(
+                   "Playing the sound only: \"%1\" holds video in a format that cannot be "
+                   "decoded: %2",
+                   "note_video_undecodable")
+            .arg(path, codingText(found.undecodableVideo));
+    if (!found.undecodableAudio.isEmpty())
+        return translated("No sound: \"%1\" holds sound in a format that cannot be decoded: %2",
+                          "note_audio_undecodable")
+            .arg(path, codingText(found.undecodableAudio));
+    return QString();
+}
+
 void logOpenFailure(const QString& path, const OpenFailure& failure) {
-    static const char* const kKinds[] = {"unknown", "missing", "unreadable", "no media", "damaged"};
+    static const char* const kKinds[] = {"unknown",     "missing",     "unreadable", "no media",
+                                         "damaged",     "unreachable", "not a file", "empty",
+                                         "not regular", "device",      "undecodable"};
     QString detail = failure.cause;
     if (!failure.container.isEmpty()) detail += QStringLiteral("; container ") + failure.container;
     if (!failure.codecs.isEmpty()) detail += QStringLiteral("; codecs ") + failure.codecs.join(',');
+    if (!failure.undecodableVideo.isEmpty())
+        detail += QStringLiteral("; no decoder for the video (%1)")
+                      .arg(codingForLog(failure.undecodableVideo));
+    if (!failure.undecodableAudio.isEmpty())
+        detail += QStringLiteral("; no decoder for the sound (%1)")
+                      .arg(codingForLog(failure.undecodableAudio));
     MH_LOG(2, "cannot open %s: %s (%s)", path.toUtf8().constData(), kKinds[failure.kind],
            detail.toUtf8().constData());
+}
+
+void logUndecodableStreams(const QString& path, const OpenFailure& found) {
+    if (!found.undecodableVideo.isEmpty())
+        MH_LOG(2, "%s: no decoder for the video (%s); playing the sound only",
+               path.toUtf8().constData(),
+               codingForLog(found.undecodableVideo).toUtf8().constData());
+    if (!found.undecodableAudio.isEmpty())
+        MH_LOG(2, "%s: no decoder for the sound (%s)", path.toUtf8().constData(),
+               codingForLog(found.undecodableAudio).toUtf8().constData());
 }
 
 }  // namespace trackdesk

@@ -37,6 +37,9 @@ RV_EXPORT QImage getMovieImage(const QString& path, int& timeMs, double position
                                int maxHeight);
 // The frame at a time in milliseconds; a null image without one.
 RV_EXPORT QImage getMovieImage(const QString& path, int timeMs, int maxWidth, int maxHeight);
+// When the first picture starts, in ms after the movie's start (exact, not
+// rounded to a millisecond); 0 without pictures. Decodes one picture.
+RV_EXPORT double getFirstPictureMs(const QString& path);
 // Lets the decoder library release what it caches; the value goes through unchanged.
 RV_EXPORT void memCollection(unsigned what);
 
