@@ -9,8 +9,9 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: OrxAVEdit [movie]\n"
-    "Opens the movie (any file FFmpeg can play: mp4, mkv, mov, webm, ts, mp3, wav, ...)\n"
-    "in the editor's preview, or an empty editor without one.\n"
+    "Opens the movie (any file FFmpeg can play: mp4, mkv, mov, webm, ts, mp3, wav, ...;\n"
+    "a path or a file:// URL) in the editor's preview, or an empty editor without one.\n"
+    "Only the first file given opens. After \"--\" every argument is a file name.\n"
     "\n"
     "  --install      tidy the application folder after an installation, then exit\n"
     "  --uninstall    delete the thumbnail cache and the settings, then exit\n"
@@ -29,11 +30,13 @@ constexpr char kUsage[] =
 
 }  // namespace
 
+void printUsage(std::FILE* out) { std::fputs(kUsage, out); }
+
 std::optional<int> answerInfoRequest(int argc, char** argv, std::FILE* out) {
     if (argc < 2 || !argv[1]) return std::nullopt;
     const char* arg = argv[1];
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-        std::fputs(kUsage, out);
+        printUsage(out);
     } else if (std::strcmp(arg, "--version") == 0) {
         std::fprintf(out, "%s %s (%s)\n", identity::kAppId, identity::kVersion,
                      identity::kBuildDate);

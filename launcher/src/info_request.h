@@ -11,4 +11,7 @@ namespace orx {
 // answer to `out` and gives the exit code (0); otherwise nothing.
 std::optional<int> answerInfoRequest(int argc, char** argv, std::FILE* out);
 
+// Writes the usage text to `out`.
+void printUsage(std::FILE* out);
+
 }  // namespace orx

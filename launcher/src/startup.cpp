@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTextCodec>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app_identity.h"
+#include "command_line.h"
 #include "host_settings.h"
 #include "info_request.h"
 #include "installer.h"
@@ -29,6 +31,9 @@ MH_DECLARE_SLOT()
 
 namespace orx {
 namespace {
+
+// The exit code of a command line the program does not understand.
+constexpr int kUsageError = 2;
 
 void publishApplicationInfo() {
     mh::AppInfo* info = mh_iface->appInfo;
@@ -65,6 +70,8 @@ std::vector<const char*> moduleList(bool debugBuild) {
     return names;
 }
 
+void tellOnlyTheFirstOpens(const QStringList& further);
+
 // Runs once on the GUI thread after the event loop has started, so that the
 // modules receive the project with their windows up. The arguments are read
 // again from the application: they keep characters that argv cannot hold.
@@ -72,10 +79,25 @@ void openProjectFromCommandLine() {
     const QStringList args = QCoreApplication::arguments();
     MH_LOG(5, "arg[0]: %s", args.value(0).toUtf8().constData());
     MH_LOG(5, "arg[1]: %s", args.value(1).toUtf8().constData());
-    const QString project = args.value(1);
-    if (project.size() <= 4) return;
-    const QByteArray utf8 = project.toUtf8();
+    const FileArguments files = fileArguments(args);
+    if (files.first.size() <= 4) return;
+    const QByteArray utf8 = files.first.toUtf8();
     mh_iface->commands->invoke("loadProject", mh::Value(utf8.constData()));
+    if (!files.further.isEmpty()) tellOnlyTheFirstOpens(files.further);
+}
+
+// One movie at a time: the files after the first are named in the window's
+// status bar, so that none is left out silently.
+void tellOnlyTheFirstOpens(const QStringList& further) {
+    const QString names = further.join(QStringLiteral(", "));
+    MH_LOG(2, "only the first file of the command line opens; not opened: %s",
+           names.toUtf8().constData());
+    if (!mh_iface->commands->has("panelhub.notice")) return;
+    const QString text =
+        QCoreApplication::translate("OrxAVEdit", "Only the first file opens; not opened: %1",
+                                    "only_first_file")
+            .arg(names);
+    mh_iface->commands->invoke("panelhub.notice", mh::Value(text.toUtf8().constData()));
 }
 
 }  // namespace
@@ -104,6 +126,11 @@ int orxMain(int& argc, char** argv) {
     if (argc == 2) {
         if (std::strcmp(argv[1], "--uninstall") == 0) return runUninstall();
         if (std::strcmp(argv[1], "--install") == 0) return runInstall(appDir);
+    }
+    if (const auto option = unknownOption(argc, argv)) {
+        std::fprintf(stderr, "OrxAVEdit: unknown option \"%s\"\n\n", option->c_str());
+        printUsage(stderr);
+        return kUsageError;
     }
 
     publishApplicationInfo();

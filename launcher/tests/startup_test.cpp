@@ -160,8 +160,30 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"FourCharacters", {"a.mp"}, nullptr, std::nullopt},
         CommandLineCase{"FiveCharacters", {"a.mp4"}, nullptr, "a.mp4"},
         CommandLineCase{"FourNonAscii", {"影片影片"}, nullptr, std::nullopt},
-        CommandLineCase{"NoArgument", {}, nullptr, std::nullopt}),
+        CommandLineCase{"NoArgument", {}, nullptr, std::nullopt},
+        // After "--" an argument that looks like an option is a file name.
+        CommandLineCase{"FileAfterEndOfOptions", {"--", "--bogus.mp4"}, nullptr, "--bogus.mp4"},
+        CommandLineCase{"Dash", {"-"}, nullptr, std::nullopt}),
     [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+
+// An option the program does not know is a mistake on the command line, not a
+// movie to open: it says so with the usage and starts nothing.
+class UnknownOptionTest : public StartupTest, public testing::WithParamInterface<QStringList> {};
+
+TEST_P(UnknownOptionTest, IsAnErrorWithTheUsage) {
+    const RunResult r = runExpecting(GetParam(), 2);
+    EXPECT_TRUE(r.standardError.contains(
+        QStringLiteral("OrxAVEdit: unknown option \"%1\"").arg(GetParam().filter("-b").value(0))))
+        << r.standardError.toStdString();
+    EXPECT_TRUE(r.standardError.contains(QStringLiteral("Usage: OrxAVEdit [movie]")))
+        << r.standardError.toStdString();
+    EXPECT_FALSE(app.hasRecords()) << "no module is loaded";
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, UnknownOptionTest,
+                         testing::Values(QStringList{"--bogus"}, QStringList{"-b"},
+                                         QStringList{"movie.mp4", "--bogus"},
+                                         QStringList{"-style", "fusion", "--bogus"}));
 
 // The last module's name depends on the host's build; the host logs each
 // listed module that the application directory does not have.

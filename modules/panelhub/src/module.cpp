@@ -15,6 +15,9 @@
 //   "panelhub.drop"       <path> -> true when a drop of that file on the window was taken
 //   "panelhub.resize"     <width>x<height>
 //   "panelhub.open"       -> shows the Open dialog (as File > Open… does)
+//   "panelhub.notice"     <text> -> a notice at the right of the status bar, kept
+//                            until another movie than the next one is shown
+//                            ("notice=<text>" in panelhub.state)
 //
 // File > Open…, Open Recent and a dropped file invoke "loadProject" with the
 // path; View > Loop playback invokes "trackdesk.loop" with 1 or 0.
@@ -33,6 +36,7 @@
 #include "mh/interface.h"
 #include "module_support.h"
 #include "shortcut_list.h"
+#include "status_notice.h"
 
 MH_DECLARE_SLOT();
 
@@ -41,6 +45,7 @@ namespace {
 struct Hub {
     std::unique_ptr<panelhub::MainWindow> window;
     std::unique_ptr<panelhub::CommandConsole> console;
+    panelhub::StatusNotice* notice = nullptr;  // owned by the window's status bar
 };
 Hub* g_hub = nullptr;
 
@@ -48,7 +53,7 @@ void removeCommands() {
     orxmod::removeCommands(
         mh_iface, {"panelhub.window", "panelhub.state", "panelhub.grab", "panelhub.quit",
                    "panelhub.movie", "panelhub.fullscreen", "panelhub.recent", "panelhub.shortcuts",
-                   "panelhub.drop", "panelhub.resize", "panelhub.open"});
+                   "panelhub.drop", "panelhub.resize", "panelhub.open", "panelhub.notice"});
 }
 
 void tearDown() {
@@ -110,7 +115,8 @@ void registerCommands(mh::Commands* commands) {
             textValue(QStringLiteral("fullscreen=%1").arg(w->isFullScreen() ? 1 : 0)),
             textValue(QStringLiteral("size=%1x%2").arg(w->width()).arg(w->height())),
             textValue(QStringLiteral("lastFolder=") + w->lastFolder()),
-            textValue(QStringLiteral("icon=%1").arg(w->windowIcon().isNull() ? 0 : 1))};
+            textValue(QStringLiteral("icon=%1").arg(w->windowIcon().isNull() ? 0 : 1)),
+            textValue(QStringLiteral("notice=") + g_hub->notice->text())};
     });
     commands->add("panelhub.grab", [](const mh::Value& path) {
         const bool ok = windowReachable() && !path.text().empty() &&
@@ -120,7 +126,9 @@ void registerCommands(mh::Commands* commands) {
     commands->add("panelhub.movie", [](const mh::Value& path) {
         const QString movie = textOf(path);
         orxmod::runOnGuiThread([movie] {
-            if (g_hub) g_hub->window->setMovie(movie);
+            if (!g_hub) return;
+            g_hub->window->setMovie(movie);
+            g_hub->notice->movieShown(movie);
         });
         return mh::ValueList{mh::Value(true)};
     });
@@ -158,6 +166,13 @@ void registerCommands(mh::Commands* commands) {
         if (g_hub) QTimer::singleShot(0, g_hub->window.get(), &panelhub::MainWindow::chooseMovie);
         return mh::ValueList{mh::Value(true)};
     });
+    commands->add("panelhub.notice", [](const mh::Value& text) {
+        const QString notice = textOf(text);
+        orxmod::runOnGuiThread([notice] {
+            if (g_hub) g_hub->notice->show(notice);
+        });
+        return mh::ValueList{mh::Value(true)};
+    });
     commands->add("panelhub.quit", [](const mh::Value&) {
         orxmod::runOnGuiThread([] {
             if (g_hub) g_hub->window->close();
@@ -190,6 +205,7 @@ extern "C" MH_EXPORT int mh_module_init(mh::Interface* iface) {
     g_hub = new Hub;
     g_hub->window =
         std::make_unique<panelhub::MainWindow>(title, iface->settings, std::move(requests));
+    g_hub->notice = new panelhub::StatusNotice(g_hub->window->statusBar());
     const std::string unreadable = iface->appInfo->value(mh::kSettingsUnreadableValue).text();
     if (!unreadable.empty())
         g_hub->window->showUnreadableSettings(QString::fromStdString(unreadable));

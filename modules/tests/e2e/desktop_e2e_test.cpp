@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -209,6 +210,54 @@ TEST(DesktopTest, AMovieWhosePicturesCannotBeDecodedPlaysItsSoundAndSaysWhy) {
     EXPECT_EQ(log.count(QStringLiteral("unknown codec")), 1) << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("no decoder for the video (none, tag QQZZ)")), 1)
         << log.toStdString();
+}
+
+// File managers and desktop launchers name files as URLs, percent-encoded.
+TEST(DesktopTest, AFileUrlOpensTheFileItNames) {
+    QTemporaryDir movies;
+    const QString movie = movies.filePath(QStringLiteral("my movie #1.mp4"));
+    ASSERT_TRUE(QFile::copy(sampleMovie(), movie));
+    const QString url = QUrl::fromLocalFile(movie).toString(QUrl::FullyEncoded);
+    ASSERT_TRUE(url.contains(QLatin1String("my%20movie%20%231.mp4"))) << url.toStdString();
+    AppSession::Options options;
+    options.arguments = QStringList{url};
+    AppSession app(options);
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(waitForEditor(app, [](const State& s) { return s.value("loaded") == "1"; }));
+    EXPECT_EQ(app.state(QStringLiteral("panelhub.state")).value("title"),
+              QStringLiteral("my movie #1.mp4 — Orx Video Editor"));
+    // Open Recent keeps the path, not the URL.
+    EXPECT_EQ(app.command(QStringLiteral("panelhub.recent")), QStringList{movie});
+    // The same through the host command, with the host named.
+    State s;
+    ASSERT_TRUE(openMovie(app, mediaFile(QStringLiteral("audio_mp3.mp3"))));
+    EXPECT_TRUE(openMovie(app, QStringLiteral("file://localhost") + url.mid(7), &s))
+        << s.value("error").toStdString();
+}
+
+// One movie at a time: the files after the first are named, not dropped in silence.
+TEST(DesktopTest, FilesAfterTheFirstOnTheCommandLineAreNamedInTheStatusBar) {
+    const QString second = mediaFile(QStringLiteral("audio_mp3.mp3"));
+    const QString third = mediaFile(QStringLiteral("vp9.webm"));
+    AppSession::Options options;
+    options.arguments = QStringList{sampleMovie(), second, third};
+    AppSession app(options);
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(waitForEditor(app, [](const State& s) { return s.value("loaded") == "1"; }));
+    const QString notice =
+        QStringLiteral("Only the first file opens; not opened: %1, %2").arg(second, third);
+    State window;
+    EXPECT_TRUE(app.waitForState(
+        QStringLiteral("panelhub.state"),
+        [&](const State& st) { return st.value("notice") == notice; }, kDeadlineMs, &window))
+        << window.value("notice").toStdString();
+    EXPECT_EQ(app.state(QStringLiteral("panelhub.state")).value("title"),
+              QStringLiteral("sample.mp4 — Orx Video Editor"));
+    // Another movie opened by hand: the notice was about the command line.
+    ASSERT_TRUE(openMovie(app, second));
+    EXPECT_TRUE(app.waitForState(
+        QStringLiteral("panelhub.state"),
+        [](const State& st) { return st.value("notice").isEmpty(); }, kDeadlineMs));
 }
 
 TEST(DesktopTest, AFailedOpenAfterAGoodOneResetsTheEditorAndTheTitle) {

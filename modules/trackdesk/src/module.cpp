@@ -6,7 +6,7 @@
 // opens a window of its own.
 //
 // Commands (arguments are text values):
-//   "loadProject"       <movie path>
+//   "loadProject"       <movie path, or a file:// URL>
 //   "trackdesk.state"   -> "key=value" texts (EditorWidget::state)
 //   "trackdesk.play", "trackdesk.pause"
 //   "trackdesk.seek"    <milliseconds>
@@ -45,6 +45,7 @@
 #include "key_map.h"
 #include "mh/interface.h"
 #include "module_support.h"
+#include "movie_path.h"
 #include "reelview/movie_info.h"
 #include "sound_output_log.h"
 
@@ -158,7 +159,7 @@ mh::ValueList done() { return {mh::Value(true)}; }
 
 void registerCommands(mh::Commands* commands) {
     commands->add("loadProject", [](const mh::Value& path) {
-        const QString movie = textOf(path);
+        const QString movie = trackdesk::localMoviePath(textOf(path));
         MH_LOG(4, "loadProject %s", movie.toUtf8().constData());
         orxmod::runOnGuiThread([movie] {
             if (!g_desk) return;
