@@ -1,8 +1,9 @@
 #include "diagnostic_line.h"
 
+#include <lineroute/line_route.h>
+
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
 
 #ifndef _WIN32
 #include <winport/notes.h>
@@ -10,13 +11,7 @@
 
 namespace {
 
-struct Route {
-    // Held while a line is handed out: one line at a time, and a sink is never
-    // replaced while it runs.
-    std::mutex mutex;
-    orxa::DiagnosticSink sink = nullptr;
-    void* opaque = nullptr;
-};
+using Route = lineroute::LineRoute<orxa::DiagnosticSink>;
 
 Route& route() {
     // Never destroyed: the device's callback thread may write a line while
@@ -30,14 +25,12 @@ void write_line(std::FILE* terminal, orxa::DiagnosticKind kind, const char* form
     // behind a short context.
     char line[512];
     std::vsnprintf(line, sizeof line, format, args);
-    Route& r = route();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    if (r.sink) {
-        r.sink(kind, line, r.opaque);
-        return;
-    }
-    std::fputs(line, terminal);
-    std::fflush(terminal);
+    route().deliver(
+        [&] {
+            std::fputs(line, terminal);
+            std::fflush(terminal);
+        },
+        kind, static_cast<const char*>(line));
 }
 
 }  // namespace
@@ -65,12 +58,7 @@ static void forward_device_note(const char* line, void*) {
 #endif
 
 void install_diagnostic_sink(orxa::DiagnosticSink sink, void* opaque) {
-    {
-        Route& r = route();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        r.sink = sink;
-        r.opaque = opaque;
-    }
+    route().install(sink, opaque);
 #ifndef _WIN32
     winport::setNoteSink(sink ? &forward_device_note : nullptr, nullptr);
 #endif

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "ff/log.h"
-#include "mh/interface.h"
+#include "mh/library_log.h"
 
 MH_DECLARE_SLOT()
 
@@ -13,16 +13,12 @@ namespace orxa {
 
 namespace {
 
-constexpr int kWarningLevel = 2;
-constexpr int kDetailLevel = 5;
-
 void toHostLog(ff::LogSeverity severity, const char* line, void*) {
-    if (!mh_iface || !mh_iface->logger) {
-        if (severity == ff::LogSeverity_Error) std::fprintf(stderr, "%s\n", line);
-        return;
+    const bool warning = severity <= ff::LogSeverity_Warning;
+    if (!mh::logLibraryLine(mh_iface, MH_BASENAME_(__FILE__), __LINE__, "ffmpeg", warning, line) &&
+        severity == ff::LogSeverity_Error) {
+        std::fprintf(stderr, "%s\n", line);
     }
-    const int level = severity <= ff::LogSeverity_Warning ? kWarningLevel : kDetailLevel;
-    MH_LOG(level, "ffmpeg: %s", line);
 }
 
 [[maybe_unused]] const int installed = [] {

@@ -1,9 +1,8 @@
 #include "sound_output_log.h"
 
 #include <cstdio>
-#include <string>
 
-#include "mh/interface.h"
+#include "mh/library_log.h"
 #include "pcmsink/diagnostics.h"
 
 MH_DECLARE_SLOT()
@@ -11,18 +10,11 @@ MH_DECLARE_SLOT()
 namespace trackdesk {
 namespace {
 
-constexpr int kWarningLevel = 2;
-constexpr int kDetailLevel = 5;
-
 void toHostLog(orxa::DiagnosticKind kind, const char* line, void*) {
-    if (!mh_iface || !mh_iface->logger) {
+    if (!mh::logLibraryLine(mh_iface, MH_BASENAME_(__FILE__), __LINE__, "pcmsink",
+                            kind == orxa::DiagnosticKind::Failure, line)) {
         std::fputs(line, stderr);
-        return;
     }
-    std::string text(line);
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    MH_LOG(kind == orxa::DiagnosticKind::Failure ? kWarningLevel : kDetailLevel, "pcmsink: %s",
-           text.c_str());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include "ff/log.h"
 
+#include <lineroute/line_route.h>
+
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -13,13 +14,8 @@ namespace ff {
 
 namespace {
 
-struct Route {
-    // Held while a line is handed out, so a handler is never replaced mid-call;
-    // recursive for a handler whose own work makes FFmpeg log.
-    std::recursive_mutex mutex;
-    LogHandler handler = nullptr;
-    void* opaque = nullptr;
-};
+// Recursive: a handler whose own work makes FFmpeg log writes that line too.
+using Route = lineroute::LineRoute<LogHandler, std::recursive_mutex>;
 
 Route& route() {
     static Route* r = new Route;  // FFmpeg may log from threads that outlive static destruction
@@ -34,16 +30,14 @@ struct PendingLine {
 };
 
 void deliver(int level, std::string const& line) {
-    Route& r = route();
-    std::lock_guard<std::recursive_mutex> lock(r.mutex);
-    if (r.handler) {
-        LogSeverity const severity = level <= AV_LOG_ERROR     ? LogSeverity_Error
-                                     : level <= AV_LOG_WARNING ? LogSeverity_Warning
-                                                               : LogSeverity_Info;
-        r.handler(severity, line.c_str(), r.opaque);
-    } else if (level <= AV_LOG_ERROR) {
-        std::fprintf(stderr, "%s\n", line.c_str());
-    }
+    LogSeverity const severity = level <= AV_LOG_ERROR     ? LogSeverity_Error
+                                 : level <= AV_LOG_WARNING ? LogSeverity_Warning
+                                                           : LogSeverity_Info;
+    route().deliver(
+        [&] {
+            if (level <= AV_LOG_ERROR) std::fprintf(stderr, "%s\n", line.c_str());
+        },
+        severity, line.c_str());
 }
 
 void onFfmpegLog(void* avcl, int level, char const* fmt, va_list args) {
@@ -72,11 +66,6 @@ void onFfmpegLog(void* avcl, int level, char const* fmt, va_list args) {
 
 }  // namespace
 
-void setLogHandler(LogHandler handler, void* opaque) {
-    Route& r = route();
-    std::lock_guard<std::recursive_mutex> lock(r.mutex);
-    r.handler = handler;
-    r.opaque = opaque;
-}
+void setLogHandler(LogHandler handler, void* opaque) { route().install(handler, opaque); }
 
 }  // namespace ff
