@@ -67,7 +67,7 @@ MMRESULT openWithin(const std::string& device, std::chrono::milliseconds deadlin
     HangingOpens& opens = hanging();
     {
         std::lock_guard<std::mutex> lock(opens.mutex);
-        if (opens.count.count(device) != 0) return MMSYSERR_ALLOCATED;
+        if (opens.count.count(device) != 0) return MMSYSERR_NODRIVER;
     }
     auto pending = std::make_shared<PendingOpen>();
     std::thread(openOnItsThread, pending, device, std::move(open)).detach();

@@ -23,7 +23,7 @@ constexpr std::chrono::milliseconds kOpenWait{900};
 // it the open is given up with MMSYSERR_NODRIVER and a note; the thread is
 // left behind and closes what it opens once its call returns. While such an
 // open of `device` still hangs, a new open of it is refused at once with
-// MMSYSERR_ALLOCATED rather than left hanging too.
+// MMSYSERR_NODRIVER rather than left hanging too.
 MMRESULT openWithin(const std::string& device, std::chrono::milliseconds deadline, SinkOpener open,
                     std::unique_ptr<PcmSink>& sink);
 
