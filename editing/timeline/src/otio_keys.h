@@ -6,35 +6,42 @@
 
 namespace orxt::otio {
 
-constexpr QLatin1String kSchema("OTIO_SCHEMA");
-constexpr QLatin1String kName("name");
-constexpr QLatin1String kMetadata("metadata");
-constexpr QLatin1String kTracks("tracks");
-constexpr QLatin1String kChildren("children");
-constexpr QLatin1String kKind("kind");
-constexpr QLatin1String kSourceRange("source_range");
-constexpr QLatin1String kDuration("duration");
-constexpr QLatin1String kEffects("effects");
-constexpr QLatin1String kMarkers("markers");
-constexpr QLatin1String kEnabled("enabled");
-constexpr QLatin1String kMediaReference("media_reference");
-constexpr QLatin1String kMediaReferences("media_references");
-constexpr QLatin1String kActiveKey("active_media_reference_key");
-constexpr QLatin1String kDefaultMedia("DEFAULT_MEDIA");
-constexpr QLatin1String kTargetUrl("target_url");
-constexpr QLatin1String kAvailableRange("available_range");
-constexpr QLatin1String kTransitionType("transition_type");
-constexpr QLatin1String kInOffset("in_offset");
-constexpr QLatin1String kOutOffset("out_offset");
-constexpr QLatin1String kGlobalStart("global_start_time");
+// A key of known length (QLatin1String's own constructor counts at run time
+// for some compilers).
+template <int N>
+constexpr QLatin1String key(const char (&text)[N]) {
+    return QLatin1String(text, N - 1);
+}
+
+constexpr QLatin1String kSchema = key("OTIO_SCHEMA");
+constexpr QLatin1String kName = key("name");
+constexpr QLatin1String kMetadata = key("metadata");
+constexpr QLatin1String kTracks = key("tracks");
+constexpr QLatin1String kChildren = key("children");
+constexpr QLatin1String kKind = key("kind");
+constexpr QLatin1String kSourceRange = key("source_range");
+constexpr QLatin1String kDuration = key("duration");
+constexpr QLatin1String kEffects = key("effects");
+constexpr QLatin1String kMarkers = key("markers");
+constexpr QLatin1String kEnabled = key("enabled");
+constexpr QLatin1String kMediaReference = key("media_reference");
+constexpr QLatin1String kMediaReferences = key("media_references");
+constexpr QLatin1String kActiveKey = key("active_media_reference_key");
+constexpr QLatin1String kDefaultMedia = key("DEFAULT_MEDIA");
+constexpr QLatin1String kTargetUrl = key("target_url");
+constexpr QLatin1String kAvailableRange = key("available_range");
+constexpr QLatin1String kTransitionType = key("transition_type");
+constexpr QLatin1String kInOffset = key("in_offset");
+constexpr QLatin1String kOutOffset = key("out_offset");
+constexpr QLatin1String kGlobalStart = key("global_start_time");
 
 // Ours, in metadata["orx"].
-constexpr QLatin1String kOrx("orx");
-constexpr QLatin1String kWidth("width");
-constexpr QLatin1String kHeight("height");
-constexpr QLatin1String kFrameRate("frame_rate");  // [num, den]
-constexpr QLatin1String kSampleRate("sample_rate");
-constexpr QLatin1String kLink("link");
-constexpr QLatin1String kVolume("volume");
+constexpr QLatin1String kOrx = key("orx");
+constexpr QLatin1String kWidth = key("width");
+constexpr QLatin1String kHeight = key("height");
+constexpr QLatin1String kFrameRate = key("frame_rate");  // [num, den]
+constexpr QLatin1String kSampleRate = key("sample_rate");
+constexpr QLatin1String kLink = key("link");
+constexpr QLatin1String kVolume = key("volume");
 
 }  // namespace orxt::otio

@@ -75,6 +75,8 @@ Status Reader::readFormat(const QJsonObject& timeline, const QJsonArray& tracks)
     if (auto rate = firstClipRate(tracks, QStringLiteral("Audio"));
         rate && rate->den == 1 && rate->num >= 8000 && rate->num <= 768000)
         format.sampleRate = static_cast<int>(rate->num);
+    if (Status s = checkFormat(format); !s)
+        return fail(QObject::tr("The first video clip's rate"), s.message());
     return Status::success();
 }
 

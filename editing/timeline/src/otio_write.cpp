@@ -41,13 +41,15 @@ struct Writer {
 
     QJsonObject clip(const Clip& c, Rate rate) {
         QJsonObject json = c.raw;
-        // The active reference, wherever the clip was read from.
         QJsonObject references = json.value(kMediaReferences).toObject();
         const QString key = json.value(kActiveKey).toString(kDefaultMedia);
-        QJsonObject reference = json.contains(kMediaReference)
-                                    ? json.value(kMediaReference).toObject()
-                                    : references.value(key).toObject();
-        json.remove(kMediaReference);
+        // The reference the reader took: a Clip.1's single one, or the active
+        // one of a Clip.2 (whose other keys, even a stray media_reference, stay).
+        const SchemaName read = schemaOf(json);
+        const bool fromClip1 = read.name == QLatin1String("Clip") && read.version == 1;
+        QJsonObject reference =
+            fromClip1 ? json.value(kMediaReference).toObject() : references.value(key).toObject();
+        if (fromClip1) json.remove(kMediaReference);
         if (!c.mediaUrl.isEmpty()) {
             if (schemaOf(reference).name != QLatin1String("ExternalReference"))
                 reference = QJsonObject();

@@ -106,6 +106,7 @@ const BadInput kBad[] = {
      withItems(R"({"OTIO_SCHEMA": "Clip.2", "source_range": )" + range(0, 1, 25) +
                R"(, "metadata": {"orx": {"volume": -2}}})"),
      "volume"},
+    {"VideoRateOfNoFilm", withItems(clipWith(range(0, 10, 2979.003))), "first video clip's rate"},
     {"BadFormat",
      R"({"OTIO_SCHEMA": "Timeline.1", "metadata": {"orx": {"width": 0, "height": 10, "frame_rate": [25, 1], "sample_rate": 48000}}, "tracks": {"OTIO_SCHEMA": "Stack.1"}})",
      "format"},

@@ -132,6 +132,30 @@ TEST_F(ForeignFile, ASecondRoundTripChangesNothing) {
     EXPECT_EQ(writeOtio(again.value()), written);
 }
 
+// A Clip.2 that still carries a Clip.1's media_reference beside its
+// media_references: the active one of those is the clip's media, and the
+// stray key is kept as it was.
+TEST(ForeignClip, AStrayMediaReferenceOfAClip2StaysAside) {
+    const double fps = 25;
+    const QByteArray json = R"({"OTIO_SCHEMA": "Timeline.1", "tracks": {"OTIO_SCHEMA": "Stack.1",
+      "children": [{"OTIO_SCHEMA": "Track.1", "kind": "Video", "children": [
+        {"OTIO_SCHEMA": "Clip.2", "name": "c", "source_range": )" +
+                            test::range(0, 10, fps) + R"(,
+         "media_reference": {"OTIO_SCHEMA": "ExternalReference.1", "target_url_typo": "x"},
+         "media_references": {"DEFAULT_MEDIA": {"OTIO_SCHEMA": "ExternalReference.1",
+           "target_url": "/media/c.mov", "available_range": null}}}]}]}})";
+    auto read = readOtio(json);
+    ASSERT_TRUE(read) << read.message().toStdString();
+    EXPECT_EQ(std::get<Clip>(read->track(0).items[0]).mediaUrl, QStringLiteral("/media/c.mov"));
+    const QByteArray written = writeOtio(read.value());
+    const QJsonObject clip = itemsOf(parsed(written), 0).at(0).toObject();
+    EXPECT_EQ(clip.value(QLatin1String("media_reference")),
+              itemsOf(parsed(json), 0).at(0).toObject().value(QLatin1String("media_reference")));
+    auto again = readOtio(written);
+    ASSERT_TRUE(again) << again.message().toStdString();
+    EXPECT_EQ(writeOtio(again.value()), written);
+}
+
 TEST(OwnFile, RoundTripsTheModel) {
     Editor editor;
     ASSERT_TRUE(editor.addClips({test::movie("a.mp4", 3), test::movie("b.mp4", 2)}));
