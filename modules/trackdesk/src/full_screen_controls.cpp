@@ -107,6 +107,9 @@ void FullScreenControls::pointerMoved(const QPoint& inEditor) {
 
 void FullScreenControls::reveal() {
     if (!controls_->isVisible()) {
+        // Controls made since full screen began (a new movie's thumbnails)
+        // report pointer moves too.
+        for (QWidget* w : controls_->findChildren<QWidget*>()) w->setMouseTracking(true);
         place();
         controls_->show();
         controls_->raise();
