@@ -3,11 +3,16 @@
 # A generated 1080p clip exported with the h264-fast preset by the encoder
 # library (encode_bench: decode, then MovieWriter) and by the ffmpeg command
 # line with the same settings (libx264 veryfast CRF 23, AAC 192 kbit/s, MP4
-# with faststart), in alternating passes; the ratio of the medians.
+# with faststart), in alternating passes; the ratio of the medians. Then the
+# lossless cut of a 1080p H.264 source (ENCODE_CUT_SECONDS long, 600 by
+# default; an IDR picture every 2 s) in 10 places, ten ranges of a twentieth
+# of it each, beside a full export of the same frames, with the cut's frame
+# count and its lowest PSNR against the source.
 set -uo pipefail
 . "$(dirname "$0")/../lib.sh"
 build=$(bench_build "${1:-}") || exit 1
 bin=$(bench_binary "$build" encode_bench) || exit 1
+cut_bin=$(bench_binary "$build" encode_cut_bench) || exit 1
 media="$build/bench-media"
 passes=${ENCODE_BENCH_PASSES:-5}
 
@@ -17,11 +22,12 @@ make_movie "$clip" 1920x1080 25 10 50
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# elapsed_ms <command...>: the command's wall time in milliseconds (fails with it).
+# elapsed_ms <command...>: the command's wall time in milliseconds (fails with
+# it); its standard output goes to $out/last.txt.
 elapsed_ms() {
   local start
   start=$(date +%s%N)
-  "$@" || return 1
+  "$@" >"$out/last.txt" || return 1
   echo $(( ($(date +%s%N) - start) / 1000000 ))
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -43,4 +49,36 @@ frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream
   -of default=nw=1:nk=1 "$out/ours.mp4")
 printf '%-34s encode %7s ms | ffmpeg %7s ms | ratio %s (target <= 1.10) %s; %s passes each, %s frames written\n' \
   "h264-fast export, 1080p 10 s" "$ours_ms" "$theirs_ms" "$ratio" "$verdict" "$passes" "$frames"
-[ "$verdict" = PASS ]
+status=0
+[ "$verdict" = PASS ] || status=1
+
+seconds=${ENCODE_CUT_SECONDS:-600}
+source="$media/h264_1080p_${seconds}s_gop50.mp4"
+make_clip "$source" -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=$seconds" \
+  -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 -keyint_min 50 -sc_threshold 0 -f mp4
+total=$(( seconds * 25 ))
+ranges="" select="" want=0
+for ((i = 0; i < 10; i++)); do
+  a=$(( i * total / 10 + 37 )) b=$(( i * total / 10 + 37 + total / 20 + 11 ))
+  ranges+="${ranges:+,}$a-$b"
+  select+="${select:++}between(n\\,$a\\,$(( b - 1 )))"
+  want=$(( want + b - a ))
+done
+cut_ms=$(elapsed_ms "$cut_bin" cut "$source" "$out/cut.mp4" "$ranges") ||
+  { echo "the lossless cut failed"; exit 1; }
+report=$(cat "$out/last.txt")
+full_ms=$(elapsed_ms "$cut_bin" export "$source" "$out/full.mp4" "$ranges") ||
+  { echo "the full export failed"; exit 1; }
+got=$(ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets \
+  -of default=nw=1:nk=1 "$out/cut.mp4")
+min_psnr=$(ffmpeg -hide_banner -nostdin -i "$out/cut.mp4" -i "$source" -lavfi \
+  "[1:v]select='$select',setpts=N/FRAME_RATE/TB[ref];[0:v]setpts=N/FRAME_RATE/TB[cut];[cut][ref]psnr" \
+  -f null - 2>&1 | sed -n 's/.*PSNR .* min:\([0-9.inf]*\).*/\1/p' | tail -1)
+speedup=$(awk -v a="$full_ms" -v b="$cut_ms" 'BEGIN { printf "%.1f", a / b }')
+verdict=$(awk -v s="$speedup" -v p="$min_psnr" -v g="$got" -v w="$want" \
+  'BEGIN { print (s >= 10 && (p == "inf" || p >= 45) && g == w) ? "PASS" : "MISS" }')
+printf '%-34s cut %7s ms | full export %7s ms | %sx faster (target >= 10) %s; %s of %s frames, lowest PSNR %s dB (target >= 45); %s\n' \
+  "lossless cut, 1080p ${seconds} s, 10 cuts" "$cut_ms" "$full_ms" "$speedup" "$verdict" "$got" "$want" \
+  "$min_psnr" "$report"
+[ "$verdict" = PASS ] || status=1
+exit $status
