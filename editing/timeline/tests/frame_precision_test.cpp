@@ -74,6 +74,18 @@ TEST_P(FramePrecision, RippleDeleteClosesBothTracksByTheFramesTaken) {
     EXPECT_EQ(clip(rest).source.start, 40);
 }
 
+TEST_P(FramePrecision, MoveTakesTheLinkedSoundAlongUnlessUnlinked) {
+    ASSERT_TRUE(editor.move(picture, 0, 501));
+    EXPECT_EQ(project().track(0).startOf(1), 501);
+    EXPECT_EQ(project().track(1).startOf(1), samples(501));
+    editor.endDrag();
+    ASSERT_TRUE(editor.setLinked({picture}, false));
+    ASSERT_TRUE(editor.move(picture, 0, 3));
+    EXPECT_EQ(project().track(0).startOf(1), 3);
+    EXPECT_EQ(project().track(1).startOf(1), samples(501));
+    EXPECT_EQ(clip(sound).link, 0);
+}
+
 TEST_P(FramePrecision, TheMillisecondsOfACutNameItsFrame) {
     ASSERT_TRUE(editor.split(picture, 223));
     const int64_t ms = toMilliseconds(project().track(0).startOf(1), rate);

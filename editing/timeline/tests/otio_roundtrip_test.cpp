@@ -156,6 +156,18 @@ TEST(ForeignClip, AStrayMediaReferenceOfAClip2StaysAside) {
     EXPECT_EQ(writeOtio(again.value()), written);
 }
 
+TEST(ForeignTimeline, ATimeline2KeepsItsVersionAndCanvas) {
+    const QByteArray json = R"({"OTIO_SCHEMA": "Timeline.2", "name": "t",
+      "canvas_size": {"OTIO_SCHEMA": "V2d.1", "x": 1280, "y": 720},
+      "tracks": {"OTIO_SCHEMA": "Stack.1", "children": []}})";
+    auto read = readOtio(json);
+    ASSERT_TRUE(read) << read.message().toStdString();
+    const QJsonObject out = parsed(writeOtio(read.value()));
+    EXPECT_EQ(out.value(QLatin1String("OTIO_SCHEMA")).toString(), QStringLiteral("Timeline.2"));
+    EXPECT_EQ(out.value(QLatin1String("canvas_size")),
+              parsed(json).value(QLatin1String("canvas_size")));
+}
+
 TEST(OwnFile, RoundTripsTheModel) {
     Editor editor;
     ASSERT_TRUE(editor.addClips({test::movie("a.mp4", 3), test::movie("b.mp4", 2)}));
