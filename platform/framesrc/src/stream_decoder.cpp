@@ -185,7 +185,12 @@ bool StreamDecoder::rewind() {
     AVInputFormat const* in = fmt_->iformat;
     if ((in->flags & AVFMT_TS_DISCONT) && std::strcmp(in->name, "ogg") != 0)
         rc = av_seek_frame(fmt_.get(), -1, 0, AVSEEK_FLAG_BYTE);
-    int64_t const first = stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : 0;
+    int64_t first = stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : 0;
+    // Packets before the start (an AAC encoder's priming, which an edit list
+    // hides) are the decoder's pre-roll: landing after them, the first
+    // samples come out faded in from silence.
+    if (AVIndexEntry const* e = avformat_index_get_entry(stream_, 0))
+        if (e->timestamp != AV_NOPTS_VALUE) first = std::min(first, e->timestamp);
     if (rc < 0) rc = av_seek_frame(fmt_.get(), stream_->index, first, AVSEEK_FLAG_BACKWARD);
     if (rc < 0) rc = avformat_seek_file(fmt_.get(), stream_->index, INT64_MIN, first, first, 0);
     if (rc < 0) rc = av_seek_frame(fmt_.get(), -1, 0, AVSEEK_FLAG_BYTE);
