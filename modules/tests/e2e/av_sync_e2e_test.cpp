@@ -278,4 +278,67 @@ INSTANTIATE_TEST_SUITE_P(Starts, FirstFrameAvSyncE2eTest,
                              return info.param.name;
                          });
 
+// Loop playback wraps from the last frame to the first as from one frame to
+// the next: the first frame follows the last as soon as any frame of the run
+// follows the one before (a busy machine delays some), and the movie's tone
+// (sample.mp4: 440 Hz throughout) never falls silent around the wrap.
+TEST(LoopAvSyncE2eTest, TheWrapHoldsNeitherThePictureNorTheSound) {
+    // Samples this close to 0 count as silence; the tone's peak is far above.
+    constexpr int kSilence = 64;
+    constexpr int64_t kLongestQuiet = kRate * 5 / 1000;
+    constexpr int64_t kAroundWrapNs = 300 * 1000 * 1000;
+    QTemporaryDir recordDir;
+    State st;
+    const std::unique_ptr<AppSession> session =
+        openOnRealTimeDevice(recordDir, 250, "sample.mp4", &st);
+    ASSERT_TRUE(session);
+    AppSession& app = *session;
+    const double intervalNs = 1e9 / st.value("fps").toDouble();
+    const int duration = st.value("duration").toInt();
+    app.command(QStringLiteral("trackdesk.loop 1"));
+    app.command(QStringLiteral("trackdesk.seek %1").arg(duration - 600));
+    app.command(QStringLiteral("trackdesk.play"));
+    ASSERT_TRUE(app.waitForState(
+        QStringLiteral("trackdesk.state"),
+        [](const State& s) {
+            const int at = s.value("position").toInt();
+            return s.value("playing") == "1" && at > 600 && at < 5000;
+        },
+        kDeadlineMs));
+    RunRecord run;
+    ASSERT_NO_FATAL_FAILURE(finishRun(app, recordIn(recordDir), &run));
+
+    size_t wrap = 0;
+    double longestStepNs = 0;
+    for (size_t i = 1; i < run.shown.size(); ++i) {
+        const double gapNs = run.shown[i].atNs - run.shown[i - 1].atNs;
+        if (run.shown[i].index < run.shown[i - 1].index) {
+            EXPECT_EQ(wrap, 0u) << "a second wrap";
+            wrap = i;
+        } else {
+            longestStepNs = std::max(longestStepNs, gapNs);
+        }
+    }
+    ASSERT_GT(wrap, 0u) << "no wrap";
+    const ShownFrame first = run.shown[wrap];
+    const double wrapNs = first.atNs - run.shown[wrap - 1].atNs;
+    std::printf("wrap: frame %d %.1f ms after frame %d; other frames at most %.1f ms apart\n",
+                first.index, wrapNs / 1e6, run.shown[wrap - 1].index, longestStepNs / 1e6);
+    EXPECT_LE(first.index, 1);
+    EXPECT_LE(wrapNs, std::max(intervalNs, longestStepNs) + kSlackNs);
+
+    const std::vector<int16_t>& s = run.device.samples();
+    int64_t heard = 0, quiet = 0, longestQuiet = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (std::abs(run.device.heardNs(int64_t(i)) - first.atNs) > kAroundWrapNs) continue;
+        ++heard;
+        quiet = std::abs(int(s[i])) > kSilence ? 0 : quiet + 1;
+        longestQuiet = std::max(longestQuiet, quiet);
+    }
+    std::printf("around the wrap: %.1f ms of sound, longest quiet %.1f ms\n",
+                heard * 1000.0 / kRate, longestQuiet * 1000.0 / kRate);
+    EXPECT_GE(heard, kRate * 2 * kAroundWrapNs / 1000000000 * 9 / 10);
+    EXPECT_LE(longestQuiet, kLongestQuiet);
+}
+
 }  // namespace

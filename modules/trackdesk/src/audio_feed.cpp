@@ -78,20 +78,32 @@ void AudioFeed::setGain(double gain) {
 
 void AudioFeed::mix(int ms, std::string& out) {
     out.clear();
-    if (writtenEndMs_ < durationMs_) {
-        mixer_->begin(writtenEndMs_, writtenEndMs_ + ms);
-        orxa::FramePts pts;
-        pts.noVideo = true;
-        pts.timeMs = writtenEndMs_;
-        pts.audioMs = ms;
-        item_->playFrame(pts, mixer_.get());
-        out = mixer_->end();
+    const bool loop = loop_ && durationMs_ > 0;
+    for (int left = ms; left > 0;) {
+        int movieMs = writtenEndMs_ - lapStartMs_;
+        if (loop && movieMs >= durationMs_) {
+            lapStartMs_ += durationMs_;
+            movieMs -= durationMs_;
+        }
+        const int piece = loop ? std::min(left, durationMs_ - movieMs) : left;
+        piece_.clear();
+        if (movieMs < durationMs_) {
+            mixer_->begin(movieMs, movieMs + piece);
+            orxa::FramePts pts;
+            pts.noVideo = true;
+            pts.timeMs = movieMs;
+            pts.audioMs = piece;
+            item_->playFrame(pts, mixer_.get());
+            piece_ = mixer_->end();
+        }
+        // Past the end (or on a short answer) silence keeps the clock running.
+        piece_.resize(static_cast<size_t>(bytesFor(piece)), '\0');
+        out += piece_;
+        writtenEndMs_ += piece;
+        left -= piece;
     }
-    // Past the end (or on a short answer) silence keeps the clock running.
-    out.resize(static_cast<size_t>(bytesFor(ms)), '\0');
     gain_.apply(reinterpret_cast<int16_t*>(out.data()),
                 static_cast<int>(out.size()) / kBytesPerFrame);
-    writtenEndMs_ += ms;
 }
 
 bool AudioFeed::write(const std::string& pcm) {
@@ -148,6 +160,7 @@ void AudioFeed::run() {
             playing_ = playing;
             if (playing_) {
                 writtenEndMs_ = fromMs;
+                lapStartMs_ = 0;
                 gain_.jumpTo(0.0);
                 timeline_.movieFrom(bytesWritten_, session, fromMs);
                 mix(AudioFormat::kPrimeMs, pcm);

@@ -7,7 +7,8 @@
 // A playback starts primed: kPrimeMs of sound are mixed before the first of
 // them is written, in one piece, so the device never waits in between; the
 // sound fades in over PcmGain::kRampMs. A pause fades out over the same time,
-// continuing what the device still holds, and silence follows. The movie's
+// continuing what the device still holds, and silence follows. Looping, the
+// sound of the movie's start follows its end at once, mixed ahead as any. The movie's
 // sound is fetched through the item's audio decoder alone, so a slow picture
 // fetch never holds it up.
 //
@@ -66,12 +67,16 @@ public:
     void pause();
     // The volume, 0 … 1 (0 when muted); changes ramp.
     void setGain(double gain);
+    // Whether the sound goes on from the movie's start when it reaches the
+    // end, in the same stream of samples (no fade, no silence between).
+    void setLoop(bool on) { loop_ = on; }
     // The device failed while feeding: the clock was handed to the steady clock.
     bool broken() const { return broken_; }
 
 private:
     void run();
-    // Movie sound from writtenEndMs_ for ms, at the current gain.
+    // Movie sound from writtenEndMs_ for ms, at the current gain; looping, on
+    // from the start past the end.
     void mix(int ms, std::string& out);
     bool write(const std::string& pcm);
     void reportHeard();
@@ -91,11 +96,17 @@ private:
     int wantFromMs_ = 0;
     double wantGain_ = 1.0;
     std::atomic<bool> broken_{false};
+    std::atomic<bool> loop_{false};
 
     // Feed thread only.
     int session_ = 0;
     bool playing_ = false;
+    // Where the written sound ends, in playback time: movie time plus the
+    // lengths of the laps looped so far (lapStartMs_, where this lap's movie
+    // time 0 lies), so the clock runs on through each wrap.
     int writtenEndMs_ = 0;
+    int lapStartMs_ = 0;
+    std::string piece_;
     int64_t bytesWritten_ = 0;
     AudioTimeline timeline_{AudioFormat::kBytesPerSecond};
     PcmGain gain_{AudioFormat::kRate, AudioFormat::kChannels};

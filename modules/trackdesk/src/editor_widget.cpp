@@ -230,6 +230,7 @@ void EditorWidget::onInfo(int scan, const MovieFacts& facts) {
     view_->setItem(item_.get());
     engine_ = std::make_unique<PlaybackEngine>(item_.get(), durationMs,
                                                movieGrid(facts.info.fps, facts.firstFrameMs));
+    engine_->setLoop(loop_);
     pictures_ = std::make_unique<PictureRequests>(item_.get());
     connect(pictures_.get(), &PictureRequests::shown, this, &EditorWidget::onPictureShown);
     reverse_ = std::make_unique<ReverseShuttle>(engine_->grid(),
@@ -400,6 +401,11 @@ bool EditorWidget::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void EditorWidget::setLoop(bool on) {
+    loop_ = on;
+    if (engine_) engine_->setLoop(on);
 }
 
 void EditorWidget::onPlaybackEnded(int session) {

@@ -52,7 +52,7 @@ public:
     // Whether a movie starts playing as soon as it is open.
     void setAutoPlay(bool on) { autoPlay_ = on; }
     // Whether playback starts again from the beginning at the end.
-    void setLoop(bool on) { loop_ = on; }
+    void setLoop(bool on);
     void play();
     // Stops playback in either direction.
     void pause();

@@ -38,9 +38,10 @@ void PlaybackEngine::start(int fromMs, std::function<void()> onEnd, double speed
     if (!audioTried_) {
         audioTried_ = true;
         audio_ = std::make_unique<AudioFeed>(item_, durationMs_, &clock_);
-        if (audio_->open())
+        if (audio_->open()) {
             audio_->setGain(gain_);
-        else
+            audio_->setLoop(loop_);
+        } else
             audio_.reset();
     }
     silent_ = !audio_ || audio_->broken();
@@ -52,6 +53,7 @@ void PlaybackEngine::start(int fromMs, std::function<void()> onEnd, double speed
         clock_.start(fromMs, false, Steady::now(), speed);
     }
     stoppedAt_ = fromMs;
+    lapStartMs_ = 0;
     shownMs_ = -1;
     delivered_ = 0;
     lastIndex_ = -1;
@@ -67,6 +69,11 @@ void PlaybackEngine::start(int fromMs, std::function<void()> onEnd, double speed
 void PlaybackEngine::setGain(double gain) {
     gain_ = gain;
     if (audio_) audio_->setGain(gain);
+}
+
+void PlaybackEngine::setLoop(bool on) {
+    loop_ = on;
+    if (audio_) audio_->setLoop(on);
 }
 
 int PlaybackEngine::stop() {
@@ -87,8 +94,10 @@ void PlaybackEngine::stopPictures() {
 
 int PlaybackEngine::positionMs() {
     if (!running_) return stoppedAt_;
-    return std::min(clock_.read(Steady::now()), std::max(0, durationMs_));
+    return std::clamp(lapMs(), 0, std::max(0, durationMs_));
 }
+
+int PlaybackEngine::lapMs() { return clock_.read(Steady::now()) - lapStartMs_; }
 
 bool PlaybackEngine::waitFor(int ms) {
     std::unique_lock<std::mutex> lock(waitMutex_);
@@ -102,8 +111,13 @@ void PlaybackEngine::showVideo(std::function<void()> onEnd) {
     while (running_ && clock_.waitingForSound())
         if (!waitFor(kSoundCheckMs)) return;
     while (running_) {
-        const int t = clock_.read(Steady::now());
+        const int t = lapMs();
         if (t >= durationMs_) {
+            if (loop_ && durationMs_ > 0) {
+                lapStartMs_ += durationMs_;
+                lastIndex_ = -1;
+                continue;
+            }
             if (onEnd) onEnd();
             return;
         }
@@ -117,13 +131,16 @@ void PlaybackEngine::showVideo(std::function<void()> onEnd) {
             lastIndex_ = index;
             if (!showFrame(t, index)) break;
             ++delivered_;
-            const int lag = clock_.read(Steady::now()) - frameMs;
+            // The lap's last frame is on screen: the first one is readied
+            // while it shows, so the wrap waits for no decode.
+            if (loop_ && index == grid_.frameIndex(durationMs_ - 1)) item_->prefetchFrameAsync(0);
+            const int lag = lapMs() - frameMs;
             std::lock_guard<std::mutex> lock(statsMutex_);
             if (lags_.size() >= kMaxLagSamples)
                 lags_.erase(lags_.begin(), lags_.begin() + kMaxLagSamples / 2);
             lags_.push_back(lag);
         }
-        const int untilNext = grid_.frameTime(lastIndex_ + 1) - clock_.read(Steady::now());
+        const int untilNext = grid_.frameTime(lastIndex_ + 1) - lapMs();
         if (!waitFor(std::clamp(untilNext, 1, kMaxNapMs))) break;
     }
 }

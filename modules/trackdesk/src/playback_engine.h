@@ -49,6 +49,11 @@ public:
     int stop();
     // The sound's volume, 0 … 1 (0 when muted).
     void setGain(double gain);
+    // Whether playback goes on from the start at the end, without a stop: the
+    // sound of the start is mixed ahead, after the end, and the clock runs on
+    // (each lap's time starts lapStartMs_ later), so neither sound nor picture
+    // waits at the wrap. onEnd does not run while it is on.
+    void setLoop(bool on);
 
     bool running() const { return running_; }
     bool silent() const { return silent_ || (audio_ && audio_->broken()); }
@@ -73,6 +78,7 @@ private:
     bool showFrame(int t, int index);
     void showVideo(std::function<void()> onEnd);
     bool waitFor(int ms);  // false when asked to stop
+    int lapMs();           // the clock in this lap's movie time
 
     orxa::PlayerItem2* item_;
     const int durationMs_;
@@ -89,6 +95,8 @@ private:
     std::condition_variable wake_;
     std::thread videoThread_;
 
+    std::atomic<bool> loop_{false};
+    std::atomic<int> lapStartMs_{0};
     std::atomic<int> stoppedAt_{0};
     std::atomic<int> shownMs_{-1};
     std::atomic<int> delivered_{0};

@@ -21,6 +21,7 @@ struct Job {
     std::function<void()> run;
     std::function<void()> drop;
     bool video = false;
+    bool finishes = false;  // a newer request does not stop it
 };
 
 int const kPreviewWidth = 1920, kPreviewHeight = 1080;
@@ -47,6 +48,7 @@ struct FFDecoder::Impl : std::enable_shared_from_this<FFDecoder::Impl> {
     // stale and stops early (its callback gets nothing).
     std::atomic<bool> superseded{false};
     bool runningVideo = false;
+    bool runningFinishes = false;
     bool stop = false;
     std::thread worker;
 
@@ -125,7 +127,7 @@ struct FFDecoder::Impl : std::enable_shared_from_this<FFDecoder::Impl> {
         {
             std::lock_guard<std::mutex> lock(qm);
             if (stop) return;
-            if (video && runningVideo) superseded = true;
+            if (video && runningVideo && !runningFinishes) superseded = true;
             if (pending.drop) replaced.push_back(std::move(pending.drop));
             pending = std::move(job);
             if (!worker.joinable()) {
@@ -149,12 +151,14 @@ struct FFDecoder::Impl : std::enable_shared_from_this<FFDecoder::Impl> {
                 drops = std::move(replaced);
                 replaced.clear();
                 runningVideo = job.video;
+                runningFinishes = job.finishes;
                 superseded = false;
             }
             for (auto& d : drops) runGuarded(d);
             if (job.run) runGuarded(job.run);
             std::lock_guard<std::mutex> lock(qm);
             runningVideo = false;
+            runningFinishes = false;
         }
     }
 
@@ -252,6 +256,17 @@ void FFDecoder::getVideoFrameAsync(RequireVideoFrame const& req, VideoCallback c
         if (cb) cb(nullptr);
     };
     job.video = true;
+    d_->post(std::move(job), true);
+}
+
+void FFDecoder::prefetchVideoFrame(RequireVideoFrame const& req) {
+    auto impl = d_.get();
+    Job job;
+    job.run = [impl, req] {
+        impl->videoFrame(req.time_, Fit{std::max(req.divider_, 1), 0, 0}, req.exact_ != 0);
+    };
+    job.video = true;
+    job.finishes = true;
     d_->post(std::move(job), true);
 }
 

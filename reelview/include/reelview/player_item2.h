@@ -80,6 +80,10 @@ public:
     // runs on a decoder thread once the frame is in place, with the frame's
     // start in ms, or -1 when the request was replaced or found no frame.
     void showFrameAsync(int timeMs, bool exact, std::function<void(int frameMs)> done);
+    // Decodes the exact frame at timeMs without showing it, so that a
+    // showFrameAsync for it soon after is answered at once: that request
+    // waits for this one instead of stopping it.
+    void prefetchFrameAsync(int timeMs);
 
     void playVFrame(FrameFor ffor, const FramePts& pts, QPainter* painter);
     void playAFrame(FrameFor ffor, const FramePts& pts, AudioMixer* mixer);

@@ -62,6 +62,11 @@ public:
     // Frames are shared: a repeated request for the frame already returned may
     // give the same object. Treat them as read-only.
     void getVideoFrameAsync(RequireVideoFrame const& req, VideoCallback cb);
+    // Decodes the frame of a getVideoFrameAsync request ahead of it and keeps
+    // it at hand, calling nothing back. It runs to its end even when a newer
+    // request arrives (which waits for it), so that the frame asked for next
+    // is ready; one not yet started is replaced as any request.
+    void prefetchVideoFrame(RequireVideoFrame const& req);
 
     // Exactly round(end × rate) − round(start × rate) samples (so that contiguous
     // ranges tile without a gap or overlap) in the requested layout, silence
