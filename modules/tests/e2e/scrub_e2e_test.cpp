@@ -9,6 +9,7 @@
 #include <QSet>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 
 #include "app_session.h"
 #include "picture_check.h"
@@ -141,33 +142,42 @@ TEST_F(HandE2eTest, ThirtyStepsBackFromTheMiddleOfAGopShowTheExactFrames) {
 }
 
 // A held key or a spun wheel steps back at the keyboard's repeat rate, faster
-// than a step back decodes when it starts from the keyframe. Pictures per
-// step: at least one for every three, ten a second at 30 steps a second.
-// Sanitizer builds decode too slowly for that; there the pictures are still
-// checked, and their number only shows that they keep coming.
-int minPicturesFor(int steps) {
-#ifdef ORX_SANITIZED
-    return 4;
-#else
-    return qEnvironmentVariableIsSet("MALLOC_PERTURB_") ? 4 : steps / 3;
-#endif
-}
-
+// than a step back decodes when it starts from the keyframe. Pictures: at
+// least ten for each second the gesture lasts. Sanitizer builds decode too
+// slowly for that; there the pictures are still checked, and their number
+// only shows that they keep coming.
 struct BackwardGesture {
     const char* name;
-    const char* command;  // the console line that steps back `steps` frames
+    int start;   // the frame it starts from
+    bool wheel;  // else the Left key held down
     int steps;
+    int intervalMs;  // between steps
+
+    QString command() const {
+        return wheel
+                   ? QStringLiteral("trackdesk.wheel picture -%1 %2").arg(steps).arg(intervalMs)
+                   // The press is the first step, each repeat one more.
+                   : QStringLiteral("trackdesk.key hold Left %1 %2").arg(steps - 1).arg(intervalMs);
+    }
+    int minPictures() const {
+#ifdef ORX_SANITIZED
+        return 4;
+#else
+        return qEnvironmentVariableIsSet("MALLOC_PERTURB_") ? 4 : steps * intervalMs / 100;
+#endif
+    }
 };
+void PrintTo(const BackwardGesture& g, std::ostream* os) { *os << g.name; }
 
 class HeldBackE2eTest : public HandE2eTest,
                         public ::testing::WithParamInterface<BackwardGesture> {};
 
 TEST_P(HeldBackE2eTest, ShowsExactPicturesAllTheWayBackAndTheLastFrameAfterRelease) {
-    const int start = 495;  // 16.5 s, 245 frames after the keyframe 250
+    const int start = GetParam().start;
     app.command(QStringLiteral("trackdesk.seek %1").arg(frameTime(start)));
     ASSERT_TRUE(waitForExact(frameTime(start)));
     pictures(true);
-    ASSERT_EQ(app.command(QString::fromLatin1(GetParam().command)).value(0), "1");
+    ASSERT_EQ(app.command(GetParam().command()).value(0), "1");
     ASSERT_TRUE(app.waitForState(
         QStringLiteral("trackdesk.state"),
         [](const State& st) { return st.value("holding") == "0"; }, kDeadlineMs));
@@ -188,14 +198,17 @@ TEST_P(HeldBackE2eTest, ShowsExactPicturesAllTheWayBackAndTheLastFrameAfterRelea
     }
     std::printf("%s: %d distinct pictures for %d steps back\n", GetParam().name, int(shown.size()),
                 GetParam().steps);
-    EXPECT_GE(int(shown.size()), minPicturesFor(GetParam().steps));
+    EXPECT_GE(int(shown.size()), GetParam().minPictures());
     EXPECT_LT(differenceFromShown(frameTime(end)), kSameFrame);
 }
 
+// From 16.5 s, 245 frames after the keyframe 250; from 9 s, 20 frames after
+// it, on into the GOP before.
 INSTANTIATE_TEST_SUITE_P(
     Gestures, HeldBackE2eTest,
-    ::testing::Values(BackwardGesture{"HeldLeft", "trackdesk.key hold Left 149 33", 150},
-                      BackwardGesture{"WheelSpin", "trackdesk.wheel picture -60 25", 60}),
+    ::testing::Values(BackwardGesture{"HeldLeft", 495, false, 150, 33},
+                      BackwardGesture{"HeldLeftIntoTheGopBefore", 270, false, 90, 33},
+                      BackwardGesture{"WheelSpin", 495, true, 60, 25}),
     [](const ::testing::TestParamInfo<BackwardGesture>& info) { return info.param.name; });
 
 }  // namespace
