@@ -24,14 +24,20 @@ TEST_F(PlaybackClockTest, WithoutAudioRunsOnTheSteadyClockFromTheStart) {
 TEST_F(PlaybackClockTest, WithAudioWaitsAtTheStartUntilTheAudioIsHeard) {
     clock.start(1000, true, t0);
     EXPECT_EQ(clock.read(t0 + ms(500)), 1000);
+    EXPECT_TRUE(clock.waitingForSound());
     // The device still plays what it held before: heard time below the start.
     clock.audioHeard(900, t0 + ms(500));
     EXPECT_EQ(clock.read(t0 + ms(500)), 1000);
     // Sitting at the start: the device has not played a byte of it yet.
     clock.audioHeard(1000, t0 + ms(550));
     EXPECT_EQ(clock.read(t0 + ms(650)), 1000);
+    EXPECT_TRUE(clock.waitingForSound());
     clock.audioHeard(1100, t0 + ms(700));
     EXPECT_EQ(clock.read(t0 + ms(700)), 1100);
+    EXPECT_FALSE(clock.waitingForSound());
+    // Without audio there is no sound to wait for.
+    clock.start(0, false, t0);
+    EXPECT_FALSE(clock.waitingForSound());
 }
 
 TEST_F(PlaybackClockTest, RunsOnBetweenReportsButNotPastTheExtrapolationLimit) {

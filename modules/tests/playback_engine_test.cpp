@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "qt_app_environment.h"
 #include "reelview/player_item2.h"
@@ -89,6 +90,28 @@ TEST_P(PlaybackEngineTest, StartClampsIntoTheMovie) {
     engine.start(-300, nullptr);
     EXPECT_GE(engine.positionMs(), 0);
     EXPECT_LT(engine.stop(), kDurationMs);
+}
+
+TEST_P(PlaybackEngineTest, LoopingGoesOnFromTheStartInsteadOfEnding) {
+    PlaybackEngine engine(&item, kDurationMs, trackdesk::FrameGrid{kFps});
+    engine.setLoop(true);
+    engine.start(kDurationMs - 300, [this] {
+        std::lock_guard<std::mutex> g(mutex);
+        ended = true;
+    });
+    // Polled with a deadline: the position comes round to the movie's start.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (engine.positionMs() > kDurationMs / 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int at = engine.positionMs();
+    EXPECT_LT(at, kDurationMs / 2);
+    EXPECT_TRUE(engine.running());
+    EXPECT_GT(engine.framesDelivered(), 0);
+    const int stoppedAt = engine.stop();
+    EXPECT_GE(stoppedAt, at);
+    EXPECT_LT(stoppedAt, kDurationMs / 2);
+    std::lock_guard<std::mutex> g(mutex);
+    EXPECT_FALSE(ended);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, PlaybackEngineTest, ::testing::Values("null", "no_such_device"));
