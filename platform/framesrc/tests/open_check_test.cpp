@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ff/decoder.h"
 #include "ff/movie.h"
@@ -173,6 +174,31 @@ TEST(OpenCheck, UndecodablePicturesAreLeftOutAndComplainedAboutOnce) {
     for (auto const& line : capture.lines())
         complaints += line.second.find("QQZZ") != std::string::npos;
     EXPECT_LE(complaints, 1);
+}
+
+// Callers that ask about a file at once (the editor's scan reads a movie's
+// information and its first picture side by side) share one probe: one
+// context, and FFmpeg's complaint about the file once.
+TEST(OpenCheck, CallersAskingAtOnceShareOneProbe) {
+    Scratch scratch;
+    std::string const path = scratch.path("fresh.avi");
+    {
+        std::ifstream in(media("unknown_video.avi"), std::ios::binary);
+        std::ofstream(path, std::ios::binary) << in.rdbuf();
+    }
+    fstest::LogCapture capture;
+    constexpr int kCallers = 4;
+    std::vector<ff::MovieCtx const*> found(kCallers, nullptr);
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i)
+        callers.emplace_back([&, i] { found[i] = ff::getMovieInfo(path.c_str(), nullptr); });
+    for (std::thread& t : callers) t.join();
+    ASSERT_NE(found[0], nullptr);
+    for (ff::MovieCtx const* movie : found) EXPECT_EQ(movie, found[0]);
+    int complaints = 0;
+    for (auto const& line : capture.lines())
+        complaints += line.second.find("unknown codec") != std::string::npos;
+    EXPECT_EQ(complaints, 1);
 }
 
 }  // namespace
