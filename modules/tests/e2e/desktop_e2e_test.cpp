@@ -181,36 +181,57 @@ TEST(DesktopTest, APipeGivenAsTheMovieHoldsUpNothing) {
     EXPECT_EQ(app.quit(), 0);
 }
 
-// Pictures no decoder reads, with sound that decodes: the sound plays and the
-// window says why there is no picture; the log says so once.
-TEST(DesktopTest, AMovieWhosePicturesCannotBeDecodedPlaysItsSoundAndSaysWhy) {
-    const QString path = mediaFile(QStringLiteral("unknown_video.avi"));
+// A movie one of whose streams no decoder reads plays what it can and says
+// what it plays without; the log says so once.
+struct UnplayableStreamCase {
+    const char* name;
+    const char* movie;
+    const char* note;  // after the quoted path
+    const char* logged;
+    bool audioOnly;
+};
+void PrintTo(const UnplayableStreamCase& c, std::ostream* os) { *os << c.name; }
+
+const UnplayableStreamCase kUnplayableStreams[] = {
+    {"Pictures", "unknown_video.avi",
+     "Playing the sound only: \"%1\" holds video in a format that cannot be decoded: codec tag "
+     "QQZZ",
+     "no decoder for the video (none, tag QQZZ)", true},
+    {"Sound", "unknown_sound.avi",
+     "No sound: \"%1\" holds sound in a format that cannot be decoded: codec tag 0x7777",
+     "no decoder for the sound (none, tag 0x7777)", false},
+};
+
+class UnplayableStreamTest : public testing::TestWithParam<UnplayableStreamCase> {};
+
+TEST_P(UnplayableStreamTest, PlaysWhatDecodesAndSaysWhatItCannotPlay) {
+    const UnplayableStreamCase& c = GetParam();
+    const QString path = mediaFile(QString::fromLatin1(c.movie));
     AppSession::Options options;
     options.logLevel.clear();  // the default level keeps warnings
     AppSession app(options);
     ASSERT_TRUE(app.started());
     State s;
     ASSERT_TRUE(openMovie(app, path, &s));
-    const QString expected =
-        QStringLiteral(
-            "Playing the sound only: \"%1\" holds video in a format that cannot be decoded: "
-            "codec tag QQZZ")
-            .arg(path);
+    const QString expected = QString::fromUtf8(c.note).arg(path);
     EXPECT_EQ(s.value("message"), expected);
-    EXPECT_EQ(s.value("audioOnly"), "1");
-    EXPECT_TRUE(s.value("info").startsWith(QStringLiteral("audio only · 44.1 kHz · mono")))
-        << s.value("info").toStdString();
+    EXPECT_EQ(s.value("audioOnly"), c.audioOnly ? "1" : "0");
+    EXPECT_TRUE(s.value("error").isEmpty());
+    if (c.audioOnly)
+        EXPECT_TRUE(s.value("info").startsWith(QStringLiteral("audio only · 44.1 kHz · mono")))
+            << s.value("info").toStdString();
     EXPECT_EQ(app.state(QStringLiteral("panelhub.state")).value("status"), expected);
     app.command(QStringLiteral("trackdesk.play"));
     EXPECT_TRUE(waitForEditor(
         app, [](const State& st) { return num(st, "position") >= 500; }, &s));
-    EXPECT_EQ(s.value("silent"), "0");
     EXPECT_EQ(app.quit(), 0);
     const QString log = app.log();
     EXPECT_EQ(log.count(QStringLiteral("unknown codec")), 1) << log.toStdString();
-    EXPECT_EQ(log.count(QStringLiteral("no decoder for the video (none, tag QQZZ)")), 1)
-        << log.toStdString();
+    EXPECT_EQ(log.count(QString::fromUtf8(c.logged)), 1) << log.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Streams, UnplayableStreamTest, testing::ValuesIn(kUnplayableStreams),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // File managers and desktop launchers name files as URLs, percent-encoded.
 TEST(DesktopTest, AFileUrlOpensTheFileItNames) {

@@ -103,6 +103,8 @@ CheckCase const kCases[] = {
      ff::OpenProblem_None, "QQZZ", ""},
     {"Movie", [](Scratch const&) { return media("h264_bframes.mp4"); }, ff::OpenProblem_None, "",
      ""},
+    {"UnknownSoundWithVideo", [](Scratch const&) { return media("unknown_sound.avi"); },
+     ff::OpenProblem_None, "", "0x7777"},
 };
 
 class OpenCheckTest : public ::testing::TestWithParam<CheckCase> {};

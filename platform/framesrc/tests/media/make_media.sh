@@ -112,13 +112,20 @@ enc_qqzz_only() {
   ff -i mpeg4.avi -map 0:v -c copy -f avi "$1"
   patch_header "$1" FMP4 QQZZ
 }
-enc_qqzz_nosound() {
-  # Both unknown: the sound's format tag 0x0055 (MP3) after "strf" of the
-  # second stream becomes 0x7777.
-  enc_qqzz "$1"
+# The sound's format tag 0x0055 (MP3) after "strf" of the second stream
+# becomes the unknown 0x7777.
+patch_sound_tag() {
   local strf
   strf=$(grep -obUaF strf "$1" | sed -n 2p | cut -d: -f1)
   printf 'ww' | dd of="$1" bs=1 seek=$((strf + 8)) conv=notrunc status=none
+}
+enc_qqzz_nosound() {
+  enc_qqzz "$1"
+  patch_sound_tag "$1"
+}
+enc_unknown_sound() {
+  cp mpeg4.avi "$1"
+  patch_sound_tag "$1"
 }
 enc_notmedia() { printf 'this is a text file, not a movie\n%.0s' {1..64} > "$1"; }
 enc_empty() { : > "$1"; }
@@ -145,3 +152,4 @@ make editlist_cut.mp4 enc_editlist
 make unknown_video.avi enc_qqzz
 make unknown_video_only.avi enc_qqzz_only
 make unknown_codecs.avi enc_qqzz_nosound
+make unknown_sound.avi enc_unknown_sound
