@@ -81,4 +81,25 @@ printf '%-34s cut %7s ms | full export %7s ms | %sx faster (target >= 10) %s; %s
   "lossless cut, 1080p ${seconds} s, 10 cuts" "$cut_ms" "$full_ms" "$speedup" "$verdict" "$got" "$want" \
   "$min_psnr" "$report"
 [ "$verdict" = PASS ] || status=1
+
+# Exports killed (SIGKILL) at random moments: none may leave a file under the
+# target's name. The writer is the tests' pattern writer (tests/encode_write_clip).
+writer="$build/tests/encode_write_clip"
+[ -x "$writer" ] || cmake --build "$build" --target encode_write_clip >/dev/null
+kills=${ENCODE_BENCH_KILLS:-200} left=0
+for ((i = 0; i < kills; i++)); do
+  target="$out/killed_$i.mp4"
+  "$writer" "$target" h264-fast 400 320 240 >/dev/null 2>&1 &
+  pid=$!
+  sleep "0.$(( RANDOM % 400 ))"
+  kill -9 "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  # A run that finished before its kill must have renamed the whole file.
+  if [ -e "$target" ] && ! ffprobe -v error "$target" >/dev/null 2>&1; then left=$(( left + 1 )); fi
+  rm -f "$target" "$target.part"
+done
+verdict=$([ "$left" -eq 0 ] && echo PASS || echo MISS)
+printf '%-34s %s of %s killed exports left a broken file under the target name (target 0) %s\n' \
+  "exports killed at random moments" "$left" "$kills" "$verdict"
+[ "$verdict" = PASS ] || status=1
 exit $status

@@ -122,7 +122,7 @@ Status prepareEdges(std::string const& path, AVCodecParameters const* source, Ed
     if (id < 0) return cannot(path, "it uses every parameter set id");
     edge->params = "sps-id=" + std::to_string(id);
     edge->options = {{"profile", profile},
-                     {"preset", "veryfast"},
+                     {"preset", "superfast"},
                      {"crf", "10"},
                      {"forced-idr", "1"},
                      {"x264-params", edge->params.c_str()}};
