@@ -1,0 +1,117 @@
+// orxrender: a project in, a movie out, without a display. Exit codes: 0 done,
+// 1 the export failed (the reason on one line of stderr), 2 a bad command line,
+// 130 / 143 cancelled by SIGINT / SIGTERM (the part file removed).
+#include <QFileInfo>
+#include <QString>
+#include <cstdio>
+#include <iostream>
+
+#include "cancel_watch.h"
+#include "encode/lossless_cut.h"
+#include "encode/presets.h"
+#include "export_job.h"
+#include "options.h"
+#include "orxt/otio_file.h"
+#include "smart_cut.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+int fail(const std::string& reason) {
+    std::cerr << "orxrender: " << reason << std::endl;
+    return 1;
+}
+
+int cancelledCode(int sig) { return 128 + (sig ? sig : SIGTERM); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace orxrender;
+    orxrender::CancelWatch watch;
+    // The reason of a failure is our one line on stderr; FFmpeg's own lines would
+    // only repeat it in its words.
+    av_log_set_level(AV_LOG_QUIET);
+    std::string error;
+    std::optional<Options> options = parseOptions(argc, argv, &error);
+    if (!options) {
+        std::cerr << "orxrender: " << error << " (orxrender --help gives the usage)" << std::endl;
+        return 2;
+    }
+    if (options->help) {
+        std::cout << usage();
+        return 0;
+    }
+    const Options& o = *options;
+    orxa::encode::Status preset = orxa::encode::checkPreset(o.preset, o.output);
+    if (!preset.ok()) return fail(preset.message);
+    if (!o.overwrite && QFileInfo::exists(QString::fromStdString(o.output))) {
+        return fail(o.output + ": the file exists (give --overwrite to replace it)");
+    }
+    const QString projectPath = QString::fromStdString(o.project);
+    if (!QFileInfo::exists(projectPath)) return fail(o.project + ": the project does not exist");
+    orxt::Result<orxt::Project> project = orxt::loadProject(projectPath);
+    if (!project) return fail(o.project + ": " + project.message().toStdString());
+    const std::string baseDir = QFileInfo(projectPath).absolutePath().toStdString();
+
+    orxr::Renderer renderer;
+    orxr::Status opened = renderer.open(project.value(), baseDir);
+    if (!opened.ok()) return fail(opened.message);
+    int64_t in = 0, out = renderer.frameCount();
+    if (out <= 0) return fail(o.project + ": the project is empty");
+    if (!o.range.empty()) {
+        const orxt::Rate rate = project->format.frameRate;
+        auto range = parseRange(o.range, rate.num, rate.den, &error);
+        if (!range) {
+            std::cerr << "orxrender: " << error << "\n";
+            return 2;
+        }
+        if (range->second > out) return fail("--range " + o.range + " ends after the project");
+        in = range->first;
+        out = range->second;
+    }
+    auto progress = [&](int64_t done, int64_t total) {
+        if (!o.progress) return;
+        std::printf("progress %lld %lld\n", static_cast<long long>(done),
+                    static_cast<long long>(total));
+        std::fflush(stdout);
+    };
+
+    if (o.smart) {
+        SmartPlan plan;
+        std::string why;
+        if (planSmartCut(project.value(), baseDir, in, out, &plan, &why)) {
+            orxa::encode::CutSpec cut;
+            cut.source = plan.source;
+            cut.path = o.output;
+            cut.ranges = plan.ranges;
+            cut.overwrite = o.overwrite;
+            cut.cancel = watch.flag();
+            progress(0, out - in);
+            orxa::encode::Status s = orxa::encode::losslessCut(cut);
+            if (s.ok()) {
+                progress(out - in, out - in);
+                return 0;
+            }
+            if (s.code == orxa::encode::StatusCode::Cancelled) return cancelledCode(watch.signal());
+            if (s.code != orxa::encode::StatusCode::CannotCutLosslessly) return fail(s.message);
+            why = s.message;
+        }
+        std::cerr << "orxrender: no lossless cut (" << why << "); encoding in full" << std::endl;
+    }
+
+    orxa::encode::MovieWriter writer;
+    watch.onCancel([&writer] { writer.cancel(); });
+    ExportJob job{o.output, o.preset, o.overwrite, in, out, watch.flag(), progress};
+    bool cancelled = false;
+    std::string reason = runExport(renderer, writer, job, &cancelled);
+    if (cancelled || watch.signal()) {
+        std::cerr << "orxrender: cancelled" << std::endl;
+        return cancelledCode(watch.signal());
+    }
+    if (!reason.empty()) return fail(reason);
+    return 0;
+}

@@ -1,0 +1,146 @@
+// orxrender end to end: a lossless export of cuts from three sources decodes
+// to exactly the project's frames with its sound to the sample; the smart
+// cut where the project allows it and a full encode where not; a cancel by
+// signal leaves no file.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "child_process.h"
+#include "ffref/stream.h"
+#include "orxt/otio_file.h"
+#include "render/source_time.h"
+#include "source_frames.h"
+#include "test_project.h"
+
+namespace orxrender_test {
+namespace {
+
+using orxr_test::Cut;
+using orxr_test::media;
+
+struct SourceOf {
+    std::string path;
+    orxt::Rate rate;
+};
+
+std::string saveTo(const QTemporaryDir& dir, const orxt::Project& project, const char* name) {
+    QString path = dir.filePath(name);
+    EXPECT_TRUE(orxt::saveProject(project, path).ok());
+    return path.toStdString();
+}
+
+int64_t soundSamples(const std::string& path) {
+    ffref::Stream sound(path, AVMEDIA_TYPE_AUDIO);
+    int64_t samples = 0;
+    sound.decodeAll([&](AVFrame* frame, ff::Rational) {
+        samples += frame->nb_samples;
+        return true;
+    });
+    return samples;
+}
+
+TEST(OrxrenderExport, LosslessExportHoldsExactlyTheProjectsFrames) {
+    const SourceOf a{media("render_25.mp4"), {25, 1}};
+    const SourceOf b{media("render_2997.mkv"), {30000, 1001}};
+    const SourceOf c{media("render_10bit.mp4"), {25, 1}};
+    // Twelve cuts, each starting and ending inside a group of pictures.
+    const std::vector<std::pair<SourceOf, Cut>> cuts = {
+        {a, {a.path, 7, 18}},  {b, {b.path, 3, 14}},  {c, {c.path, 5, 11}},  {a, {a.path, 40, 12}},
+        {b, {b.path, 31, 20}}, {c, {c.path, 22, 16}}, {b, {b.path, 55, 17}}, {a, {a.path, 63, 30}},
+        {c, {c.path, 41, 15}}, {a, {a.path, 88, 9}},  {c, {c.path, 1, 6}},   {b, {b.path, 12, 8}},
+    };
+    std::vector<Cut> plain;
+    for (const auto& cut : cuts) plain.push_back(cut.second);
+    QTemporaryDir dir;
+    const std::string project = saveTo(dir, orxr_test::makeProject(plain), "cuts.otio");
+    const std::string out = dir.filePath("cuts.mkv").toStdString();
+    Outcome run = runOrxrender({project, "-o", out, "--preset", "lossless"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const auto& written = orxr_test::sourceFrames(out);
+    int64_t at = 0;
+    for (const auto& [source, cut] : cuts) {
+        const auto& frames = orxr_test::sourceFrames(source.path);
+        for (int64_t k = 0; k < cut.frames; ++k, ++at) {
+            const size_t index = orxr_test::frameShownAt(
+                frames, orxr::SourceTime{cut.start + k, {25, 1}}, source.rate);
+            ASSERT_LT(at, static_cast<int64_t>(written.size())) << "frames missing";
+            ASSERT_EQ(orxr_test::compareSamples(written[at], frames.at(index)), "")
+                << "frame " << at << ": " << source.path << " frame " << index
+                << (k == 0                ? " (the clip's first)"
+                    : k + 1 == cut.frames ? " (its last)"
+                                          : "");
+        }
+    }
+    EXPECT_EQ(static_cast<int64_t>(written.size()), at);
+    EXPECT_EQ(soundSamples(out), at * 48000 / 25);
+}
+
+TEST(OrxrenderExport, SmartCutCopiesOneSourcesCuts) {
+    QTemporaryDir dir;
+    const std::string path = media("render_25.mp4");
+    const std::vector<Cut> cuts = {{path, 7, 18}, {path, 40, 12}, {path, 63, 30}};
+    const std::string project = saveTo(dir, orxr_test::makeProject(cuts, false), "picture.otio");
+    const std::string out = dir.filePath("picture.mp4").toStdString();
+    Outcome run = runOrxrender({project, "-o", out, "--smart"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(orxr_test::sourceFrames(out).size(), 60u);
+}
+
+TEST(OrxrenderExport, SmartCutOfAProjectWithSoundSaysSoAndEncodesInFull) {
+    QTemporaryDir dir;
+    const std::string path = media("render_25.mp4");
+    const std::string project =
+        saveTo(dir, orxr_test::makeProject({{path, 7, 18}, {path, 40, 12}}), "sound.otio");
+    const std::string out = dir.filePath("sound.mp4").toStdString();
+    Outcome run = runOrxrender({project, "-o", out, "--smart", "--preset", "h264-fast"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("no lossless cut (the lossless cut writes the picture only"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(orxr_test::sourceFrames(out).size(), 30u);
+}
+
+TEST(OrxrenderExport, RangeWritesOnlyItsFramesWithProgress) {
+    QTemporaryDir dir;
+    const std::string path = media("render_25.mp4");
+    const std::string project = saveTo(dir, orxr_test::makeProject({{path, 0, 100}}), "r.otio");
+    const std::string out = dir.filePath("r.mkv").toStdString();
+    Outcome run = runOrxrender(
+        {project, "-o", out, "--preset", "lossless", "--range", "00:00:01:05-40", "--progress"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("progress 1 10\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("progress 10 10\n"), std::string::npos) << run.out;
+    const auto& written = orxr_test::sourceFrames(out);
+    ASSERT_EQ(written.size(), 10u);
+    EXPECT_EQ(orxr_test::compareSamples(written[0], orxr_test::sourceFrames(path).at(30)), "");
+    EXPECT_EQ(soundSamples(out), 10 * 1920);
+}
+
+class OrxrenderCancel : public testing::TestWithParam<int> {};
+
+TEST_P(OrxrenderCancel, SignalLeavesNoFileUnderTheTargetNorAPartFile) {
+    QTemporaryDir dir;
+    const std::string project =
+        saveTo(dir, orxr_test::makeProject({{media("render_long.mp4"), 0, 1500}}, true, 640, 480),
+               "long.otio");
+    const std::string out = dir.filePath("long.mp4").toStdString();
+    Outcome run = runOrxrender(
+        {project, "-o", out, "--progress"},
+        [](const std::string& line) { return line.rfind("progress 20 ", 0) == 0; }, GetParam());
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 128 + GetParam()) << run.err;
+    EXPECT_EQ(run.err, "orxrender: cancelled\n");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out)));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"long.otio"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, OrxrenderCancel, testing::Values(SIGTERM, SIGINT));
+
+}  // namespace
+}  // namespace orxrender_test

@@ -1,0 +1,81 @@
+#pragma once
+// The picture and the sound of a project at each of its frames: one engine
+// for the preview and the export, so the file holds what the preview showed.
+//
+//   orxr::Renderer renderer;
+//   Status s = renderer.open(project, "/videos");   // the project file's folder
+//   for (int64_t n = 0; n < renderer.frameCount(); ++n) {
+//       const AVFrame* picture = nullptr;
+//       s = renderer.picture(n, &picture);          // frame n at the project rate
+//       const AVFrame* sound = nullptr;
+//       s = renderer.sound(n, &sound);              // its samples, to the sample
+//   }
+//
+// A picture that passes through unchanged (one clip covering the frame at the
+// project's size) is the decoder's own frame in its own pixel format, never
+// converted; a clip of another size is fitted inside with black borders, a gap
+// is black. Each source is decoded forward: asking for frames in order reads
+// every stretch of a source once. Sound: every audio clip resampled to the
+// project's rate, times its volume, summed in floating point and saturated at
+// ±1; silence in gaps. Frame n's sound is the samples from
+// firstSample(n) to firstSample(n + 1), so the sound lasts as long as the
+// picture to the sample.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+#include "orxt/project.h"
+#include "render/media_probe.h"
+#include "render/status.h"
+
+struct AVFrame;
+
+namespace orxr {
+
+// What the pictures and the sound come out as.
+struct RenderFormat {
+    int width = 0;
+    int height = 0;
+    orxt::Rate frameRate{25, 1};
+    int sampleRate = 48000;
+    int channels = 2;  // stereo float, planar
+    // The first video source's format, or that of the first source of the
+    // greatest depth, so that a 10-bit clip keeps its bits in a lossless export.
+    AVPixelFormat pixelFormat = AV_PIX_FMT_YUV420P;
+    VideoInfo colours;      // range, space, primaries and transfer of that source
+    bool hasSound = false;  // some audio track holds a clip
+};
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Takes a copy of the project and opens every source it names: a missing
+    // or damaged file is reported here, by name, before any work.
+    Status open(const orxt::Project& project, const std::string& baseDir);
+
+    const RenderFormat& format() const;
+    int64_t frameCount() const;
+    int64_t firstSample(int64_t frame) const;
+
+    // The picture of frame n (0 ≤ n < frameCount()); valid until the next call.
+    Status picture(int64_t frame, const AVFrame** out);
+    // The sound of frame n: FLTP stereo at the project's rate, pts its first sample.
+    Status sound(int64_t frame, const AVFrame** out);
+
+    // Pictures that were fitted to the project's size (not passed through).
+    int64_t conformedPictures() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orxr

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Generates the render engine's test sources into the folder given as $1:
+# lavfi's moving pattern with a tone, H.264 with B-frames and an IDR picture
+# every GOP frames (so cuts fall inside groups), at 25 and 29.97 fps, one in
+# 10-bit, one smaller than the others. Files that already exist are kept.
+set -euo pipefail
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../../../../scripts/media_helpers.sh"
+
+out=${1:?usage: make_media.sh <output dir>}
+mkdir -p "$out"
+cd "$out"
+
+# source <size> <rate> <frames> <gop> <pixel format> <sample rate> <tone Hz> <output>
+source_clip() {
+  local seconds
+  seconds=$(awk -v n="$3" -v r="$2" 'BEGIN { split(r, f, "/"); d = (f[2] ? f[1] / f[2] : f[1]); printf "%.3f", n / d }')
+  ff -f lavfi -i "testsrc2=size=$1:rate=$2" -f lavfi -i "sine=frequency=$7:sample_rate=$6" \
+     -frames:v "$3" -t "$seconds" \
+     -c:v libx264 -preset veryfast -pix_fmt "$5" -bf 3 -g "$4" -keyint_min "$4" -sc_threshold 0 \
+     -c:a aac -b:a 128k "$8"
+}
+src_25() { source_clip 320x240 25 100 25 yuv420p 48000 440 "$1"; }
+src_2997() { source_clip 320x240 30000/1001 90 30 yuv420p 44100 660 "$1"; }
+src_10bit() { source_clip 320x240 25 60 20 yuv420p10le 48000 880 "$1"; }
+src_small() { source_clip 160x90 25 30 10 yuv420p 48000 330 "$1"; }
+# Long enough that an export is still running when the cancel test stops it.
+src_long() { source_clip 640x480 25 1500 50 yuv420p 48000 550 "$1"; }
+
+make render_25.mp4 src_25
+make render_2997.mkv src_2997
+make render_10bit.mp4 src_10bit
+make render_small.mp4 src_small
+make render_long.mp4 src_long
+
+# Not a movie: bytes of the pattern's file from its middle on.
+damaged() { tail -c 50000 render_25.mp4 >"$1"; }
+make render_damaged.mp4 damaged
