@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Export benchmark against a release build tree: bash run.sh <build dir>
+# A project of 12 cuts (mid-GOP) alternating between two generated 1080p
+# 25 fps clips with sound, exported by orxrender with the h264-fast preset
+# and by the ffmpeg command line doing the same trim+concat (one accurately
+# seeked input per cut, the concat filter) with the same settings (libx264
+# veryfast CRF 23, AAC 192 kbit/s, MP4 with faststart), in alternating
+# passes; the ratio of the medians (target <= 1.1) and both frame counts.
+set -uo pipefail
+. "$(dirname "$0")/../lib.sh"
+build=$(bench_build "${1:-}") || exit 1
+bin=$(bench_binary "$build" orxrender) || exit 1
+media="$build/bench-media"
+passes=${RENDER_BENCH_PASSES:-5}
+
+a="$media/render_1080p_a_20s.mp4" b="$media/render_1080p_b_20s.mp4"
+make_movie "$a" 1920x1080 25 20 50
+make_movie "$b" 1920x1080 25 20 50 "hue=h=90"
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+# The cuts: source, first frame, frames.
+cuts=()
+for ((i = 0; i < 12; i++)); do
+  src=$a; ((i % 2)) && src=$b
+  cuts+=("$src $(( 13 + i * 37 )) $(( 31 + i * 3 ))")
+done
+
+# The project: the cuts on a video track and, as long, on an audio track.
+rt() { printf '{"OTIO_SCHEMA": "RationalTime.1", "rate": %s, "value": %s}' "$1" "$2"; }
+span() { printf '{"OTIO_SCHEMA": "TimeRange.1", "start_time": %s, "duration": %s}' "$(rt "$1" "$2")" "$(rt "$1" "$3")"; }
+clip() {
+  printf '{"OTIO_SCHEMA": "Clip.1", "name": "cut", "source_range": %s, "media_reference": {"OTIO_SCHEMA": "ExternalReference.1", "target_url": "%s", "available_range": null, "metadata": {}}, "metadata": {}}' \
+    "$(span "$2" "$3" "$4")" "$1"
+}
+video="" sound="" total=0 inputs=() graph="" labels=""
+for ((i = 0; i < ${#cuts[@]}; i++)); do
+  read -r src first frames <<<"${cuts[$i]}"
+  video+="${video:+, }$(clip "$src" 25 "$first" "$frames")"
+  sound+="${sound:+, }$(clip "$src" 48000 $(( first * 1920 )) $(( frames * 1920 )))"
+  inputs+=(-ss "$(awk -v f="$first" 'BEGIN { printf "%.2f", f / 25 }')" -t "$(awk -v f="$frames" 'BEGIN { printf "%.2f", f / 25 }')" -i "$src")
+  labels+="[$i:v][$i:a]"
+  total=$(( total + frames ))
+done
+cat >"$out/cuts.otio" <<JSON
+{"OTIO_SCHEMA": "Timeline.1", "name": "bench", "metadata": {"orx": {"width": 1920, "height": 1080, "frame_rate": [25, 1], "sample_rate": 48000}},
+ "tracks": {"OTIO_SCHEMA": "Stack.1", "name": "tracks", "children": [
+  {"OTIO_SCHEMA": "Track.1", "name": "V1", "kind": "Video", "children": [$video]},
+  {"OTIO_SCHEMA": "Track.1", "name": "A1", "kind": "Audio", "children": [$sound]}]}}
+JSON
+graph="${labels}concat=n=${#cuts[@]}:v=1:a=1[v][a]"
+
+elapsed_ms() {
+  local start
+  start=$(date +%s%N)
+  "$@" >/dev/null || return 1
+  echo $(( ($(date +%s%N) - start) / 1000000 ))
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+frames_of() {
+  ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+    -of default=nw=1:nk=1 "$1"
+}
+
+ours=() theirs=()
+for ((i = 0; i < passes; i++)); do
+  ms=$(elapsed_ms "$bin" "$out/cuts.otio" -o "$out/ours.mp4" --preset h264-fast --overwrite) ||
+    { echo "orxrender failed"; exit 1; }
+  ours+=("$ms")
+  ms=$(elapsed_ms ffmpeg -hide_banner -loglevel error -nostdin -y "${inputs[@]}" \
+    -filter_complex "$graph" -map '[v]' -map '[a]' \
+    -c:v libx264 -preset veryfast -crf 23 -c:a aac -b:a 192k -movflags +faststart \
+    "$out/theirs.mp4") || { echo "ffmpeg failed"; exit 1; }
+  theirs+=("$ms")
+done
+ours_ms=$(printf '%s\n' "${ours[@]}" | median)
+theirs_ms=$(printf '%s\n' "${theirs[@]}" | median)
+ratio=$(awk -v a="$ours_ms" -v b="$theirs_ms" 'BEGIN { printf "%.2f", a / b }')
+verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.1) ? "PASS" : "MISS" }')
+printf '%-34s orxrender %7s ms | ffmpeg %7s ms | ratio %s (target <= 1.10) %s; %s passes each, frames %s (ffmpeg %s, project %s)\n' \
+  "h264-fast export, 12 cuts of 1080p" "$ours_ms" "$theirs_ms" "$ratio" "$verdict" "$passes" \
+  "$(frames_of "$out/ours.mp4")" "$(frames_of "$out/theirs.mp4")" "$total"
+[ "$verdict" = PASS ]
