@@ -67,3 +67,12 @@ ask() {
 
 # value <reply> <key>: the value of key=value in a tab-separated reply.
 value() { tr '\t' '\n' <<<"$1" | sed -n "s/^ *$2=//p"; }
+
+# median: the median of the numbers on stdin, one a line.
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# ratio_verdict <ours> <baseline> <target>: "RATIO PASS" or "RATIO MISS", the
+# ratio to two places and whether it is at most the target.
+ratio_verdict() {
+  awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { r = sprintf("%.2f", a / b); print r, (r <= t) ? "PASS" : "MISS" }'
+}

@@ -57,7 +57,6 @@ elapsed_ms() {
   "$@" >/dev/null || return 1
   echo $(( ($(date +%s%N) - start) / 1000000 ))
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 frames_of() {
   ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
     -of default=nw=1:nk=1 "$1"
@@ -76,8 +75,7 @@ for ((i = 0; i < passes; i++)); do
 done
 ours_ms=$(printf '%s\n' "${ours[@]}" | median)
 theirs_ms=$(printf '%s\n' "${theirs[@]}" | median)
-ratio=$(awk -v a="$ours_ms" -v b="$theirs_ms" 'BEGIN { printf "%.2f", a / b }')
-verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.1) ? "PASS" : "MISS" }')
+read -r ratio verdict < <(ratio_verdict "$ours_ms" "$theirs_ms" 1.1)
 printf '%-34s orxrender %7s ms | ffmpeg %7s ms | ratio %s (target <= 1.10) %s; %s passes each, frames %s (ffmpeg %s, project %s)\n' \
   "h264-fast export, 12 cuts of 1080p" "$ours_ms" "$theirs_ms" "$ratio" "$verdict" "$passes" \
   "$(frames_of "$out/ours.mp4")" "$(frames_of "$out/theirs.mp4")" "$total"
