@@ -38,6 +38,12 @@ const RenderFormat& Renderer::format() const { return impl_->format; }
 int64_t Renderer::frameCount() const { return impl_->frames; }
 int64_t Renderer::conformedPictures() const { return impl_->conformed; }
 
+int64_t Renderer::sourceSeeks() const {
+    int64_t seeks = 0;
+    for (const auto& [path, reader] : impl_->readers) seeks += reader->seeks();
+    return seeks;
+}
+
 int64_t Renderer::firstSample(int64_t frame) const {
     const orxt::Rate r = impl_->format.frameRate;
     return orxt::divideRounded(static_cast<__int128>(frame) * impl_->format.sampleRate * r.den,

@@ -93,6 +93,7 @@ Status VideoReader::seekTo(SourceTime t) {
                                         static_cast<int64_t>(tb.num) * fps.num);
         Status s = file_.seek(pts);
         if (!s.ok()) return s;
+        ++seeks_;
         ended_ = false;
         haveCurrent_ = haveNext_ = false;
         lastPts_ = AV_NOPTS_VALUE;

@@ -18,6 +18,8 @@ public:
     Status open(const std::string& path);
     const VideoInfo& info() const { return info_; }
     const std::string& path() const { return file_.path(); }
+    // Seeks made so far (reading on needs none).
+    int64_t seeks() const { return seeks_; }
 
     // The picture shown at `time`: the source frame nearest to it. The frame is
     // the decoder's own (its pixel format, its buffers) and stays valid until
@@ -44,6 +46,7 @@ private:
     int64_t lastPts_ = AV_NOPTS_VALUE;  // frames without times follow the last one
     int64_t frameTicks_ = 1;            // one frame in the stream's time base
     bool ended_ = false;
+    int64_t seeks_ = 0;
 };
 
 }  // namespace orxr

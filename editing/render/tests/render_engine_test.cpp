@@ -44,6 +44,20 @@ TEST(RenderEngine, FramesAskedForOutOfOrderAreTheSourcesFrames) {
     }
 }
 
+TEST(RenderEngine, FramesInOrderReadEachSourceForward) {
+    // Cuts alternating between two sources, each source's cuts in its order:
+    // every source is read on from cut to cut, seeking at most once a cut.
+    const std::string a = media("render_25.mp4"), b = media("render_10bit.mp4");
+    orxr::Renderer r;
+    ASSERT_TRUE(
+        r.open(makeProject({{a, 3, 10}, {b, 2, 9}, {a, 20, 15}, {b, 14, 12}, {a, 80, 10}}), "")
+            .ok());
+    const auto& sa = sourceFrames(a);
+    for (int64_t n = 0; n < r.frameCount(); ++n) pictureOf(r, n);
+    EXPECT_LE(r.sourceSeeks(), 5);
+    EXPECT_EQ(compareSamples(samplesOf(pictureOf(r, 46)), sa.at(80)), "");
+}
+
 TEST(RenderEngine, SmallerClipIsFittedInsideOnBlack) {
     orxr::Renderer r;
     ASSERT_TRUE(r.open(makeProject({{media("render_small.mp4"), 0, 10}}), "").ok());

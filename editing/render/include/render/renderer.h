@@ -72,6 +72,9 @@ public:
 
     // Pictures that were fitted to the project's size (not passed through).
     int64_t conformedPictures() const;
+    // Seeks in the video sources so far: frames asked for in order read each
+    // source forward, seeking only where a clip starts elsewhere.
+    int64_t sourceSeeks() const;
 
 private:
     struct Impl;
