@@ -118,6 +118,33 @@ TEST(RenderEngine, SoundLastsAsLongAsThePictureToTheSample) {
     EXPECT_LE(loudest, 1.f);
 }
 
+TEST(RenderEngine, SoundOfEachCutIsAtItsFrameWithinAMillisecond) {
+    // Clicks at 0.5, 1.0 and 1.5 s of a 44.1 kHz source; the cuts start at
+    // source frames 10 (0.4 s) and 35 (1.4 s), the second at project frame 20.
+    const std::string path = media("render_clicks.mkv");
+    orxr::Renderer r;
+    ASSERT_TRUE(r.open(makeProject({{path, 10, 20}, {path, 35, 10}}), "").ok());
+    std::vector<float> left;
+    for (int64_t n = 0; n < r.frameCount(); ++n) {
+        const AVFrame* sound = nullptr;
+        ASSERT_TRUE(r.sound(n, &sound).ok());
+        const float* samples = reinterpret_cast<const float*>(sound->data[0]);
+        left.insert(left.end(), samples, samples + sound->nb_samples);
+    }
+    ASSERT_EQ(left.size(), 30u * 1920);
+    std::vector<int64_t> peaks;
+    for (size_t i = 1; i + 1 < left.size(); ++i) {
+        if (left[i] > 0.2f && left[i] >= left[i - 1] && left[i] > left[i + 1]) {
+            peaks.push_back(static_cast<int64_t>(i));
+        }
+    }
+    const std::vector<int64_t> expected = {4800, 28800, 38400 + 4800};  // 0.1, 0.6, 0.9 s
+    ASSERT_EQ(peaks.size(), expected.size());
+    for (size_t i = 0; i < peaks.size(); ++i) {
+        EXPECT_LE(std::abs(peaks[i] - expected[i]), 48) << "click " << i << " at " << peaks[i];
+    }
+}
+
 TEST(RenderEngine, MissingOrDamagedSourceIsNamed) {
     orxr::Renderer missing;
     orxr::Status s = missing.open(makeProject({{"/nonexistent/clip.mp4", 0, 5}}), "");

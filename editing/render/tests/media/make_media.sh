@@ -26,7 +26,16 @@ src_small() { source_clip 160x90 25 30 10 yuv420p 48000 330 "$1"; }
 # Long enough that an export is still running when the cancel test stops it.
 src_long() { source_clip 640x480 25 1500 50 yuv420p 48000 550 "$1"; }
 
+# Sound at 44.1 kHz, silent but for a one-sample click every half second
+# (0.5, 1.0, 1.5 s), with a 25 fps picture.
+src_clicks() {
+  ff -f lavfi -i "testsrc2=size=320x240:rate=25" \
+     -f lavfi -i "aevalsrc='if(eq(mod(n,22050),0)*gt(n,0),0.9,0)':s=44100" -t 2 \
+     -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a pcm_s16le "$1"
+}
+
 make render_25.mp4 src_25
+make render_clicks.mkv src_clicks
 make render_2997.mkv src_2997
 make render_10bit.mp4 src_10bit
 make render_small.mp4 src_small
