@@ -6,8 +6,10 @@
 #include <signal.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "child_process.h"
 #include "ffref/stream.h"
@@ -121,6 +123,46 @@ TEST(OrxrenderExport, RangeWritesOnlyItsFramesWithProgress) {
     EXPECT_EQ(orxr_test::compareSamples(written[0], orxr_test::sourceFrames(path).at(30)), "");
     EXPECT_EQ(soundSamples(out), 10 * 1920);
 }
+
+struct SourceChange {
+    const char* name;
+    std::function<void(const QString& source)> change;
+    const char* message;
+};
+
+class OrxrenderSourceChange : public testing::TestWithParam<SourceChange> {};
+
+TEST_P(OrxrenderSourceChange, DuringTheExportEndsItWithThatReason) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source.mp4");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(media("render_long.mp4")), source));
+    const std::string project =
+        saveTo(dir, orxr_test::makeProject({{source.toStdString(), 0, 1500}}, false, 640, 480),
+               "long.otio");
+    const std::string out = dir.filePath("long.mkv").toStdString();
+    Outcome run = runOrxrender({project, "-o", out, "--progress", "--preset", "h264-fast"},
+                               [&](const std::string& line) {
+                                   if (line.rfind("progress 20 ", 0) == 0)
+                                       GetParam().change(source);
+                                   return false;
+                               });
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind("orxrender: " + source.toStdString() + ": " + GetParam().message, 0),
+              0u)
+        << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out)));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out + ".part")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, OrxrenderSourceChange,
+    testing::Values(SourceChange{"CutShort",
+                                 [](const QString& s) { QFile(s).resize(QFile(s).size() / 4); },
+                                 "was cut short during the export"},
+                    SourceChange{"Removed", [](const QString& s) { QFile::remove(s); },
+                                 "vanished during the export"}),
+    [](const testing::TestParamInfo<SourceChange>& info) { return info.param.name; });
 
 class OrxrenderCancel : public testing::TestWithParam<int> {};
 

@@ -16,11 +16,26 @@ std::string avError(int code) {
 
 std::string MediaFile::fail(const std::string& what) const { return path_ + ": " + what; }
 
+std::optional<std::string> MediaFile::changeSinceOpen() const {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) return std::string("vanished during the export");
+    if (st.st_size < size_) {
+        return "was cut short during the export (" + std::to_string(st.st_size) + " of " +
+               std::to_string(size_) + " bytes left)";
+    }
+    return std::nullopt;
+}
+
+Status MediaFile::readFailure(const std::string& what) const {
+    return Status::failure(fail(changeSinceOpen().value_or(what)));
+}
+
 Status MediaFile::open(const std::string& path, AVMediaType type, int threads) {
     path_ = path;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return Status::failure(fail("the file does not exist"));
     if (!S_ISREG(st.st_mode)) return Status::failure(fail("not a regular file"));
+    size_ = st.st_size;
     AVFormatContext* raw = nullptr;
     int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
     if (rc < 0) return Status::failure(fail("cannot be opened (" + avError(rc) + ")"));
@@ -67,15 +82,17 @@ Status MediaFile::next(AVFrame* frame, bool* got) {
             return Status::success();
         }
         if (rc == AVERROR_EOF) return Status::success();
-        if (rc != AVERROR(EAGAIN)) return Status::failure(fail("damaged (" + avError(rc) + ")"));
+        if (rc != AVERROR(EAGAIN)) return readFailure("damaged (" + avError(rc) + ")");
         if (draining_) return Status::success();
         rc = av_read_frame(fmt_.get(), packet_.get());
         if (rc == AVERROR_EOF) {
+            // A file that shrank ends early: that is its fault, not the project's.
+            if (auto change = changeSinceOpen()) return Status::failure(fail(*change));
             draining_ = true;
             avcodec_send_packet(codec_.get(), nullptr);
             continue;
         }
-        if (rc < 0) return Status::failure(fail("cannot be read (" + avError(rc) + ")"));
+        if (rc < 0) return readFailure("cannot be read (" + avError(rc) + ")");
         if (packet_->stream_index == index_) {
             rc = avcodec_send_packet(codec_.get(), packet_.get());
             // A damaged packet is skipped, as the decoder would conceal it; a file
@@ -83,7 +100,7 @@ Status MediaFile::next(AVFrame* frame, bool* got) {
             if (rc == AVERROR_INVALIDDATA && ++badPackets_ < 100) rc = 0;
             if (rc < 0 && rc != AVERROR(EAGAIN)) {
                 av_packet_unref(packet_.get());
-                return Status::failure(fail("damaged (" + avError(rc) + ")"));
+                return readFailure("damaged (" + avError(rc) + ")");
             }
         }
         av_packet_unref(packet_.get());

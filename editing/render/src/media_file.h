@@ -1,6 +1,7 @@
 #pragma once
 // One stream of a media file, opened for decoding: the demuxer, the stream's
 // decoder and the packet loop both readers share. Every failure names the file.
+#include <optional>
 #include <string>
 
 #include "av_ptr.h"
@@ -26,6 +27,10 @@ public:
 
     // "path: what" for messages.
     std::string fail(const std::string& what) const;
+    // How the file changed since it was opened (vanished, cut short), if it did.
+    std::optional<std::string> changeSinceOpen() const;
+    // A failure while reading: the change since it was opened, or else `what`.
+    Status readFailure(const std::string& what) const;
 
 private:
     std::string path_;
@@ -34,6 +39,7 @@ private:
     ff::PacketPtr packet_ = ff::makePacket();
     int index_ = -1;
     int64_t origin_ = 0;
+    int64_t size_ = 0;  // when opened
     bool draining_ = false;
     int badPackets_ = 0;
 };

@@ -111,6 +111,9 @@ Status VideoReader::seekTo(SourceTime t) {
 }
 
 Status VideoReader::frameAt(SourceTime time, const AVFrame** out) {
+    // A source removed or cut short during an export ends it with that reason,
+    // rather than at whichever read happens to fail (a stat: about a microsecond).
+    if (auto change = file_.changeSinceOpen()) return Status::failure(file_.fail(*change));
     const int64_t seekAhead = kSeekAheadSeconds * info_.frameRate.num / info_.frameRate.den;
     if (!haveCurrent_ || !startsBy(currentPts_, time) ||
         framesAfter(currentPts_, time) > seekAhead) {
