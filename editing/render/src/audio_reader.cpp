@@ -25,6 +25,19 @@ Status AudioReader::open(const std::string& path, int sampleRate) {
     return Status::success();
 }
 
+int64_t AudioReader::firstInputSample(int64_t pts) const {
+    const AVRational tb = file_.stream()->time_base;
+    const int inRate = frame_->sample_rate;
+    const int64_t sample = av_rescale(pts, static_cast<int64_t>(tb.num) * inRate, tb.den);
+    // Times coarser than a sample (Matroska's milliseconds) are rounded: a
+    // frame of a stream of equal frames starts at a whole number of frames.
+    const int64_t size = frame_->nb_samples;
+    if (static_cast<int64_t>(tb.num) * inRate <= tb.den || size <= 0) return sample;
+    const int64_t snapped = (sample + size / 2) / size * size;
+    const int64_t tick = av_rescale(1, static_cast<int64_t>(tb.num) * inRate, tb.den);
+    return std::llabs(snapped - sample) <= tick ? snapped : sample;
+}
+
 Status AudioReader::seekTo(int64_t first) {
     AVRational tb = file_.stream()->time_base;
     int64_t ms = std::max<int64_t>(0, first * 1000 / rate_ - kPrerollMs);
@@ -46,7 +59,7 @@ Status AudioReader::seekTo(int64_t first) {
         }
         int64_t pts = frame_->best_effort_timestamp;
         if (pts == AV_NOPTS_VALUE) continue;
-        position_ = av_rescale_q(pts - file_.origin(), tb, AVRational{1, rate_});
+        position_ = av_rescale(firstInputSample(pts - file_.origin()), rate_, frame_->sample_rate);
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         SwrContext* raw = nullptr;
         AVChannelLayout in = frame_->ch_layout;

@@ -25,6 +25,8 @@ public:
 private:
     Status seekTo(int64_t first);
     Status fill(int count);  // until the queue holds `count` samples or the sound ends
+    // The input sample at which the decoded frame starting at `pts` (from the origin) starts.
+    int64_t firstInputSample(int64_t pts) const;
 
     MediaFile file_;
     int rate_ = 48000;

@@ -118,7 +118,7 @@ TEST(RenderEngine, SoundLastsAsLongAsThePictureToTheSample) {
     EXPECT_LE(loudest, 1.f);
 }
 
-TEST(RenderEngine, SoundOfEachCutIsAtItsFrameWithinAMillisecond) {
+TEST(RenderEngine, SoundOfEachCutIsAtItsFrameToTheSample) {
     // Clicks at 0.5, 1.0 and 1.5 s of a 44.1 kHz source; the cuts start at
     // source frames 10 (0.4 s) and 35 (1.4 s), the second at project frame 20.
     const std::string path = media("render_clicks.mkv");
@@ -141,7 +141,8 @@ TEST(RenderEngine, SoundOfEachCutIsAtItsFrameWithinAMillisecond) {
     const std::vector<int64_t> expected = {4800, 28800, 38400 + 4800};  // 0.1, 0.6, 0.9 s
     ASSERT_EQ(peaks.size(), expected.size());
     for (size_t i = 0; i < peaks.size(); ++i) {
-        EXPECT_LE(std::abs(peaks[i] - expected[i]), 48) << "click " << i << " at " << peaks[i];
+        // Within a sample, though Matroska rounds the sound's times to milliseconds.
+        EXPECT_LE(std::abs(peaks[i] - expected[i]), 1) << "click " << i << " at " << peaks[i];
     }
 }
 
