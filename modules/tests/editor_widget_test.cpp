@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 #include <ostream>
 
+#include "editor_probe.h"
 #include "input_driver.h"
 #include "preview_view.h"
 #include "qt_app_environment.h"
@@ -33,6 +34,7 @@ class EditorWidgetTestBase {
 protected:
     void openSample() {
         editor = new trackdesk::EditorWidget(window.statusBar());
+        probe = new trackdesk::EditorProbe(editor);
         window.setCentralWidget(editor);
         window.resize(1000, 700);
         window.show();
@@ -44,7 +46,7 @@ protected:
 
     QMap<QString, QString> state() const {
         QMap<QString, QString> out;
-        for (const QString& kv : editor->state())
+        for (const QString& kv : probe->state())
             out.insert(kv.section('=', 0, 0), kv.section('=', 1));
         return out;
     }
@@ -57,6 +59,7 @@ protected:
 
     QMainWindow window;
     trackdesk::EditorWidget* editor = nullptr;
+    trackdesk::EditorProbe* probe = nullptr;
 };
 
 class EditorWidgetTest : public EditorWidgetTestBase, public ::testing::Test {

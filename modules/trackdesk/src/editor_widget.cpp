@@ -12,7 +12,6 @@
 
 #include "full_screen_controls.h"
 #include "info_line.h"
-#include "input_driver.h"
 #include "key_dispatcher.h"
 #include "open_failure.h"
 #include "picture_requests.h"
@@ -39,7 +38,6 @@ const QSize kThumbnailSize(192, 108);
 constexpr int kTickMs = 40;
 constexpr int kSecondMs = 1000;
 constexpr int kLongJumpMs = 10 * 1000;
-constexpr int kPictureLogSize = 512;
 const FrameGrid kNoMovieGrid;
 
 QToolButton* transportButton(QStyle::StandardPixmap icon, const QString& tip, QWidget* parent) {
@@ -348,10 +346,8 @@ void EditorWidget::startAt(int ms, int speed) {
     const int session = ++session_;
     forwardSpeed_ = speed;
     pictures_->cancel();
-    presented_ = 0;
-    lastPresentedIndex_ = -1;
-    shownFrames_.clear();
     view_->resetPaintTime();
+    emit playbackStarted();
     engine_->start(
         ms,
         [this, session] {
@@ -560,18 +556,7 @@ void EditorWidget::onPictureShown(int frameMs, bool exact, int requestedMs, int 
     pictureMs_ = frameMs;
     pictureExact_ = exact;
     if (exact && reverse_) reverse_->frameShown(requestedMs);
-    pictureLog_ << QStringLiteral("%1:%2:%3:%4")
-                       .arg(frameMs)
-                       .arg(exact ? 1 : 0)
-                       .arg(requestedMs)
-                       .arg(latencyMs);
-    if (pictureLog_.size() > kPictureLogSize) pictureLog_.removeFirst();
-}
-
-QStringList EditorWidget::pictureLog(bool clear) {
-    const QStringList log = pictureLog_;
-    if (clear) pictureLog_.clear();
-    return log;
+    emit picturePlaced(frameMs, exact, requestedMs, latencyMs);
 }
 
 void EditorWidget::setVolume(int percent, bool muted) {
@@ -609,80 +594,7 @@ void EditorWidget::onPainted() {
         scanner_->releaseThumbnails();
     }
     if (!playing()) return;
-    shownFrames_.painted(engine_->frameInPlace(), ShownFrames::Steady::now());
-    const int index = engine_->lastFrameIndex();
-    if (index >= 0 && index != lastPresentedIndex_) {
-        lastPresentedIndex_ = index;
-        ++presented_;
-    }
-}
-
-QStringList EditorWidget::state() const {
-    const bool isPlaying = playing();
-    const SyncStats sync = engine_ ? engine_->syncStats() : SyncStats();
-    const int position = isPlaying ? engine_->positionMs() : positionMs_;
-    const int shown = isPlaying ? engine_->shownFrameMs() : shownMs_;
-    const bool silent = engine_ && engine_->silent();
-    auto kv = [](const char* key, const QString& value) {
-        return QLatin1String(key) + '=' + value;
-    };
-    auto num = [](long long v) { return QString::number(v); };
-    // "x,y,width,height" in the window.
-    auto place = [this](const QWidget* w) {
-        const QPoint at = w->mapTo(window(), QPoint(0, 0));
-        return QStringLiteral("%1,%2,%3,%4")
-            .arg(at.x())
-            .arg(at.y())
-            .arg(w->width())
-            .arg(w->height());
-    };
-    const QWidget* picture = audioOnly_ ? static_cast<QWidget*>(waveform_) : view_;
-    return {kv("loaded", num(item_ ? 1 : 0)),
-            kv("playing", num(isPlaying ? 1 : 0)),
-            kv("shuttle", num(shuttleSpeed())),
-            kv("reverseRate", QString::number(reverse_ ? reverse_->rate() : 0.0, 'f', 1)),
-            kv("silent", num(silent ? 1 : 0)),
-            kv("position", num(position)),
-            kv("shown", num(shown)),
-            kv("picture", num(pictureMs_)),
-            kv("sweeping", num(sweeping() ? 1 : 0)),
-            kv("holding", num(holding() ? 1 : 0)),
-            kv("pictureExact", num(pictureExact_ ? 1 : 0)),
-            kv("duration", num(info_.durationMs)),
-            kv("width", num(info_.width)),
-            kv("height", num(info_.height)),
-            kv("fps", QString::number(info_.fps, 'f', 3)),
-            kv("interval", num(engine_ ? engine_->grid().intervalMs() : 0)),
-            kv("delivered", num(engine_ ? engine_->framesDelivered() : 0)),
-            kv("presented", num(presented_)),
-            kv("paintUs", num(view_->averagePaintUs())),
-            kv("syncFrames", num(sync.frames)),
-            kv("syncMean", num(sync.meanLagMs)),
-            kv("syncP90", num(sync.p90LagMs)),
-            kv("syncMax", num(sync.maxLagMs)),
-            kv("thumbnails", num(thumbnails_->ready())),
-            kv("volume", num(volume_->percent())),
-            kv("muted", num(volume_->muted() ? 1 : 0)),
-            kv("loop", num(loop_ ? 1 : 0)),
-            kv("pictureShown", num(pictureShown_ ? 1 : 0)),
-            kv("audioOnly", num(audioOnly_ ? 1 : 0)),
-            kv("waveform", num(waveform_->columns())),
-            kv("stepEnabled", num(nextButton_->isEnabled() ? 1 : 0)),
-            kv("slider", QStringLiteral("%1/%2").arg(timeline_->value()).arg(timeline_->maximum())),
-            kv("time", timeDisplay_->text()),
-            kv("timeMode", QLatin1String(timeModeName(timeDisplay_->mode()))),
-            kv("info", infoLabel_->text()),
-            kv("timePlace", place(timeDisplay_)),
-            kv("timelinePlace", place(timeline_)),
-            kv("timelineTip", timeline_->tip()),
-            kv("thumbnailTimes", thumbnails_->times().join(',')),
-            kv("fullScreen", num(fullScreen_->fullScreen() ? 1 : 0)),
-            kv("controls", num(controls_->isVisible() ? 1 : 0)),
-            kv("pointerHidden", num(fullScreen_->pointerHidden() ? 1 : 0)),
-            kv("editorPlace", place(this)),
-            kv("picturePlace", place(picture)),
-            kv("error", error_),
-            kv("message", message_->isHidden() ? QString() : message_->text())};
+    emit framePainted(engine_->frameInPlace(), engine_->lastFrameIndex());
 }
 
 bool EditorWidget::grabPreview(const QString& path) const {

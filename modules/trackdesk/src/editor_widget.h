@@ -14,7 +14,6 @@
 #include "key_table.h"
 #include "movie_scanner.h"
 #include "reelview/movie_info.h"
-#include "shown_frames.h"
 
 class QLabel;
 class QStatusBar;
@@ -75,14 +74,6 @@ public:
     // The volume in percent and the mute state, e.g. as remembered from the last run.
     void setVolume(int percent, bool muted);
 
-    // "key=value" texts describing what the editor shows, for tests and tools.
-    QStringList state() const;
-    // The pictures that position changes by hand brought, oldest first, as
-    // "frameMs:exact:requestedMs:latencyMs" texts; clear empties the list.
-    QStringList pictureLog(bool clear);
-    // The frames of the current (or last) playback and when each reached the
-    // screen (ShownFrames::list).
-    QStringList shownFrames() const { return shownFrames_.list(); }
     // Saves the picture the preview shows (the movie's area only) as PNG.
     bool grabPreview(const QString& path) const;
 
@@ -97,11 +88,22 @@ signals:
     void movieChanged(const QString& path);
     // A double-click on the picture (or the sound outline).
     void fullScreenRequested();
+    // A picture a position change by hand asked for is in place
+    // (PictureRequests::shown).
+    void picturePlaced(int frameMs, bool exact, int requestedMs, int latencyMs);
+    // A forward playback started (again) at its first frame.
+    void playbackStarted();
+    // The preview was repainted during playback with frameInPlace in place;
+    // lastFrameIndex is the engine's last frame delivered (-1: none yet).
+    void framePainted(int frameInPlace, int lastFrameIndex);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Reads the editor's state for tests and benchmarks.
+    friend class EditorProbe;
+
     void buildUi();
     void onInfo(int scan, const MovieFacts& facts);
     void onWaveform(int scan, const Waveform& waveform);
@@ -178,7 +180,6 @@ private:
     // The last picture a position change by hand brought.
     int pictureMs_ = -1;
     bool pictureExact_ = false;
-    QStringList pictureLog_;
     bool autoPlay_ = false;
     // Transport keys pressed while the movie opens, run once it is open.
     bool opening_ = false;
@@ -190,10 +191,6 @@ private:
     bool resumeAfterDrag_ = false;
     // The speed of forward playback (1, 2 or 4).
     int forwardSpeed_ = 1;
-    // Frames the viewport actually painted during the current playback.
-    int presented_ = 0;
-    ShownFrames shownFrames_;
-    int lastPresentedIndex_ = -1;
 };
 
 }  // namespace trackdesk

@@ -7,26 +7,12 @@
 //
 // Commands (arguments are text values):
 //   "loadProject"       <movie path, or a file:// URL>
-//   "trackdesk.state"   -> "key=value" texts (EditorWidget::state)
 //   "trackdesk.play", "trackdesk.pause"
 //   "trackdesk.seek"    <milliseconds>
 //   "trackdesk.grab"    <png path> -> true when the preview's picture was saved
 //   "trackdesk.loop"    <1|0> -> playback starts again at the end, or not
-// Input as a person gives it (real Qt events, see input_driver.h):
-//   "trackdesk.key"      <keys>, e.g. "Shift+Left", "K+J"
-//                        hold <keys> <repeats> <interval ms> (held down while
-//                        the keyboard repeats it)
-//   "trackdesk.timeline" press|move|release|click|hover <fraction of the width>
-//                        sweep <from> <to> <moves> <interval ms> (a whole drag)
-//   "trackdesk.wheel"    timeline|picture <notches> [<ms between notches>]
-//   "trackdesk.clickTime"
-//   "trackdesk.pointer"  <x> <y>: the pointer moved there (fractions of the editor)
-//   "trackdesk.shownFrames" -> the frames of the current (or last) playback and
-//                        when each reached the screen, "<frame index>:<ns of
-//                        the steady clock>" (EditorWidget::shownFrames)
-//   "trackdesk.pictures" [clear] -> the pictures position changes by hand
-//                        brought, "frameMs:exact:requestedMs:latencyMs"
-//                        (EditorWidget::pictureLog)
+// The commands for tests and benchmarks (the state, input as a person gives
+// it, pictures and frames on screen) are in testing/test_commands.h.
 //
 // Settings: "trackdesk.autoplay" ("1" by default): a movie plays as soon as it
 // is open; "trackdesk.volume" (percent, "100") and "trackdesk.muted" ("0"):
@@ -40,14 +26,15 @@
 #include <algorithm>
 #include <string>
 
+#include "editor_probe.h"
 #include "editor_widget.h"
-#include "input_driver.h"
 #include "key_map.h"
 #include "mh/interface.h"
 #include "module_support.h"
 #include "movie_path.h"
 #include "reelview/movie_info.h"
 #include "sound_output_log.h"
+#include "test_commands.h"
 
 MH_DECLARE_SLOT();
 
@@ -55,6 +42,8 @@ namespace {
 
 struct Desk {
     QPointer<trackdesk::EditorWidget> editor;
+    // What the test commands read; a child of the editor.
+    QPointer<trackdesk::EditorProbe> probe;
     QString pendingProject;
     bool autoPlay = true;
     int volume = 100;
@@ -91,16 +80,6 @@ void rememberVolume(int percent, bool muted) {
     mh_iface->settings->set(kMutedKey, muted ? "1" : "0");
 }
 
-trackdesk::MouseGesture gestureNamed(const QString& name, bool* ok) {
-    *ok = true;
-    if (name == QLatin1String("press")) return trackdesk::MouseGesture::Press;
-    if (name == QLatin1String("move")) return trackdesk::MouseGesture::Move;
-    if (name == QLatin1String("release")) return trackdesk::MouseGesture::Release;
-    if (name == QLatin1String("hover")) return trackdesk::MouseGesture::Hover;
-    *ok = name == QLatin1String("click");
-    return trackdesk::MouseGesture::Click;
-}
-
 void buildEditor() {
     if (!g_desk || g_desk->editor) return;
     QMainWindow* window = nullptr;
@@ -119,6 +98,7 @@ void buildEditor() {
         g_desk->editor->resize(1024, 720);
         g_desk->editor->show();
     }
+    g_desk->probe = new trackdesk::EditorProbe(g_desk->editor);
     g_desk->editor->setAutoPlay(g_desk->autoPlay);
     // The same keys as the main window's: Panelhub56 logs what it could not take.
     if (mh_iface && mh_iface->settings)
@@ -170,12 +150,6 @@ void registerCommands(mh::Commands* commands) {
         });
         return done();
     });
-    commands->add("trackdesk.state", onEditor([](trackdesk::EditorWidget& e, const mh::Value&) {
-                      mh::ValueList out;
-                      for (const QString& line : e.state())
-                          out.emplace_back(line.toUtf8().constData());
-                      return out;
-                  }));
     commands->add("trackdesk.play", onEditor([](trackdesk::EditorWidget& e, const mh::Value&) {
                       e.play();
                       return done();
@@ -196,78 +170,15 @@ void registerCommands(mh::Commands* commands) {
         "trackdesk.grab", onEditor([](trackdesk::EditorWidget& e, const mh::Value& path) {
             return mh::ValueList{mh::Value(!path.text().empty() && e.grabPreview(textOf(path)))};
         }));
-    commands->add(
-        "trackdesk.key", onEditor([](trackdesk::EditorWidget& e, const mh::Value& keys) {
-            const QStringList words = textOf(keys).split(' ', Qt::SkipEmptyParts);
-            if (words.value(0) == QLatin1String("hold")) {
-                return mh::ValueList{
-                    mh::Value(words.size() == 4 &&
-                              trackdesk::holdKey(e, words[1], words[2].toInt(), words[3].toInt()))};
-            }
-            return mh::ValueList{mh::Value(trackdesk::pressKeys(e, textOf(keys).trimmed()))};
-        }));
-    commands->add(
-        "trackdesk.timeline", onEditor([](trackdesk::EditorWidget& e, const mh::Value& v) {
-            const QStringList words = textOf(v).split(' ', Qt::SkipEmptyParts);
-            if (words.value(0) == QLatin1String("sweep")) {
-                return mh::ValueList{
-                    mh::Value(words.size() == 5 &&
-                              trackdesk::sweepTimeline(e, words[1].toDouble(), words[2].toDouble(),
-                                                       words[3].toInt(), words[4].toInt()))};
-            }
-            bool named = false;
-            bool number = false;
-            const trackdesk::MouseGesture gesture = gestureNamed(words.value(0), &named);
-            const double fraction = words.value(1).toDouble(&number);
-            return mh::ValueList{
-                mh::Value(named && number && trackdesk::timelineGesture(e, gesture, fraction))};
-        }));
-    commands->add("trackdesk.wheel", onEditor([](trackdesk::EditorWidget& e, const mh::Value& v) {
-                      const QStringList words = textOf(v).split(' ', Qt::SkipEmptyParts);
-                      bool number = false;
-                      const int notches = words.value(1).toInt(&number);
-                      const bool place = words.value(0) == QLatin1String("timeline") ||
-                                         words.value(0) == QLatin1String("picture");
-                      return mh::ValueList{mh::Value(
-                          place && number &&
-                          trackdesk::turnWheel(e, words.value(0) == QLatin1String("timeline"),
-                                               notches, words.value(2).toInt()))};
-                  }));
-    commands->add(
-        "trackdesk.pictures", onEditor([](trackdesk::EditorWidget& e, const mh::Value& v) {
-            mh::ValueList out;
-            for (const QString& item : e.pictureLog(textOf(v).trimmed() == QLatin1String("clear")))
-                out.emplace_back(item.toUtf8().constData());
-            return out;
-        }));
-    commands->add("trackdesk.shownFrames",
-                  onEditor([](trackdesk::EditorWidget& e, const mh::Value&) {
-                      mh::ValueList out;
-                      for (const QString& item : e.shownFrames())
-                          out.emplace_back(item.toUtf8().constData());
-                      return out;
-                  }));
-    commands->add("trackdesk.pointer", onEditor([](trackdesk::EditorWidget& e, const mh::Value& v) {
-                      const QStringList words = textOf(v).split(' ', Qt::SkipEmptyParts);
-                      bool x = false;
-                      bool y = false;
-                      const double fx = words.value(0).toDouble(&x);
-                      const double fy = words.value(1).toDouble(&y);
-                      if (x && y) trackdesk::movePointer(e, fx, fy);
-                      return mh::ValueList{mh::Value(x && y)};
-                  }));
-    commands->add("trackdesk.clickTime", onEditor([](trackdesk::EditorWidget& e, const mh::Value&) {
-                      trackdesk::clickTime(e);
-                      return done();
-                  }));
+    trackdesk::addTestCommands(commands, []() -> trackdesk::EditorProbe* {
+        return g_desk ? g_desk->probe.data() : nullptr;
+    });
 }
 
 void removeCommands() {
-    orxmod::removeCommands(mh_iface,
-                           {"loadProject", "trackdesk.state", "trackdesk.play", "trackdesk.pause",
-                            "trackdesk.seek", "trackdesk.grab", "trackdesk.loop", "trackdesk.key",
-                            "trackdesk.timeline", "trackdesk.wheel", "trackdesk.clickTime",
-                            "trackdesk.pointer", "trackdesk.pictures", "trackdesk.shownFrames"});
+    orxmod::removeCommands(mh_iface, {"loadProject", "trackdesk.play", "trackdesk.pause",
+                                      "trackdesk.seek", "trackdesk.grab", "trackdesk.loop"});
+    trackdesk::removeTestCommands(mh_iface);
 }
 
 // The editor's destructor stops the playback threads.
