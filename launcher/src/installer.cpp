@@ -1,34 +1,27 @@
 #include "installer.h"
 
-#include <QDir>
 #include <QString>
 
+#include "mh/cache_dirs.h"
 #include "mh/interface.h"
 #include "module_guard.h"
 
 MH_DECLARE_SLOT()
 
 namespace orx {
-namespace {
-
-QString defaultCacheDirectory() {
-    return QDir::tempPath() + QDir::separator() + QStringLiteral(".orxavedit");
-}
-
-}  // namespace
 
 int runUninstall() {
     QString path;
     bool found = false;
-    std::string stored = mh_iface->settings->get("thumbnail.cache.dir", &found);
+    std::string stored = mh_iface->settings->get(mh::kThumbnailCacheDirKey, &found);
     if (found) {
         const char* interned = mh_iface->settings->intern(stored);
         stored.clear();
         path = QString::fromUtf8(interned ? interned : "");
     } else {
-        mh_iface->settings->set("thumbnail.cache.dir", "");
+        mh_iface->settings->set(mh::kThumbnailCacheDirKey, "");
     }
-    if (path.isEmpty()) path = defaultCacheDirectory();
+    if (path.isEmpty()) path = QString::fromStdString(mh::defaultThumbnailCacheDir());
 
     const QByteArray utf8 = path.toUtf8();
     // The path comes from a setting that the user can edit, so it may name

@@ -44,6 +44,23 @@ PresetDef const kPresets[] = {
      "libopus",
      128000,
      false},
+    // Proxies: every picture a keyframe, made to be decoded fast; the picture only.
+    // MJPEG at a fixed quantiser (full-range 4:2:0, as JPEG is), and intra-only H.264
+    // without CABAC or the loop filter.
+    {"proxy-mjpeg",
+     "mjpeg",
+     {{"flags", "+qscale"}, {"qmin", "4"}, {"qmax", "4"}},
+     PictureChoice::Delivery,
+     nullptr,
+     0,
+     false},
+    {"proxy-h264",
+     "libx264",
+     {{"preset", "ultrafast"}, {"tune", "fastdecode"}, {"crf", "20"}, {"g", "1"}},
+     PictureChoice::Delivery,
+     nullptr,
+     0,
+     false},
 };
 
 bool endsWith(std::string const& s, char const* tail) {
@@ -167,9 +184,9 @@ int encoderSampleRate(AVCodec const* codec, int input) {
 Status checkPreset(std::string const& name, std::string const& path) {
     PresetDef const* preset = findPreset(name);
     if (!preset)
-        return Status::failure(
-            StatusCode::UnknownPreset,
-            "there is no preset named \"" + name + "\" (h264, h264-fast, lossless, webm)");
+        return Status::failure(StatusCode::UnknownPreset,
+                               "there is no preset named \"" + name +
+                                   "\" (h264, h264-fast, lossless, webm, proxy-mjpeg, proxy-h264)");
     AVOutputFormat const* container = containerFor(path);
     if (!container)
         return Status::failure(StatusCode::UnsupportedContainer,

@@ -124,8 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"h264", "out.webm", StatusCode::UnsupportedContainer},
                     Refusal{"lossless", "out.mp4", StatusCode::UnsupportedContainer}));
 
-TEST(Presets, AreTheFourNamedOnes) {
-    EXPECT_EQ(presetNames(), (std::vector<std::string>{"h264", "h264-fast", "lossless", "webm"}));
+TEST(Presets, AreTheNamedOnes) {
+    EXPECT_EQ(presetNames(), (std::vector<std::string>{"h264", "h264-fast", "lossless", "webm",
+                                                       "proxy-mjpeg", "proxy-h264"}));
     EXPECT_STREQ(kDefaultPreset, "h264");
 }
 
