@@ -18,3 +18,14 @@ make() {
   "$@" "$tmp"
   mv -f "$tmp" "$name"
 }
+
+# pattern_video <WxH> <rate> <seconds>: a lavfi source of the moving pattern with
+# its frame number drawn in (the plain pattern when no font is found).
+pattern_video() {
+  local src="testsrc2=size=$1:rate=$2:duration=$3"
+  if [ -n "$font" ]; then
+    echo "$src,drawtext=fontfile=$font:text='%{frame_num}':x=8:y=8:fontsize=h/6:fontcolor=white:box=1:boxcolor=black"
+  else
+    echo "${src/testsrc2/testsrc}"
+  fi
+}

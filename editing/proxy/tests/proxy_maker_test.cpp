@@ -31,15 +31,21 @@ std::ostream& operator<<(std::ostream& os, ProxyCase const& c) {
     return os << c.source << " " << c.preset;
 }
 
+// A proxy of the test medium `name` into the folder, as p.mp4 and p.txt.
+MakeSpec specIn(test::TestDir const& dir, std::string const& name) {
+    MakeSpec spec;
+    spec.source = test::mediaPath(name);
+    spec.target = dir / "p.mp4";
+    spec.record = dir / "p.txt";
+    return spec;
+}
+
 class ProxyFrames : public testing::TestWithParam<ProxyCase> {};
 
 TEST_P(ProxyFrames, EverySourceFrameOnceAtItsTimeAndPicture) {
     ProxyCase const& c = GetParam();
     test::TestDir dir;
-    MakeSpec spec;
-    spec.source = test::mediaPath(c.source);
-    spec.target = dir / "p.mp4";
-    spec.record = dir / "p.txt";
+    MakeSpec spec = specIn(dir, c.source);
     spec.preset = c.preset;
     std::atomic<bool> cancel{false};
     Status const made = makeProxy(spec, cancel);
@@ -116,10 +122,7 @@ TEST(Need, AMovieWithoutPicturesIsUnreadable) {
 
 TEST(Maker, ASourceThatEndsHalfwayGivesAnErrorAndNoProxy) {
     test::TestDir dir;
-    MakeSpec spec;
-    spec.source = test::mediaPath("proxy_truncated.mp4");
-    spec.target = dir / "p.mp4";
-    spec.record = dir / "p.txt";
+    MakeSpec spec = specIn(dir, "proxy_truncated.mp4");
     std::atomic<bool> cancel{false};
     Status const s = makeProxy(spec, cancel);
     EXPECT_EQ(s.code, StatusCode::SourceUnreadable);
@@ -130,10 +133,7 @@ TEST(Maker, ASourceThatEndsHalfwayGivesAnErrorAndNoProxy) {
 
 TEST(Maker, ReportsProgressAndCancelsLeavingNothing) {
     test::TestDir dir;
-    MakeSpec spec;
-    spec.source = test::mediaPath("proxy_long_gop.mp4");
-    spec.target = dir / "p.mp4";
-    spec.record = dir / "p.txt";
+    MakeSpec spec = specIn(dir, "proxy_long_gop.mp4");
     std::atomic<int64_t> reported{0};
     std::atomic<bool> release{false};
     spec.onProgress = [&](Progress p) {
@@ -157,10 +157,7 @@ TEST(Maker, ReportsProgressAndCancelsLeavingNothing) {
 
 TEST(Maker, RunsToTheEndInTheBackground) {
     test::TestDir dir;
-    MakeSpec spec;
-    spec.source = test::mediaPath("proxy_gop50.mkv");
-    spec.target = dir / "p.mp4";
-    spec.record = dir / "p.txt";
+    MakeSpec spec = specIn(dir, "proxy_gop50.mkv");
     ProxyMaker maker;
     ASSERT_TRUE(maker.start(spec).ok());
     Status const s = maker.wait();
