@@ -134,6 +134,8 @@ TEST(Maker, ASourceThatEndsHalfwayGivesAnErrorAndNoProxy) {
 TEST(Maker, ReportsProgressAndCancelsLeavingNothing) {
     test::TestDir dir;
     MakeSpec spec = specIn(dir, "proxy_long_gop.mp4");
+    // At idle priority a loaded machine may hold the worker back past any deadline.
+    spec.background = false;
     std::atomic<int64_t> reported{0};
     std::atomic<bool> release{false};
     spec.onProgress = [&](Progress p) {
