@@ -30,7 +30,7 @@ inline Status noSuchClip() { return Status::failure(QObject::tr("There is no suc
 // A time on a track of `kind` moved by whole project frames.
 inline int64_t shiftedByFrames(const Project& project, TrackKind kind, int64_t units,
                                int64_t frames) {
-    if (kind != TrackKind::Audio) return units + frames;
+    if (kind == TrackKind::Video || kind == TrackKind::Other) return units + frames;
     return project.unitsAtFrame(kind, project.frameAtUnits(kind, units) + frames);
 }
 

@@ -170,12 +170,14 @@ Status Editor::addClips(const std::vector<MediaInfo>& media) {
 }
 
 Status Editor::addTrack(TrackKind kind) {
-    if (kind == TrackKind::Other) return Status::failure(QObject::tr("A track is video or audio."));
+    if (kind == TrackKind::Other)
+        return Status::failure(QObject::tr("A track is video, audio or subtitles."));
     return apply(QObject::tr("Add track"), {}, [&](Project& project) {
         size_t count = 0;
         for (const auto& track : project.tracks) count += track->kind == kind ? 1 : 0;
-        const QString name =
-            kind == TrackKind::Video ? QObject::tr("Video %1") : QObject::tr("Audio %1");
+        const QString name = kind == TrackKind::Video   ? QObject::tr("Video %1")
+                             : kind == TrackKind::Audio ? QObject::tr("Audio %1")
+                                                        : QObject::tr("Subtitles %1");
         project.addTrack(kind, name.arg(count + 1));
         return Status::success();
     });

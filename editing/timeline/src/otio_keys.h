@@ -43,5 +43,9 @@ constexpr QLatin1String kFrameRate = key("frame_rate");  // [num, den]
 constexpr QLatin1String kSampleRate = key("sample_rate");
 constexpr QLatin1String kLink = key("link");
 constexpr QLatin1String kVolume = key("volume");
+constexpr QLatin1String kText = key("text");  // a subtitle cue's
+constexpr QLatin1String kSubtitleStyle = key("subtitle_style");
+// The Track.1 kind of a subtitle track (free text in OpenTimelineIO).
+constexpr QLatin1String kSubtitleKind = key("Subtitle");
 
 }  // namespace orxt::otio

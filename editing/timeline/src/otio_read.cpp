@@ -4,6 +4,7 @@
 
 #include "orxt/otio_file.h"
 #include "otio_keys.h"
+#include "otio_subtitle_style.h"
 #include "otio_time.h"
 
 namespace orxt {
@@ -153,6 +154,10 @@ Result<Clip> Reader::readClip(const QJsonObject& json, int version, Rate rate,
     clip.link = static_cast<int64_t>(orx.value(kLink).toDouble(0));
     if (clip.link < 0) clip.link = 0;
     project.reserveLink(clip.link);
+    const QJsonValue text = orx.value(kText);
+    if (!text.isUndefined() && !text.isString())
+        return fail(label, QObject::tr("the cue's text is not text."));
+    clip.text = text.toString();
     const double volume = orx.value(kVolume).toDouble(1.0);
     if (!(volume >= 0 && volume <= 16)) return fail(label, QObject::tr("a volume out of range."));
     clip.volume = volume;
@@ -197,8 +202,14 @@ Result<Item> Reader::readItem(const QJsonObject& json, TrackKind kind, Rate rate
 Status Reader::readTrack(const QJsonObject& json, int number) {
     const QString where = QObject::tr("Track %1").arg(number);
     const QString kind = json.value(kKind).toString();
-    const bool edited = schemaOf(json).name == QLatin1String("Track") &&
-                        (kind == QLatin1String("Video") || kind == QLatin1String("Audio"));
+    const bool isTrack = schemaOf(json).name == QLatin1String("Track");
+    // A subtitle track is ours when it carries our style; another tool's is
+    // kept whole.
+    const QJsonValue style =
+        json.value(kMetadata).toObject().value(kOrx).toObject().value(kSubtitleStyle);
+    const bool subtitles = isTrack && kind == kSubtitleKind && !style.isUndefined();
+    const bool edited =
+        isTrack && (kind == QLatin1String("Video") || kind == QLatin1String("Audio") || subtitles);
     auto track = std::make_shared<Track>();
     track->raw = json;
     track->name = json.value(kName).toString();
@@ -207,7 +218,14 @@ Status Reader::readTrack(const QJsonObject& json, int number) {
         project.tracks.push_back(std::move(track));
         return Status::success();
     }
-    track->kind = kind == QLatin1String("Video") ? TrackKind::Video : TrackKind::Audio;
+    if (subtitles) {
+        auto read = readSubtitleStyle(style, where);
+        if (!read) return read.status();
+        track->kind = TrackKind::Subtitle;
+        track->style = read.value();
+    } else {
+        track->kind = kind == QLatin1String("Video") ? TrackKind::Video : TrackKind::Audio;
+    }
     project.tracks.push_back(track);
     const Rate rate = project.trackRate(project.tracks.size() - 1);
     const QJsonValue children = json.value(kChildren);

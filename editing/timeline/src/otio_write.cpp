@@ -3,6 +3,7 @@
 
 #include "orxt/otio_file.h"
 #include "otio_keys.h"
+#include "otio_subtitle_style.h"
 #include "otio_time.h"
 
 namespace orxt {
@@ -39,7 +40,7 @@ void setOrx(QJsonObject& json, const QJsonObject& fields) {
 struct Writer {
     const Project& project;
 
-    QJsonObject clip(const Clip& c, Rate rate) {
+    QJsonObject clip(const Clip& c, Rate rate, TrackKind kind) {
         QJsonObject json = c.raw;
         QJsonObject references = json.value(kMediaReferences).toObject();
         const QString key = json.value(kActiveKey).toString(kDefaultMedia);
@@ -72,12 +73,14 @@ struct Writer {
         QJsonObject orx;
         orx.insert(kLink, c.link ? QJsonValue(static_cast<qint64>(c.link)) : QJsonValue());
         orx.insert(kVolume, c.volume != 1.0 ? QJsonValue(c.volume) : QJsonValue());
+        const bool cue = kind == TrackKind::Subtitle || !c.text.isEmpty();
+        orx.insert(kText, cue ? QJsonValue(c.text) : QJsonValue());
         setOrx(json, orx);
         return json;
     }
 
-    QJsonObject item(const Item& item, Rate rate) {
-        if (auto* c = std::get_if<Clip>(&item)) return clip(*c, rate);
+    QJsonObject item(const Item& item, Rate rate, TrackKind kind) {
+        if (auto* c = std::get_if<Clip>(&item)) return clip(*c, rate, kind);
         if (auto* g = std::get_if<Gap>(&item)) {
             QJsonObject json = g->raw;
             json.insert(kSchema, QLatin1String("Gap.1"));
@@ -104,13 +107,16 @@ struct Writer {
         QJsonObject json = t.raw;
         json.insert(kSchema, QLatin1String("Track.1"));
         json.insert(kName, t.name);
-        json.insert(kKind,
-                    t.kind == TrackKind::Video ? QLatin1String("Video") : QLatin1String("Audio"));
+        json.insert(kKind, t.kind == TrackKind::Video   ? QLatin1String("Video")
+                           : t.kind == TrackKind::Audio ? QLatin1String("Audio")
+                                                        : kSubtitleKind);
         if (!json.contains(kSourceRange)) json.insert(kSourceRange, QJsonValue());
         fillItemDefaults(json);
+        if (t.kind == TrackKind::Subtitle)
+            setOrx(json, QJsonObject{{kSubtitleStyle, writeSubtitleStyle(t.style)}});
         const Rate rate = project.trackRate(index);
         QJsonArray children;
-        for (const auto& i : t.items) children.append(this->item(i, rate));
+        for (const auto& i : t.items) children.append(this->item(i, rate, t.kind));
         json.insert(kChildren, children);
         return json;
     }

@@ -55,19 +55,22 @@ std::optional<size_t> Project::firstTrack(TrackKind kind) const {
     return std::nullopt;
 }
 
-Rate Project::trackRate(size_t track) const {
-    if (tracks[track]->kind == TrackKind::Audio) return Rate{format.sampleRate, 1};
+Rate Project::trackRate(size_t track) const { return unitRate(tracks[track]->kind); }
+
+Rate Project::unitRate(TrackKind kind) const {
+    if (kind == TrackKind::Audio) return Rate{format.sampleRate, 1};
+    if (kind == TrackKind::Subtitle) return Rate{1000, 1};
     return format.frameRate;
 }
 
 int64_t Project::unitsAtFrame(TrackKind kind, int64_t frame) const {
-    if (kind != TrackKind::Audio) return frame;
-    return rescaleRounded(frame, format.frameRate, Rate{format.sampleRate, 1}).value_or(0);
+    if (kind == TrackKind::Video || kind == TrackKind::Other) return frame;
+    return rescaleRounded(frame, format.frameRate, unitRate(kind)).value_or(0);
 }
 
 int64_t Project::frameAtUnits(TrackKind kind, int64_t units) const {
-    if (kind != TrackKind::Audio) return units;
-    return rescaleRounded(units, Rate{format.sampleRate, 1}, format.frameRate).value_or(0);
+    if (kind == TrackKind::Video || kind == TrackKind::Other) return units;
+    return rescaleRounded(units, unitRate(kind), format.frameRate).value_or(0);
 }
 
 std::optional<ClipPlace> Project::find(ClipId id) const {

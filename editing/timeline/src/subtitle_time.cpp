@@ -71,6 +71,11 @@ std::optional<std::pair<int64_t, int64_t>> parseTimingLine(const QString& line, 
                    .arg(srtTimestamp(*end), srtTimestamp(*start));
         return std::nullopt;
     }
+    // Shown for no time at all: nothing a timeline can hold.
+    if (*end == *start) {
+        *why = QObject::tr("The cue ends when it starts (%1).").arg(srtTimestamp(*start));
+        return std::nullopt;
+    }
     return std::make_pair(*start, *end);
 }
 

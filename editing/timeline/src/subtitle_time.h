@@ -12,7 +12,7 @@ namespace orxt {
 std::optional<int64_t> parseTimestamp(const QString& text, QString* why);
 
 // "START --> END [settings]": the cue's start and end. Empty, with why, when
-// a time cannot be read or the cue ends before it starts.
+// a time cannot be read or the cue ends before it starts or as it starts.
 std::optional<std::pair<int64_t, int64_t>> parseTimingLine(const QString& line, QString* why);
 
 }  // namespace orxt

@@ -97,6 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {kA},
                    {2},
                    {}},
+        BrokenFile{
+            "zero_duration",
+            "1\n00:00:01,000 --> 00:00:01,000\nFlash\n\n2\n00:00:01,000 --> 00:00:02,500\nHello\n",
+            {kA},
+            {2},
+            {}},
         BrokenFile{"unreadable_time",
                    "1\n00:00:xx,000 --> 00:00:02,500\nLost\n\n2\n00:00:61,000 --> "
                    "00:01:02,000\nLost\n\n3\n00:00:03,000 --> 00:00:04,000\nTwo\nlines\n",
@@ -202,7 +208,7 @@ TEST(SubtitleEncoding, NoiseNeverCrashes) {
         noise.append(static_cast<char>(x >> 24));
         if (n % 97 == 0) noise.append("\n00:00:01,000 --> 00:00:0");
         const SubtitleReadResult r = readSubtitles(noise);
-        for (const auto& cue : r.cues) EXPECT_LE(cue.startMs, cue.endMs);
+        for (const auto& cue : r.cues) EXPECT_LT(cue.startMs, cue.endMs);
     }
 }
 

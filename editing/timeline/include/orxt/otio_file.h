@@ -1,12 +1,13 @@
 #pragma once
 // The project file: OpenTimelineIO JSON (.otio). Read: Timeline.1/.2,
-// Stack.1, Track.1 (kind Video or Audio; other kinds are kept whole),
+// Stack.1, Track.1 (kind Video, Audio, or Subtitle with our style; other
+// kinds are kept whole),
 // Clip.1 and Clip.2, Gap.1, Transition.1, ExternalReference.1 and other
 // media references, RationalTime.1, TimeRange.1. Written: the same, clips as
 // Clip.2. What the format has no field for (the project's size and rates, a
-// clip's link and volume) lives in the objects' metadata under "orx".
-// Anything else a file holds (other tools' metadata, effects, markers,
-// schemas this model does not know) is written back as it was read.
+// clip's link and volume, a cue's text, a subtitle track's style) lives in the objects' metadata
+// under "orx". Anything else a file holds (other tools' metadata, effects, markers, schemas this
+// model does not know) is written back as it was read.
 //
 // Times are written at the track's own rate: project frames on video
 // tracks, samples on audio tracks.

@@ -4,7 +4,8 @@
 // file: each item starts where the one before it ends (a transition takes no
 // time of its own; it overlaps its neighbours). Every time is a whole count
 // of the track's units: frames at the project rate on a video track, samples
-// at the project's sample rate on an audio track.
+// at the project's sample rate on an audio track, milliseconds (the unit of
+// subtitle files) on a subtitle track.
 //
 // Tracks are shared between copies of a Project and copied on the first
 // write (editTrack), so a copy of the whole project (an undo step) costs one
@@ -29,7 +30,8 @@ namespace orxt {
 
 using ClipId = uint64_t;
 
-enum class TrackKind { Video, Audio, Other };
+// Other: a track of a kind or schema this model does not edit, kept whole.
+enum class TrackKind { Video, Audio, Other, Subtitle };
 
 struct ProjectFormat {
     int width = 1920;
@@ -64,6 +66,7 @@ struct Clip {
     Span source;                    // the part of the media the clip plays
     int64_t link = 0;               // clips sharing a non-zero link trim, split and move together
     double volume = 1.0;
+    QString text;  // a subtitle cue's text (lines split by '\n'), on a subtitle track
     QJsonObject raw;
 };
 
@@ -91,11 +94,33 @@ using Item = std::variant<Clip, Gap, Transition, Foreign>;
 // The time an item takes on its track (none for a transition).
 int64_t itemDuration(const Item& item);
 
+// How a subtitle track's cues look. Sizes are pixels of a frame of the
+// project's height, positions thousandths of the frame, colours "#AARRGGBB".
+struct SubtitleStyle {
+    QString font = QStringLiteral("Noto Sans CJK SC");
+    int sizePx = 48;
+    QString color = QStringLiteral("#ffffffff");
+    QString outlineColor = QStringLiteral("#ff000000");
+    int outlinePx = 2;
+    bool box = false;  // a background box behind each line
+    QString boxColor = QStringLiteral("#80000000");
+    int boxPaddingPx = 8;
+    int centerX = 500;             // the middle of the lines, in thousandths of the width
+    int bottomY = 920;             // the bottom of the last line, in thousandths of the height
+    int lineSpacingPercent = 120;  // of the font size, from one baseline to the next
+
+    friend bool operator==(const SubtitleStyle& a, const SubtitleStyle& b);
+};
+
+// Whether every field of a style is in its range, and if not, which is not.
+Status checkSubtitleStyle(const SubtitleStyle& style);
+
 struct Track {
     TrackKind kind = TrackKind::Video;
     QString name;
-    std::vector<Item> items;
-    QJsonObject raw;  // for TrackKind::Other, the whole child of the stack
+    std::vector<Item> items;  // on a subtitle track, its cues as clips between gaps
+    SubtitleStyle style;      // a subtitle track's
+    QJsonObject raw;          // for TrackKind::Other, the whole child of the stack
 
     int64_t end() const;
     // The start of items[index].
@@ -120,8 +145,9 @@ struct Project {
     // The first track of that kind, if any.
     std::optional<size_t> firstTrack(TrackKind kind) const;
 
-    // Units a second on that track.
+    // Units a second on that track, and on tracks of that kind.
     Rate trackRate(size_t track) const;
+    Rate unitRate(TrackKind kind) const;
     // A project frame on a track of this kind, and back (nearest unit).
     int64_t unitsAtFrame(TrackKind kind, int64_t frame) const;
     int64_t frameAtUnits(TrackKind kind, int64_t units) const;
