@@ -146,45 +146,44 @@ INSTANTIATE_TEST_SUITE_P(
                    {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SubtitleEncoding, ChineseInGb18030IsDetected) {
+// A Chinese file as the editors that make them save it.
+struct EncodedFile {
+    const char* name;
+    const char* codec;  // QTextCodec's name
+    QByteArray bom;
+    TextEncoding expected;
+};
+std::ostream& operator<<(std::ostream& os, const EncodedFile& f) { return os << f.name; }
+
+class ChineseFile : public ::testing::TestWithParam<EncodedFile> {};
+
+TEST_P(ChineseFile, IsDetectedAndReadSure) {
+    const EncodedFile& f = GetParam();
     const QString chinese = QString::fromUtf8("你好，世界！\n字幕测试：中文与 Latin 混排");
-    QTextCodec* gb = QTextCodec::codecForName("GB18030");
-    ASSERT_NE(gb, nullptr);
-    const QByteArray bytes =
-        "1\r\n00:00:01,000 --> 00:00:02,500\r\n" + gb->fromUnicode(chinese) + "\r\n";
+    const QString file =
+        QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,500\r\n") + chinese + QStringLiteral("\r\n");
+    QTextCodec* codec = QTextCodec::codecForName(f.codec);
+    ASSERT_NE(codec, nullptr);
+    QTextCodec::ConverterState noBom(QTextCodec::IgnoreHeader);
+    const QByteArray bytes = f.bom + codec->fromUnicode(file.constData(), file.size(), &noBom);
     const SubtitleReadResult r = readSubtitles(bytes);
-    EXPECT_EQ(r.encoding, TextEncoding::Gb18030);
+    EXPECT_EQ(r.encoding, f.expected);
     EXPECT_FALSE(r.encodingUnsure);
+    EXPECT_TRUE(r.unreadLines.empty());
     ASSERT_EQ(r.cues.size(), 1u);
-    EXPECT_EQ(r.cues[0].text, chinese);
+    EXPECT_EQ(r.cues[0], (SubtitleCue{1000, 2500, chinese}));
 }
 
-TEST(SubtitleEncoding, ChineseInUtf8WinsOverGb18030) {
-    const QString chinese = QString::fromUtf8("你好，世界！");
-    for (const QByteArray& bom : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
-        const QByteArray bytes =
-            bom + "1\n00:00:01,000 --> 00:00:02,500\n" + chinese.toUtf8() + "\n";
-        const SubtitleReadResult r = readSubtitles(bytes);
-        EXPECT_EQ(r.encoding, TextEncoding::Utf8);
-        EXPECT_FALSE(r.encodingUnsure);
-        ASSERT_EQ(r.cues.size(), 1u);
-        EXPECT_EQ(r.cues[0].text, chinese);
-    }
-}
-
-TEST(SubtitleEncoding, Utf16WithBomIsRead) {
-    const QString text = QString::fromUtf8("1\r\n00:00:01,000 --> 00:00:02,500\r\n字幕 Hello\r\n");
-    for (const char* name : {"UTF-16LE", "UTF-16BE"}) {
-        QTextCodec* codec = QTextCodec::codecForName(name);
-        const QByteArray bom = QByteArray(name) == "UTF-16LE" ? "\xFF\xFE" : "\xFE\xFF";
-        QTextCodec::ConverterState noBom(QTextCodec::IgnoreHeader);
-        const SubtitleReadResult r =
-            readSubtitles(bom + codec->fromUnicode(text.constData(), text.size(), &noBom));
-        EXPECT_FALSE(r.encodingUnsure) << name;
-        ASSERT_EQ(r.cues.size(), 1u) << name;
-        EXPECT_EQ(r.cues[0].text, QString::fromUtf8("字幕 Hello")) << name;
-    }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, ChineseFile,
+    ::testing::Values(EncodedFile{"gb18030", "GB18030", {}, TextEncoding::Gb18030},
+                      EncodedFile{"gbk", "GBK", {}, TextEncoding::Gb18030},
+                      // Valid UTF-8 wins over GB18030, which would read it too.
+                      EncodedFile{"utf8", "UTF-8", {}, TextEncoding::Utf8},
+                      EncodedFile{"utf8_bom", "UTF-8", "\xEF\xBB\xBF", TextEncoding::Utf8},
+                      EncodedFile{"utf16le_bom", "UTF-16LE", "\xFF\xFE", TextEncoding::Utf16LE},
+                      EncodedFile{"utf16be_bom", "UTF-16BE", "\xFE\xFF", TextEncoding::Utf16BE}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SubtitleEncoding, Latin1IsUnsureAndOffersCandidates) {
     // "Café à la crème" in Latin-1: not UTF-8, and GB18030 makes no sense of it.
