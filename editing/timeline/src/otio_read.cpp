@@ -1,6 +1,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QObject>
+#include <cmath>
 
 #include "orxt/otio_file.h"
 #include "otio_keys.h"
@@ -14,6 +15,15 @@ using namespace otio;
 
 // How deep a kept item of another schema may nest for its length to be found.
 constexpr int kMaxForeignDepth = 64;
+
+// A JSON number as a whole count (a fraction cut off), `fallback` when it is
+// none or beyond 2^53: past that a double is no exact count, and past
+// int64's range a cast is undefined.
+int64_t wholeNumber(const QJsonValue& value, int64_t fallback) {
+    const double d = value.toDouble(std::nan(""));
+    if (!(d >= -9007199254740992.0 && d <= 9007199254740992.0)) return fallback;
+    return static_cast<int64_t>(d);
+}
 
 Status fail(const QString& where, const QString& why) {
     return Status::failure(QObject::tr("%1: %2").arg(where, why));
@@ -59,8 +69,7 @@ Status Reader::readFormat(const QJsonObject& timeline, const QJsonArray& tracks)
         const QJsonArray rate = o.value(kFrameRate).toArray();
         format.width = o.value(kWidth).toInt(-1);
         format.height = o.value(kHeight).toInt(-1);
-        format.frameRate = Rate{static_cast<int64_t>(rate.at(0).toDouble(-1)),
-                                static_cast<int64_t>(rate.at(1).toDouble(-1))};
+        format.frameRate = Rate{wholeNumber(rate.at(0), -1), wholeNumber(rate.at(1), -1)};
         format.sampleRate = o.value(kSampleRate).toInt(-1);
         format.fixed = true;
         if (Status s = checkFormat(format); !s)
@@ -151,7 +160,7 @@ Result<Clip> Reader::readClip(const QJsonObject& json, int version, Rate rate,
                                    .arg(media.end()));
     }
     const QJsonObject orx = json.value(kMetadata).toObject().value(kOrx).toObject();
-    clip.link = static_cast<int64_t>(orx.value(kLink).toDouble(0));
+    clip.link = wholeNumber(orx.value(kLink), 0);
     if (clip.link < 0) clip.link = 0;
     project.reserveLink(clip.link);
     const QJsonValue text = orx.value(kText);

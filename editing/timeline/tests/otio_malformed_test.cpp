@@ -110,6 +110,9 @@ const BadInput kBad[] = {
     {"BadFormat",
      R"({"OTIO_SCHEMA": "Timeline.1", "metadata": {"orx": {"width": 0, "height": 10, "frame_rate": [25, 1], "sample_rate": 48000}}, "tracks": {"OTIO_SCHEMA": "Stack.1"}})",
      "format"},
+    {"FrameRateBeyondAnyCount",
+     R"({"OTIO_SCHEMA": "Timeline.1", "metadata": {"orx": {"width": 64, "height": 64, "frame_rate": [1e75, 1], "sample_rate": 48000}}, "tracks": {"OTIO_SCHEMA": "Stack.1"}})",
+     "format"},
     {"FormatOfWrongTypes",
      R"({"OTIO_SCHEMA": "Timeline.1", "metadata": {"orx": {"width": "wide"}}, "tracks": {"OTIO_SCHEMA": "Stack.1"}})",
      "format"},
@@ -128,6 +131,13 @@ TEST(MalformedInput, EveryTruncationOfAFileFailsOrReadsWithoutACrash) {
             EXPECT_FALSE(read.message().isEmpty());
         }
     }
+}
+
+TEST(MalformedInput, ALinkBeyondAnyCountIsNoLink) {
+    auto read = readOtio(withItems(R"({"OTIO_SCHEMA": "Clip.2", "source_range": )" +
+                                   range(0, 1, 25) + R"(, "metadata": {"orx": {"link": 1e300}}})"));
+    ASSERT_TRUE(read) << read.message().toStdString();
+    EXPECT_EQ(std::get<Clip>(read->track(0).items.at(0)).link, 0);
 }
 
 TEST(MalformedInput, DeepNestingFails) {
