@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "orxt/editor.h"
 #include "orxt/otio_file.h"
 
 namespace orxt {
@@ -194,6 +195,26 @@ TEST(SubtitleTrack, CountsInMilliseconds) {
     EXPECT_EQ(p.unitsAtFrame(TrackKind::Subtitle, 25), 1000);
     EXPECT_EQ(p.frameAtUnits(TrackKind::Subtitle, 1019), 25);
     EXPECT_EQ(p.trackRate(t), (Rate{1000, 1}));
+}
+
+TEST(SubtitleTrack, CuesSplitTrimAndMoveAsClips) {
+    Project p;  // 25 fps: a frame is 40 ms
+    const size_t t = addSubtitleTracks(p, {{1000, 3000, "A"}, {5000, 6000, "B"}}, "S").at(0);
+    Editor editor(p);
+    const auto clipAt = [&](size_t index) {
+        return std::get<Clip>(editor.project().track(t).items.at(index)).id;
+    };
+    ASSERT_TRUE(editor.split(clipAt(1), 50));  // at 2 s
+    EXPECT_EQ(subtitleCues(editor.project().track(t)),
+              (std::vector<SubtitleCue>{{1000, 2000, "A"}, {2000, 3000, "A"}, {5000, 6000, "B"}}));
+    ASSERT_TRUE(editor.trimOut(clipAt(4), -5));   // 200 ms earlier
+    ASSERT_TRUE(editor.move(clipAt(4), t, 100));  // to 4 s
+    EXPECT_EQ(subtitleCues(editor.project().track(t)),
+              (std::vector<SubtitleCue>{{1000, 2000, "A"}, {2000, 3000, "A"}, {4000, 4800, "B"}}));
+    editor.undo();
+    editor.undo();
+    editor.undo();
+    EXPECT_EQ(writeOtio(editor.project()), writeOtio(p));
 }
 
 }  // namespace
