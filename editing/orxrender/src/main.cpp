@@ -3,6 +3,7 @@
 // 130 / 143 cancelled by SIGINT / SIGTERM (the part file removed).
 #include <QFileInfo>
 #include <QString>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
@@ -32,6 +33,10 @@ int cancelledCode(int sig) { return 128 + (sig ? sig : SIGTERM); }
 int main(int argc, char** argv) {
     using namespace orxrender;
     orxrender::CancelWatch watch;
+    // A write past the user's file size limit must come back as EFBIG, so the
+    // export says so and removes its part file, instead of the kernel's SIGXFSZ
+    // ending the process with the part file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The reason of a failure is our one line on stderr; FFmpeg's own lines would
     // only repeat it in its words.
     av_log_set_level(AV_LOG_QUIET);

@@ -2,6 +2,7 @@
 // that names what is wrong, and leaves no file behind.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
@@ -131,6 +132,26 @@ TEST(OrxrenderDiskFull, SaysSoAndLeavesNoPartFile) {
     EXPECT_NE(run.err.find("disk"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+}
+
+// A file size limit of 64 kB (ulimit -f): the write that passes it fails with
+// EFBIG rather than the signal ending the program.
+TEST(OrxrenderFileSizeLimit, SaysSoAndLeavesNoPartFile) {
+    Fixture fixture;
+    QTemporaryDir out;
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);  // the child inherits it
+    Outcome run = runOrxrender({fixture.path("good.otio"), "-o",
+                                out.filePath("o.mkv").toStdString(), "--preset", "lossless"});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(run.signal, 0) << "ended by a signal";
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("file size limit"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
 }
 
 }  // namespace
