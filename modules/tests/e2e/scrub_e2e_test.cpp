@@ -144,8 +144,10 @@ TEST_F(HandE2eTest, ThirtyStepsBackFromTheMiddleOfAGopShowTheExactFrames) {
 // A held key or a spun wheel steps back at the keyboard's repeat rate, faster
 // than a step back decodes when it starts from the keyframe. Pictures: at
 // least ten for each second the gesture lasts. Sanitizer builds decode too
-// slowly for that; there the pictures are still checked, and their number
-// only shows that they keep coming.
+// slowly for that (the first step back from 245 frames past the keyframe
+// alone takes most of a wheel spin there); there the pictures are still
+// checked, and their number only shows that the picture did not freeze on
+// the first one, as it did when each step stopped the walk back.
 struct BackwardGesture {
     const char* name;
     int start;   // the frame it starts from
@@ -161,7 +163,7 @@ struct BackwardGesture {
     }
     int minPictures() const {
 #ifdef ORX_SANITIZED
-        return 4;
+        return 2;
 #else
         return qEnvironmentVariableIsSet("MALLOC_PERTURB_") ? 4 : steps * intervalMs / 100;
 #endif
