@@ -22,6 +22,7 @@ add_subdirectory(${ORX_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_
 enable_testing()
 include(cmake/OrxTesting.cmake)
 
+add_subdirectory(platform/lineroute)
 add_subdirectory(platform/winport)
 add_subdirectory(pcmsink)
 add_subdirectory(launcher/machineid)
