@@ -19,6 +19,9 @@ constexpr int kLookMs = AudioFormat::kPeriodMs / 4;
 // playback that starts waits behind little of it.
 constexpr int kIdleAheadMs = AudioFormat::kPeriodMs / 4;
 constexpr int kIdlePieceMs = AudioFormat::kPeriodMs / 4;
+// A device that plays faster than real time (a test device without pacing)
+// never fills; its first playback waits no longer than this for it.
+constexpr int kFillWaitMs = 200;
 
 int bytesFor(int ms) { return AudioFormat::kBytesPerSecond / 1000 * ms; }
 
@@ -132,10 +135,32 @@ void AudioFeed::reportHeard() {
         clock_->audioHeard(*ms, Steady::now());
 }
 
+// A device just opened takes whatever it is given at once until its own
+// buffer is full; any moment its sink's queue is empty meanwhile, the sink
+// hands it silence of its own. A playback started then would lose its prime
+// into the device at once and have that silence played right after it. So
+// the device is filled with silence first: a period of it that is still
+// queued a look later is being taken in real time, the device's buffer is
+// full, and from then on the queue drains no faster than the sound plays.
+bool AudioFeed::fillDevice() {
+    const std::string silence(static_cast<size_t>(AudioFormat::kPeriodBytes), '\0');
+    const auto deadline = Steady::now() + std::chrono::milliseconds(kFillWaitMs);
+    while (Steady::now() < deadline) {
+        if (player_->cached_bytes() == 0 && !write(silence)) return false;
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (wake_.wait_for(lock, std::chrono::milliseconds(kLookMs), [&] { return quit_; }))
+            return false;
+        lock.unlock();
+        if (player_->cached_bytes() > 0) return true;
+    }
+    return true;
+}
+
 void AudioFeed::run() {
     std::string pcm;
     const std::string silence(static_cast<size_t>(bytesFor(kIdlePieceMs)), '\0');
     timeline_.silenceFrom(0);
+    if (!fillDevice()) return;
     while (!broken_) {
         int session;
         bool playing;

@@ -75,6 +75,9 @@ public:
 
 private:
     void run();
+    // Fills the device just opened with silence; false when the feed is to
+    // end (quit, or the device broke).
+    bool fillDevice();
     // Movie sound from writtenEndMs_ for ms, at the current gain; looping, on
     // from the start past the end.
     void mix(int ms, std::string& out);
