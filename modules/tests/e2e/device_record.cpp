@@ -5,6 +5,18 @@
 #include <algorithm>
 #include <cstdlib>
 
+std::vector<int16_t> firstChannelOfRaw(const QString& path, int channels) {
+    QFile f(path);
+    std::vector<int16_t> first;
+    if (!f.open(QIODevice::ReadOnly) || channels <= 0) return first;
+    const QByteArray bytes = f.readAll();
+    const auto* s = reinterpret_cast<const int16_t*>(bytes.constData());
+    const size_t frames = static_cast<size_t>(bytes.size()) / (2 * size_t(channels));
+    first.reserve(frames);
+    for (size_t i = 0; i < frames; ++i) first.push_back(s[i * size_t(channels)]);
+    return first;
+}
+
 bool DeviceRecord::load(const QString& pcmPath) {
     blocks_.clear();
     samples_.clear();

@@ -16,6 +16,10 @@ struct HeardBlock {
     int bits = 0;
 };
 
+// The first channel of a raw file of interleaved 16-bit PCM (ALSA's file PCM
+// writes one); empty when it cannot be read.
+std::vector<int16_t> firstChannelOfRaw(const QString& path, int channels);
+
 class DeviceRecord {
 public:
     // Reads <pcmPath> and its list of blocks; false when either is missing,

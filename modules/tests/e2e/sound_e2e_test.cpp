@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app_session.h"
+#include "device_record.h"
 
 namespace {
 
@@ -26,18 +27,6 @@ constexpr int kSilence = 64;
 constexpr int kGapFrames = kRate * 5 / 1000;
 
 using State = QMap<QString, QString>;
-
-std::vector<int16_t> leftChannel(const QString& file) {
-    QFile f(file);
-    std::vector<int16_t> left;
-    if (!f.open(QIODevice::ReadOnly)) return left;
-    const QByteArray bytes = f.readAll();
-    const auto* s = reinterpret_cast<const int16_t*>(bytes.constData());
-    const size_t frames = static_cast<size_t>(bytes.size()) / (2 * kChannels);
-    left.reserve(frames);
-    for (size_t i = 0; i < frames; ++i) left.push_back(s[i * kChannels]);
-    return left;
-}
 
 struct SoundCheck {
     int peak = 0;
@@ -114,7 +103,7 @@ TEST(SoundE2eTest, PlaybackWithDragsAndJumpsNeverGapsNorClicks) {
     }
     ASSERT_EQ(app.quit(), 0);
 
-    const SoundCheck c = analyse(leftChannel(app.path(AppSession::kRecording)));
+    const SoundCheck c = analyse(firstChannelOfRaw(app.path(AppSession::kRecording), kChannels));
     std::printf(
         "recorded %.1f s of sound: peak %d, largest step between samples %d (%.3f of the peak), "
         "%d silences longer than 5 ms\n",
