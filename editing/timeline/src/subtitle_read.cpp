@@ -36,7 +36,11 @@ public:
 
     void run() {
         size_t i = 0;
-        if (out_.format == SubtitleFormat::WebVtt) i = skipBlock(0);  // the WEBVTT header
+        // The WEBVTT header block, when the file has one (a file told to be
+        // WebVTT by its name may lack it).
+        if (out_.format == SubtitleFormat::WebVtt && !lines_.isEmpty() &&
+            lines_.first().startsWith(QLatin1String("WEBVTT")))
+            i = skipBlock(0);
         while (i < size()) {
             const QString line = lines_[i].trimmed();
             if (line.isEmpty()) {

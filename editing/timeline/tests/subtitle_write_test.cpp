@@ -1,6 +1,9 @@
 // SubRip written and read again: the same cues to the millisecond.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "orxt/subtitle_file.h"
 
 namespace orxt {
@@ -49,6 +52,46 @@ TEST(SrtWriter, BlankLinesInsideTextDoNotSplitTheCue) {
     ASSERT_EQ(back.cues.size(), 2u);
     EXPECT_EQ(back.cues[0].text, QStringLiteral("one\ntwo"));
     EXPECT_TRUE(back.unreadLines.empty());
+}
+
+TEST(SubtitleFileOnDisk, SavedAndLoadedAgain) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("字幕.srt"));
+    const auto cues = sampleCues();
+    ASSERT_TRUE(saveSrt(cues, path));
+    auto back = loadSubtitles(path);
+    ASSERT_TRUE(back) << back.message().toStdString();
+    EXPECT_EQ(back->cues, cues);
+}
+
+TEST(SubtitleFileOnDisk, AVttWithoutItsHeaderIsReadAsWebVtt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.VTT"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("00:01.000 --> 00:02.500\nFish &amp; chips\n");
+    file.close();
+    auto read = loadSubtitles(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->format, SubtitleFormat::WebVtt);
+    EXPECT_EQ(read->cues, (std::vector<SubtitleCue>{{1000, 2500, "Fish & chips"}}));
+}
+
+TEST(SubtitleFileOnDisk, MissingOrHugeFilesAreRefusedWithTheirName) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("none.srt"));
+    auto read = loadSubtitles(missing);
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(read.message().contains(missing));
+
+    const QString huge = dir.filePath(QStringLiteral("movie.srt"));
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(kMaxSubtitleBytes + 1));  // sparse
+    file.close();
+    read = loadSubtitles(huge);
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(read.message().contains(QLatin1String("larger than 16 MB")));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+#include "orxt/status.h"
+
 namespace orxt {
 
 struct SubtitleCue {
@@ -78,6 +80,17 @@ enum class LineEnd { CrLf, Lf };
 // CRLF (what most players and Windows tools expect) unless asked for LF.
 // Empty lines inside a cue's text, which would end the cue, are left out.
 QByteArray writeSrt(const std::vector<SubtitleCue>& cues, LineEnd lineEnd = LineEnd::CrLf);
+
+// The largest subtitle file read: a film's SubRip is about 100 KB; a file
+// larger is a movie or an archive chosen by mistake.
+constexpr qint64 kMaxSubtitleBytes = 16 * 1024 * 1024;
+
+// Reads the file (a ".vtt" as WebVTT, anything else as its text says). Fails
+// only when the file cannot be read at all: missing, unreadable, too large.
+Result<SubtitleReadResult> loadSubtitles(const QString& path, SubtitleReadOptions options = {});
+// Writes the cues as SubRip, whole or not at all (as projects are saved).
+Status saveSrt(const std::vector<SubtitleCue>& cues, const QString& path,
+               LineEnd lineEnd = LineEnd::CrLf);
 
 // "HH:MM:SS,mmm" for SubRip.
 QString srtTimestamp(int64_t ms);
