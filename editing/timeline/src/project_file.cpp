@@ -1,31 +1,21 @@
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QObject>
 #include <QUrl>
 
 #include "atomic_write.h"
+#include "bounded_read.h"
 #include "orxt/otio_file.h"
 
 namespace orxt {
 
 Result<Project> loadProject(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return Status::failure(QObject::tr("The project file %1 does not exist.").arg(path));
-    if (info.size() > kMaxProjectBytes)
-        return Status::failure(QObject::tr("The project file %1 is larger than %2 MB.")
-                                   .arg(path)
-                                   .arg(kMaxProjectBytes / (1024 * 1024)));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Status::failure(
-            QObject::tr("The project file %1 cannot be read: %2.").arg(path, file.errorString()));
-    // One byte past the limit tells a file that grew since the look above.
-    const QByteArray json = file.read(kMaxProjectBytes + 1);
-    auto project = readOtio(json);
+    auto json = readFileUpTo(path, kMaxProjectBytes, QObject::tr("The project file"));
+    if (!json) return json.status();
+    auto project = readOtio(json.value());
     if (!project)
-        return Status::failure(QObject::tr("%1: %2").arg(info.fileName(), project.message()));
+        return Status::failure(
+            QObject::tr("%1: %2").arg(QFileInfo(path).fileName(), project.message()));
     return project;
 }
 
