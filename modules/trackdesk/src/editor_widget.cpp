@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -14,12 +13,9 @@
 #include "info_line.h"
 #include "key_dispatcher.h"
 #include "open_failure.h"
-#include "picture_requests.h"
 #include "playback_engine.h"
 #include "preview_view.h"
 #include "reelview/player_item2.h"
-#include "reverse_shuttle.h"
-#include "silent_playback_warning.h"
 #include "texts.h"
 #include "thumbnail_strip.h"
 #include "time_display.h"
@@ -35,7 +31,6 @@ using orxkeys::KeyCommand;
 constexpr int kThumbnails = 10;
 // Pictures a little larger than the strip shows them: icons scale down, never up.
 const QSize kThumbnailSize(192, 108);
-constexpr int kTickMs = 40;
 constexpr int kSecondMs = 1000;
 constexpr int kLongJumpMs = 10 * 1000;
 const FrameGrid kNoMovieGrid;
@@ -55,7 +50,7 @@ EditorWidget::EditorWidget(QStatusBar* statusBar, QWidget* parent)
     : QWidget(parent),
       statusBar_(statusBar),
       scanner_(new MovieScanner(this)),
-      tick_(new QTimer(this)) {
+      transport_(new Transport(this)) {
     setObjectName(QStringLiteral("Trackdesk.Editor"));
     buildUi();
     connect(scanner_, &MovieScanner::infoReady, this, &EditorWidget::onInfo);
@@ -63,10 +58,14 @@ EditorWidget::EditorWidget(QStatusBar* statusBar, QWidget* parent)
     connect(scanner_, &MovieScanner::waveformReady, this, &EditorWidget::onWaveform);
     connect(thumbnails_, &ThumbnailStrip::seekRequested, this, &EditorWidget::seek);
     connect(waveform_, &WaveformView::seekRequested, this, &EditorWidget::seek);
-    tick_->setInterval(kTickMs);
-    connect(tick_, &QTimer::timeout, this, [this] {
-        if (playing()) setPosition(engine_->positionMs());
+    connect(transport_, &Transport::positionChanged, this, &EditorWidget::showPosition);
+    connect(transport_, &Transport::statusChanged, this, &EditorWidget::showStatus);
+    connect(transport_, &Transport::transportChanged, this, &EditorWidget::updateTransport);
+    connect(transport_, &Transport::playbackStarted, this, [this] {
+        view_->resetPaintTime();
+        emit playbackStarted();
     });
+    connect(transport_, &Transport::picturePlaced, this, &EditorWidget::picturePlaced);
     view_->setOnPainted([this] { onPainted(); });
     view_->viewport()->installEventFilter(this);
     waveform_->installEventFilter(this);
@@ -101,16 +100,16 @@ void EditorWidget::buildUi() {
                                       translated("Previous frame (Left)", "tip_prev"), this);
     nextButton_ = transportButton(QStyle::SP_MediaSeekForward,
                                   translated("Next frame (Right)", "tip_next"), this);
-    connect(playButton_, &QToolButton::clicked, this, &EditorWidget::togglePlay);
+    connect(playButton_, &QToolButton::clicked, transport_, &Transport::togglePlay);
     connect(previousButton_, &QToolButton::clicked, this, [this] { step(-1); });
     connect(nextButton_, &QToolButton::clicked, this, [this] { step(1); });
 
     timeline_ = new TimelineSlider(this);
     timeline_->setObjectName(QStringLiteral("Trackdesk.Timeline"));
     timeline_->setEnabled(false);
-    connect(timeline_, &TimelineSlider::pressedAt, this, &EditorWidget::onTimelinePressed);
-    connect(timeline_, &TimelineSlider::draggedTo, this, &EditorWidget::onTimelineDragged);
-    connect(timeline_, &TimelineSlider::releasedAt, this, &EditorWidget::onTimelineReleased);
+    connect(timeline_, &TimelineSlider::pressedAt, transport_, &Transport::timelinePressed);
+    connect(timeline_, &TimelineSlider::draggedTo, transport_, &Transport::timelineDragged);
+    connect(timeline_, &TimelineSlider::releasedAt, transport_, &Transport::timelineReleased);
     connect(timeline_, &TimelineSlider::wheelNotches, this, [this](int notches) { step(notches); });
 
     timeDisplay_ = new TimeDisplay(this);
@@ -156,28 +155,18 @@ void EditorWidget::buildUi() {
 }
 
 void EditorWidget::closeMovie() {
-    ++session_;
-    tick_->stop();
     scanner_->cancel();
-    reverse_.reset();
-    engine_.reset();
     view_->setItem(nullptr);
-    item_.reset();
-    pictures_.reset();
-    pictureMs_ = -1;
-    pictureExact_ = false;
+    transport_->close();
     info_ = orxa::MovieInfo();
     audioOnly_ = false;
     pictureShown_ = false;
-    positionMs_ = 0;
-    shownMs_ = -1;
-    resumeAfterDrag_ = false;
 }
 
 void EditorWidget::resetDisplay() {
     timeline_->setRange(0, 0);
     timeDisplay_->setMovie(kNoMovieGrid, 0);
-    setPosition(0);
+    showPosition(0);
     infoLabel_->setText(translated("No movie open. Use File > Open…", "no_movie"));
     thumbnails_->reset(0, kThumbnailSize);
     waveform_->clear();
@@ -224,20 +213,9 @@ void EditorWidget::onInfo(int scan, const MovieFacts& facts) {
     const int durationMs = facts.info.durationMs;
     info_ = facts.info;
     audioOnly_ = facts.audioOnly();
-    item_ = std::move(item);
-    view_->setItem(item_.get());
-    engine_ = std::make_unique<PlaybackEngine>(item_.get(), durationMs,
-                                               movieGrid(facts.info.fps, facts.firstFrameMs));
-    engine_->setLoop(loop_);
-    pictures_ = std::make_unique<PictureRequests>(item_.get());
-    connect(pictures_.get(), &PictureRequests::shown, this, &EditorWidget::onPictureShown);
-    reverse_ = std::make_unique<ReverseShuttle>(engine_->grid(),
-                                                [this](int ms) { pictures_->showExact(ms); });
-    connect(reverse_.get(), &ReverseShuttle::moved, this, &EditorWidget::onReverseMoved);
-    connect(reverse_.get(), &ReverseShuttle::reachedStart, this, [this] {
-        showStatus(translated("Paused", "paused"));
-        updateTransport();
-    });
+    view_->setItem(item.get());
+    transport_->open(std::move(item), durationMs, movieGrid(facts.info.fps, facts.firstFrameMs),
+                     audioOnly_);
     applyVolume();
 
     infoLabel_->setText(infoLine(facts));
@@ -248,7 +226,7 @@ void EditorWidget::onInfo(int scan, const MovieFacts& facts) {
     if (audioOnly_)
         timeDisplay_->setSound(facts.sampleRate, durationMs);
     else
-        timeDisplay_->setMovie(engine_->grid(), durationMs);
+        timeDisplay_->setMovie(transport_->grid(), durationMs);
     showOpened(facts.failure);
     seek(0);
     updateTransport();
@@ -291,105 +269,6 @@ void EditorWidget::showStatus(const QString& text) {
     if (statusBar_) statusBar_->showMessage(text);
 }
 
-bool EditorWidget::playing() const { return engine_ && engine_->running(); }
-
-bool EditorWidget::reversing() const { return reverse_ && reverse_->running(); }
-
-int EditorWidget::shuttleSpeed() const {
-    if (playing()) return forwardSpeed_;
-    return reversing() ? -reverse_->speed() : 0;
-}
-
-const FrameGrid& EditorWidget::grid() const { return engine_ ? engine_->grid() : kNoMovieGrid; }
-
-void EditorWidget::play() {
-    if (!engine_ || engine_->running()) return;
-    stopReverse();
-    startAt(positionMs_ >= lastFrameMs() ? 0 : positionMs_);
-}
-
-void EditorWidget::shuttleForward() {
-    if (!engine_) return;
-    if (!playing()) return play();
-    startAt(engine_->positionMs(), std::min(forwardSpeed_ * 2, ReverseShuttle::kMaxSpeed));
-}
-
-void EditorWidget::shuttleBackward() {
-    if (!reverse_ || audioOnly_) return;
-    if (reversing()) {
-        reverse_->start(positionMs_, std::min(reverse_->speed() * 2, ReverseShuttle::kMaxSpeed));
-        return;
-    }
-    if (playing()) pause();
-    reverse_->start(positionMs_, 1);
-    updateTransport();
-}
-
-void EditorWidget::onReverseMoved(int ms) {
-    shownMs_ = ms;
-    setPosition(ms);
-    const double rate = reverse_->rate();
-    showStatus(rate > 0 ? translated("Playing backward %1× · %2 frames/s", "reverse_rate")
-                              .arg(reverse_->speed())
-                              .arg(rate, 0, 'f', 1)
-                        : translated("Playing backward %1×", "reverse").arg(reverse_->speed()));
-}
-
-bool EditorWidget::stopReverse() {
-    if (!reversing()) return false;
-    reverse_->stop();
-    return true;
-}
-
-// Starts playback at ms; a running playback goes straight on from there.
-void EditorWidget::startAt(int ms, int speed) {
-    const int session = ++session_;
-    forwardSpeed_ = speed;
-    pictures_->cancel();
-    view_->resetPaintTime();
-    emit playbackStarted();
-    engine_->start(
-        ms,
-        [this, session] {
-            QMetaObject::invokeMethod(
-                this, [this, session] { onPlaybackEnded(session); }, Qt::QueuedConnection);
-        },
-        speed);
-    setPosition(ms);
-    if (engine_->silent()) {
-        warnSilentPlayback();
-        showStatus(translated("No sound device: the preview plays without sound", "no_sound"));
-    } else if (speed != 1)
-        showStatus(translated("Playing %1×", "playing_fast").arg(speed));
-    else
-        showStatus(translated("Playing", "playing"));
-    tick_->start();
-    updateTransport();
-}
-
-void EditorWidget::pause() {
-    if (stopReverse()) {
-        showStatus(translated("Paused", "paused"));
-        updateTransport();
-        return;
-    }
-    if (!playing()) return;
-    ++session_;
-    tick_->stop();
-    const int at = engine_->stop();
-    shownMs_ = engine_->shownFrameMs();
-    setPosition(at);
-    showStatus(translated("Paused", "paused"));
-    updateTransport();
-}
-
-void EditorWidget::togglePlay() {
-    if (playing() || reversing())
-        pause();
-    else
-        play();
-}
-
 bool EditorWidget::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonDblClick &&
         (watched == view_->viewport() || watched == waveform_)) {
@@ -399,59 +278,7 @@ bool EditorWidget::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void EditorWidget::setLoop(bool on) {
-    loop_ = on;
-    if (engine_) engine_->setLoop(on);
-}
-
-void EditorWidget::onPlaybackEnded(int session) {
-    if (session != session_ || !engine_) return;
-    if (loop_) {
-        startAt(0);  // straight on from the start
-        return;
-    }
-    tick_->stop();
-    engine_->stop();
-    shownMs_ = engine_->shownFrameMs();
-    // The last frame is on screen: the time is its own, as after End.
-    setPosition(lastFrameMs());
-    showStatus(translated("End of the movie", "ended"));
-    updateTransport();
-}
-
-int EditorWidget::frameStartAt(int ms) const { return grid().frameTime(grid().frameIndex(ms)); }
-
-int EditorWidget::lastFrameMs() const { return frameStartAt(std::max(0, info_.durationMs - 1)); }
-
-void EditorWidget::seek(int ms) { moveTo(ms, false); }
-
-void EditorWidget::moveTo(int ms, bool stepping) {
-    if (!item_) return;
-    if (playing() || reversing()) pause();
-    ms = std::clamp(ms, 0, std::max(0, info_.durationMs - 1));
-    if (stepping)
-        pictures_->stepTo(ms);
-    else
-        pictures_->showExact(ms);
-    shownMs_ = frameStartAt(ms);
-    setPosition(ms);
-}
-
-void EditorWidget::step(int frames) {
-    if (!engine_ || frames == 0 || audioOnly_) return;
-    if (playing() || reversing()) pause();
-    const int index = std::max(0, grid().frameIndex(positionMs_) + frames);
-    moveTo(std::min(grid().frameTime(index), lastFrameMs()), true);
-}
-
-void EditorWidget::jumpTo(int ms) {
-    if (!engine_) return;
-    ms = std::clamp(ms, 0, lastFrameMs());
-    if (playing() && ms < lastFrameMs())
-        startAt(ms, forwardSpeed_);
-    else
-        seek(ms);
-}
+void EditorWidget::setLoop(bool on) { transport_->setLoop(on); }
 
 void EditorWidget::setKeys(const orxkeys::KeyMap& keys) { keys_->setKeys(keys); }
 
@@ -485,22 +312,22 @@ void EditorWidget::runKey(KeyCommand command) {
             step(1);
             return;
         case KeyCommand::SecondBackward:
-            jumpTo(positionMs_ - kSecondMs);
+            jumpTo(transport_->positionMs() - kSecondMs);
             return;
         case KeyCommand::SecondForward:
-            jumpTo(positionMs_ + kSecondMs);
+            jumpTo(transport_->positionMs() + kSecondMs);
             return;
         case KeyCommand::TenSecondsBackward:
-            jumpTo(positionMs_ - kLongJumpMs);
+            jumpTo(transport_->positionMs() - kLongJumpMs);
             return;
         case KeyCommand::TenSecondsForward:
-            jumpTo(positionMs_ + kLongJumpMs);
+            jumpTo(transport_->positionMs() + kLongJumpMs);
             return;
         case KeyCommand::FirstFrame:
             jumpTo(0);
             return;
         case KeyCommand::LastFrame:
-            jumpTo(lastFrameMs());
+            jumpTo(transport_->lastFrameMs());
             return;
         case KeyCommand::VolumeUp:
             volume_->stepBy(1);
@@ -516,49 +343,6 @@ void EditorWidget::runKey(KeyCommand command) {
     }
 }
 
-// The hand takes the handle: playback stops without saying so, and resumes
-// on release.
-void EditorWidget::stopForHand() {
-    ++session_;
-    tick_->stop();
-    engine_->stop();
-    updateTransport();
-}
-
-void EditorWidget::onTimelinePressed(int ms) {
-    if (!item_) return;
-    stopReverse();
-    resumeAfterDrag_ = playing();
-    if (resumeAfterDrag_) stopForHand();
-    onTimelineDragged(ms);
-}
-
-void EditorWidget::onTimelineDragged(int ms) {
-    if (!item_) return;
-    ms = std::clamp(ms, 0, std::max(0, info_.durationMs - 1));
-    pictures_->scrubTo(ms);
-    shownMs_ = frameStartAt(ms);
-    setPosition(ms);
-}
-
-void EditorWidget::onTimelineReleased(int ms) {
-    if (!item_) return;
-    if (!resumeAfterDrag_) {
-        seek(ms);
-        return;
-    }
-    // Playback shows the exact frames from here on.
-    resumeAfterDrag_ = false;
-    startAt(std::clamp(ms, 0, lastFrameMs()), forwardSpeed_);
-}
-
-void EditorWidget::onPictureShown(int frameMs, bool exact, int requestedMs, int latencyMs) {
-    pictureMs_ = frameMs;
-    pictureExact_ = exact;
-    if (exact && reverse_) reverse_->frameShown(requestedMs);
-    emit picturePlaced(frameMs, exact, requestedMs, latencyMs);
-}
-
 void EditorWidget::setVolume(int percent, bool muted) {
     volume_->setPercent(percent);
     volume_->setMuted(muted);
@@ -566,40 +350,42 @@ void EditorWidget::setVolume(int percent, bool muted) {
 
 void EditorWidget::applyVolume() {
     // The item mixes at unity; the engine ramps the volume so that no change clicks.
-    if (engine_) engine_->setGain(volume_->muted() ? 0.0 : volume_->percent() / 100.0);
+    transport_->setGain(volume_->muted() ? 0.0 : volume_->percent() / 100.0);
 }
 
-void EditorWidget::setPosition(int ms) {
-    positionMs_ = ms;
+void EditorWidget::showPosition(int ms) {
     timeline_->showPosition(ms);
     timeDisplay_->setPosition(ms);
     if (audioOnly_) waveform_->setPosition(ms, info_.durationMs);
 }
 
 void EditorWidget::updateTransport() {
-    const bool loaded = item_ != nullptr;
+    const bool loaded = transport_->item() != nullptr;
+    const bool playing = transport_->playing();
     for (QWidget* w : {static_cast<QWidget*>(playButton_), static_cast<QWidget*>(timeline_)})
         w->setEnabled(loaded);
     // Frame steps need pictures.
     previousButton_->setEnabled(loaded && !audioOnly_);
     nextButton_->setEnabled(loaded && !audioOnly_);
-    playButton_->setIcon(style()->standardIcon(playing() || reversing() ? QStyle::SP_MediaPause
-                                                                        : QStyle::SP_MediaPlay));
-    view_->setSmooth(!playing());
+    playButton_->setIcon(style()->standardIcon(
+        playing || transport_->reversing() ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    view_->setSmooth(!playing);
 }
 
 void EditorWidget::onPainted() {
-    if (!pictureShown_ && item_ && !item_->currentImageSize(false).isEmpty()) {
+    const orxa::PlayerItem2* item = transport_->item();
+    if (!pictureShown_ && item && !item->currentImageSize(false).isEmpty()) {
         pictureShown_ = true;
         scanner_->releaseThumbnails();
     }
-    if (!playing()) return;
-    emit framePainted(engine_->frameInPlace(), engine_->lastFrameIndex());
+    if (!transport_->playing()) return;
+    const PlaybackEngine& engine = *transport_->engine();
+    emit framePainted(engine.frameInPlace(), engine.lastFrameIndex());
 }
 
 bool EditorWidget::grabPreview(const QString& path) const {
     const QRect area = view_->itemRectInViewport();
-    if (!item_ || area.isEmpty()) return false;
+    if (!transport_->item() || area.isEmpty()) return false;
     return view_->viewport()->grab(area).save(path, "PNG");
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// Trackdesk's editor area: the movie preview, the transport (play/pause, frame
-// steps, the timeline, the time), the sound controls, the movie's information
-// and a strip of thumbnails. Lives on the GUI thread; decoding for playback,
-// the movie information and the thumbnails run on threads of their own.
+// Trackdesk's editor area: the movie preview, the transport's buttons, the
+// timeline and the time (wired to Transport, which plays the movie), the sound
+// controls, the movie's information and a strip of thumbnails. Lives on the GUI thread; decoding
+// for playback, the movie information and the thumbnails run on threads of their own.
 
 #include <QString>
 #include <QStringList>
@@ -14,30 +14,22 @@
 #include "key_table.h"
 #include "movie_scanner.h"
 #include "reelview/movie_info.h"
+#include "transport.h"
 
 class QLabel;
 class QStatusBar;
-class QTimer;
 class QToolButton;
-
-namespace orxa {
-class PlayerItem2;
-}
 
 namespace trackdesk {
 
 class FullScreenControls;
 class KeyDispatcher;
-class PictureRequests;
-class PlaybackEngine;
 class PreviewView;
-class ReverseShuttle;
 class ThumbnailStrip;
 class TimeDisplay;
 class TimelineSlider;
 class VolumeControl;
 class WaveformView;
-struct FrameGrid;
 
 class EditorWidget : public QWidget {
     Q_OBJECT
@@ -52,20 +44,15 @@ public:
     void setAutoPlay(bool on) { autoPlay_ = on; }
     // Whether playback starts again from the beginning at the end.
     void setLoop(bool on);
-    void play();
-    // Stops playback in either direction.
-    void pause();
-    void togglePlay();
-    // The shuttle keys: L plays forward, again 2× and 4×; J plays backward
-    // frame by frame, again 2× and 4× (each turns the other direction off).
-    void shuttleForward();
-    void shuttleBackward();
-    // Shows the frame at ms (pausing playback).
-    void seek(int ms);
-    // Moves by whole frames (pausing playback).
-    void step(int frames);
-    // Goes to ms and keeps playing when it was.
-    void jumpTo(int ms);
+    // The transport's commands (Transport says what each does).
+    void play() { transport_->play(); }
+    void pause() { transport_->pause(); }
+    void togglePlay() { transport_->togglePlay(); }
+    void shuttleForward() { transport_->shuttleForward(); }
+    void shuttleBackward() { transport_->shuttleBackward(); }
+    void seek(int ms) { transport_->seek(ms); }
+    void step(int frames) { transport_->step(frames); }
+    void jumpTo(int ms) { transport_->jumpTo(ms); }
     // Runs one command of the key table.
     void runKey(orxkeys::KeyCommand command);
     // The keys in effect for the preview's commands (the table's until set).
@@ -111,35 +98,16 @@ private:
     // Back to the look of an editor without a movie.
     void resetDisplay();
     void onThumbnail(int scan, int index, int timeMs, const QImage& image);
-    void onTimelinePressed(int ms);
-    void onTimelineDragged(int ms);
-    void onTimelineReleased(int ms);
     void onPainted();
-    void onPictureShown(int frameMs, bool exact, int requestedMs, int latencyMs);
-    void stopForHand();
-    void startAt(int ms, int speed = 1);
-    void onReverseMoved(int ms);
-    // Stops the backward shuttle where it is; false when it was not running.
-    bool stopReverse();
-    void onPlaybackEnded(int session);
-    // Shows the frame at ms (pausing playback); a step waits for the picture
-    // request under way (PictureRequests::stepTo).
-    void moveTo(int ms, bool stepping);
     void applyVolume();
     void closeMovie();
     void showError(const QString& text);
     // "Opened …", or what of the movie cannot be played.
     void showOpened(const OpenFailure& unplayable);
     void showStatus(const QString& text);
-    void setPosition(int ms);
+    // The timeline, the time and the sound outline at ms.
+    void showPosition(int ms);
     void updateTransport();
-    int frameStartAt(int ms) const;
-    int lastFrameMs() const;
-    bool playing() const;
-    bool reversing() const;
-    // +n playing forward at n×, -n backward at n×, 0 paused.
-    int shuttleSpeed() const;
-    const FrameGrid& grid() const;
 
     QStatusBar* statusBar_;
     QLabel* message_ = nullptr;
@@ -157,40 +125,20 @@ private:
     FullScreenControls* fullScreen_ = nullptr;
     WaveformView* waveform_ = nullptr;
     MovieScanner* scanner_ = nullptr;
-    QTimer* tick_ = nullptr;
+    Transport* transport_ = nullptr;
     std::unique_ptr<KeyDispatcher> keys_;
-
-    // Answers of the item's decoders arrive here until the item is gone: it
-    // goes after the item.
-    std::unique_ptr<PictureRequests> pictures_;
-    // The engine drives the item from its threads: it goes first.
-    std::unique_ptr<orxa::PlayerItem2> item_;
-    std::unique_ptr<PlaybackEngine> engine_;
-    // Asks pictures_ for its frames: it goes before them.
-    std::unique_ptr<ReverseShuttle> reverse_;
 
     QString path_;
     QString error_;
     orxa::MovieInfo info_;
     bool audioOnly_ = false;
     int scan_ = 0;
-    int session_ = 0;
-    int positionMs_ = 0;
-    int shownMs_ = -1;
-    // The last picture a position change by hand brought.
-    int pictureMs_ = -1;
-    bool pictureExact_ = false;
     bool autoPlay_ = false;
     // Transport keys pressed while the movie opens, run once it is open.
     bool opening_ = false;
     std::vector<orxkeys::KeyCommand> keysWhileOpening_;
-    bool loop_ = false;
     // The viewport has painted a frame of the open movie.
     bool pictureShown_ = false;
-    // A drag on the timeline pauses playback and resumes it on release.
-    bool resumeAfterDrag_ = false;
-    // The speed of forward playback (1, 2 or 4).
-    int forwardSpeed_ = 1;
 };
 
 }  // namespace trackdesk

@@ -13,6 +13,7 @@
 #include "time_display.h"
 #include "time_format.h"
 #include "timeline_slider.h"
+#include "transport.h"
 #include "volume_control.h"
 #include "waveform_view.h"
 
@@ -58,11 +59,14 @@ void EditorProbe::onFramePainted(int frameInPlace, int lastFrameIndex) {
 
 QStringList EditorProbe::state() const {
     const EditorWidget& e = *editor_;
-    const bool isPlaying = e.playing();
-    const SyncStats sync = e.engine_ ? e.engine_->syncStats() : SyncStats();
-    const int position = isPlaying ? e.engine_->positionMs() : e.positionMs_;
-    const int shown = isPlaying ? e.engine_->shownFrameMs() : e.shownMs_;
-    const bool silent = e.engine_ && e.engine_->silent();
+    const Transport& t = *e.transport_;
+    PlaybackEngine* engine = t.engine();
+    const ReverseShuttle* reverse = t.reverse();
+    const bool isPlaying = t.playing();
+    const SyncStats sync = engine ? engine->syncStats() : SyncStats();
+    const int position = isPlaying ? engine->positionMs() : t.positionMs();
+    const int shown = isPlaying ? engine->shownFrameMs() : t.shownMs();
+    const bool silent = engine && engine->silent();
     auto kv = [](const char* key, const QString& value) {
         return QLatin1String(key) + '=' + value;
     };
@@ -78,23 +82,23 @@ QStringList EditorProbe::state() const {
     };
     const QWidget* picture = e.audioOnly_ ? static_cast<QWidget*>(e.waveform_) : e.view_;
     return {
-        kv("loaded", num(e.item_ ? 1 : 0)),
+        kv("loaded", num(t.item() ? 1 : 0)),
         kv("playing", num(isPlaying ? 1 : 0)),
-        kv("shuttle", num(e.shuttleSpeed())),
-        kv("reverseRate", QString::number(e.reverse_ ? e.reverse_->rate() : 0.0, 'f', 1)),
+        kv("shuttle", num(t.shuttleSpeed())),
+        kv("reverseRate", QString::number(reverse ? reverse->rate() : 0.0, 'f', 1)),
         kv("silent", num(silent ? 1 : 0)),
         kv("position", num(position)),
         kv("shown", num(shown)),
-        kv("picture", num(e.pictureMs_)),
+        kv("picture", num(t.pictureMs())),
         kv("sweeping", num(sweeping() ? 1 : 0)),
         kv("holding", num(holding() ? 1 : 0)),
-        kv("pictureExact", num(e.pictureExact_ ? 1 : 0)),
+        kv("pictureExact", num(t.pictureExact() ? 1 : 0)),
         kv("duration", num(e.info_.durationMs)),
         kv("width", num(e.info_.width)),
         kv("height", num(e.info_.height)),
         kv("fps", QString::number(e.info_.fps, 'f', 3)),
-        kv("interval", num(e.engine_ ? e.engine_->grid().intervalMs() : 0)),
-        kv("delivered", num(e.engine_ ? e.engine_->framesDelivered() : 0)),
+        kv("interval", num(engine ? engine->grid().intervalMs() : 0)),
+        kv("delivered", num(engine ? engine->framesDelivered() : 0)),
         kv("presented", num(presented_)),
         kv("paintUs", num(e.view_->averagePaintUs())),
         kv("syncFrames", num(sync.frames)),
@@ -104,7 +108,7 @@ QStringList EditorProbe::state() const {
         kv("thumbnails", num(e.thumbnails_->ready())),
         kv("volume", num(e.volume_->percent())),
         kv("muted", num(e.volume_->muted() ? 1 : 0)),
-        kv("loop", num(e.loop_ ? 1 : 0)),
+        kv("loop", num(t.loop() ? 1 : 0)),
         kv("pictureShown", num(e.pictureShown_ ? 1 : 0)),
         kv("audioOnly", num(e.audioOnly_ ? 1 : 0)),
         kv("waveform", num(e.waveform_->columns())),
