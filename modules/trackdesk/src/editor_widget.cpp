@@ -66,6 +66,7 @@ EditorWidget::EditorWidget(QStatusBar* statusBar, QWidget* parent)
         emit playbackStarted();
     });
     connect(transport_, &Transport::picturePlaced, this, &EditorWidget::picturePlaced);
+    connect(transport_, &Transport::itemClosing, this, [this] { view_->setItem(nullptr); });
     view_->setOnPainted([this] { onPainted(); });
     view_->viewport()->installEventFilter(this);
     waveform_->installEventFilter(this);
@@ -156,7 +157,6 @@ void EditorWidget::buildUi() {
 
 void EditorWidget::closeMovie() {
     scanner_->cancel();
-    view_->setItem(nullptr);
     transport_->close();
     info_ = orxa::MovieInfo();
     audioOnly_ = false;

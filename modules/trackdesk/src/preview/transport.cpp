@@ -47,6 +47,7 @@ void Transport::close() {
     tick_.stop();
     reverse_.reset();
     engine_.reset();
+    if (item_) emit itemClosing();
     item_.reset();
     pictures_.reset();
     pictureMs_ = -1;

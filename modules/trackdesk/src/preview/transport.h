@@ -93,6 +93,8 @@ signals:
     // A picture a position change by hand asked for is in place
     // (PictureRequests::shown).
     void picturePlaced(int frameMs, bool exact, int requestedMs, int latencyMs);
+    // The item goes next (its engine has stopped): what shows it lets go of it.
+    void itemClosing();
 
 private:
     void startAt(int ms, int speed = 1);
