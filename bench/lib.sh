@@ -68,6 +68,15 @@ ask() {
 # value <reply> <key>: the value of key=value in a tab-separated reply.
 value() { tr '\t' '\n' <<<"$1" | sed -n "s/^ *$2=//p"; }
 
+# elapsed_ms <command...>: the command's wall time in milliseconds (fails with
+# it); its standard output goes to $ELAPSED_OUT (default: nowhere).
+elapsed_ms() {
+  local start
+  start=$(date +%s%N)
+  "$@" >"${ELAPSED_OUT:-/dev/null}" || return 1
+  echo $(( ($(date +%s%N) - start) / 1000000 ))
+}
+
 # median: the median of the numbers on stdin, one a line.
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 

@@ -22,15 +22,8 @@ make_movie "$clip" 1920x1080 25 10 50
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# elapsed_ms <command...>: the command's wall time in milliseconds (fails with
-# it); its standard output goes to $out/last.txt.
-elapsed_ms() {
-  local start
-  start=$(date +%s%N)
-  "$@" >"$out/last.txt" || return 1
-  echo $(( ($(date +%s%N) - start) / 1000000 ))
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# The timed commands' standard output, for the last one's report.
+export ELAPSED_OUT="$out/last.txt"
 
 ours=() theirs=()
 for ((i = 0; i < passes; i++)); do
@@ -43,8 +36,7 @@ for ((i = 0; i < passes; i++)); do
 done
 ours_ms=$(printf '%s\n' "${ours[@]}" | median)
 theirs_ms=$(printf '%s\n' "${theirs[@]}" | median)
-ratio=$(awk -v a="$ours_ms" -v b="$theirs_ms" 'BEGIN { printf "%.2f", a / b }')
-verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.1) ? "PASS" : "MISS" }')
+read -r ratio verdict < <(ratio_verdict "$ours_ms" "$theirs_ms" 1.1)
 frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
   -of default=nw=1:nk=1 "$out/ours.mp4")
 printf '%-34s encode %7s ms | ffmpeg %7s ms | ratio %s (target <= 1.10) %s; %s passes each, %s frames written\n' \

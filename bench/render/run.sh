@@ -51,12 +51,6 @@ cat >"$out/cuts.otio" <<JSON
 JSON
 graph="${labels}concat=n=${#cuts[@]}:v=1:a=1[v][a]"
 
-elapsed_ms() {
-  local start
-  start=$(date +%s%N)
-  "$@" >/dev/null || return 1
-  echo $(( ($(date +%s%N) - start) / 1000000 ))
-}
 frames_of() {
   ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
     -of default=nw=1:nk=1 "$1"
