@@ -46,6 +46,16 @@ bool waitForRecentOnDisk(const QString& configDir, const QStringList& expected) 
     return true;
 }
 
+// Polls the program until its Open Recent lists `expected`.
+bool waitForRecentShown(AppSession& app, const QStringList& expected) {
+    QDeadlineTimer deadline(kDeadlineMs);
+    while (app.command(QStringLiteral("panelhub.recent")) != expected) {
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
 TEST(SettingsE2eTest, TwoInstancesKeepEachOthersRecentFiles) {
     QTemporaryDir movies;
     QStringList paths;
@@ -70,7 +80,10 @@ TEST(SettingsE2eTest, TwoInstancesKeepEachOthersRecentFiles) {
     ASSERT_TRUE(openMovie(first, c));
     EXPECT_TRUE(waitForRecentOnDisk(first.configDir(), {c, b, a}))
         << recentOnDisk(first.configDir()).join(' ').toStdString();
-    EXPECT_EQ(first.command(QStringLiteral("panelhub.recent")), (QStringList{c, b, a}));
+    // The file is renamed into place a moment before the writer takes it in
+    // as the instance's own view: the list the instance shows follows.
+    EXPECT_TRUE(waitForRecentShown(first, {c, b, a}))
+        << first.command(QStringLiteral("panelhub.recent")).join(' ').toStdString();
 
     EXPECT_EQ(second.quit(), 0);
     EXPECT_EQ(first.quit(), 0);
