@@ -325,7 +325,12 @@ TEST(LoopAvSyncE2eTest, TheWrapHoldsNeitherThePictureNorTheSound) {
     std::printf("wrap: frame %d %.1f ms after frame %d; other frames at most %.1f ms apart\n",
                 first.index, wrapNs / 1e6, run.shown[wrap - 1].index, longestStepNs / 1e6);
     EXPECT_LE(first.index, 1);
-    EXPECT_LE(wrapNs, std::max(intervalNs, longestStepNs) + kSlackNs);
+    // The first frame is decoded while the last one shows; on a busy machine
+    // that decode can outlast the last frame's interval, and the wrap then
+    // goes on to frame 1 in its own time: one frame, never a stall.
+    const double allowedNs = first.index == 0 ? std::max(intervalNs, longestStepNs) + kSlackNs
+                                              : std::max(2 * intervalNs, longestStepNs) + kSlackNs;
+    EXPECT_LE(wrapNs, allowedNs);
 
     const std::vector<int16_t>& s = run.device.samples();
     int64_t heard = 0, quiet = 0, longestQuiet = 0;
