@@ -328,8 +328,16 @@ TEST(LoopAvSyncE2eTest, TheWrapHoldsNeitherThePictureNorTheSound) {
     // The first frame is decoded while the last one shows; on a busy machine
     // that decode can outlast the last frame's interval, and the wrap then
     // goes on to frame 1 in its own time: one frame, never a stall.
-    const double allowedNs = first.index == 0 ? std::max(intervalNs, longestStepNs) + kSlackNs
-                                              : std::max(2 * intervalNs, longestStepNs) + kSlackNs;
+    double allowedNs = first.index == 0 ? std::max(intervalNs, longestStepNs) + kSlackNs
+                                        : std::max(2 * intervalNs, longestStepNs) + kSlackNs;
+    // Sanitized builds and glibc's debug allocator decode 5-20 times slower:
+    // there the wrap only must not stall as a stop and a new start did (450 ms).
+#ifdef ORX_SANITIZED
+    allowedNs = std::max(allowedNs, 5 * intervalNs);
+#else
+    if (qEnvironmentVariableIsSet("MALLOC_PERTURB_"))
+        allowedNs = std::max(allowedNs, 5 * intervalNs);
+#endif
     EXPECT_LE(wrapNs, allowedNs);
 
     const std::vector<int16_t>& s = run.device.samples();
