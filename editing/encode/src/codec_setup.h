@@ -11,7 +11,7 @@ void setUpVideo(AVCodecContext* c, VideoSpec const& v, PresetDef const& preset);
 // Sample format and rate the encoder takes, the channel count's default layout, bit rate.
 void setUpAudio(AVCodecContext* c, AudioSpec const& a, PresetDef const& preset);
 
-// BadInput when the spec cannot describe a movie (no size, no rate, no streams, ...).
+// BadInput when the OutputSpec cannot describe a movie (no size, no rate, no streams, ...).
 Status checkSpec(OutputSpec const& spec);
 
 }  // namespace orxa::encode

@@ -27,7 +27,7 @@ struct Clip {
     int64_t frames = 0;   // pictures 0 .. frames-1
     int64_t samples = 0;  // sound, given in step with the pictures
 };
-// A spec of w×h pictures at `rate` (and 48 kHz stereo sound of `sound` unless NONE).
+// An OutputSpec of w×h pictures at `rate` (and 48 kHz stereo sound of `sound` unless NONE).
 orxa::encode::OutputSpec clipSpec(std::string const& path, std::string const& preset,
                                   AVPixelFormat format, AVRational rate, int width = 64,
                                   int height = 48, AVSampleFormat sound = AV_SAMPLE_FMT_S16);

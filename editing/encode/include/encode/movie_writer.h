@@ -70,7 +70,7 @@ public:
 
     Status open(OutputSpec const& spec);
 
-    // The picture shown from frame `number` on (frames at the spec's rate from the
+    // The picture shown from frame `number` on (frames at the output's frame rate from the
     // movie's start); numbers must increase. The frame is only read.
     Status writeVideo(AVFrame const* frame, int64_t number);
 

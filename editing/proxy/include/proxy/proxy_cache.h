@@ -46,7 +46,7 @@ public:
     // there is none (or it is damaged, partial or of an older version of the source).
     std::optional<std::string> find(std::string const& source);
 
-    // The maker's spec for the source's proxy (its target and record in the folder).
+    // The maker's settings for the source's proxy (its target and record in the folder).
     Status specFor(std::string const& source, MakeSpec* spec) const;
 
     // After a proxy was made: removes the least recently used others, and stale part
