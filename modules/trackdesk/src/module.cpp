@@ -35,12 +35,17 @@
 #include "reelview/movie_info.h"
 #include "sound_output_log.h"
 #include "test_commands.h"
+#include "workspace.h"
 
 MH_DECLARE_SLOT();
 
 namespace {
 
 struct Desk {
+    // The central widget: the media panel, the previews, the timeline and
+    // the project session they share.
+    QPointer<trackdesk::Workspace> workspace;
+    // The source view (the workspace's "Source" preview).
     QPointer<trackdesk::EditorWidget> editor;
     // What the test commands read; a child of the editor.
     QPointer<trackdesk::EditorProbe> probe;
@@ -89,15 +94,16 @@ void buildEditor() {
             window = reinterpret_cast<QMainWindow*>(static_cast<quintptr>(found.front().toInt()));
     }
     if (window) {
-        g_desk->editor = new trackdesk::EditorWidget(window->statusBar());
-        window->setCentralWidget(g_desk->editor);
+        g_desk->workspace = new trackdesk::Workspace(window->statusBar());
+        window->setCentralWidget(g_desk->workspace);
     } else {
         MH_LOG(2, "no main window from Panelhub56; the editor opens its own");
-        g_desk->editor = new trackdesk::EditorWidget(nullptr);
-        g_desk->editor->setAttribute(Qt::WA_DeleteOnClose);
-        g_desk->editor->resize(1024, 720);
-        g_desk->editor->show();
+        g_desk->workspace = new trackdesk::Workspace(nullptr);
+        g_desk->workspace->setAttribute(Qt::WA_DeleteOnClose);
+        g_desk->workspace->resize(1024, 720);
+        g_desk->workspace->show();
     }
+    g_desk->editor = g_desk->workspace->sourceView();
     g_desk->probe = new trackdesk::EditorProbe(g_desk->editor);
     g_desk->editor->setAutoPlay(g_desk->autoPlay);
     // The same keys as the main window's: Panelhub56 logs what it could not take.
@@ -184,7 +190,7 @@ void removeCommands() {
 // The editor's destructor stops the playback threads.
 void tearDown() {
     removeCommands();
-    if (g_desk) delete g_desk->editor.data();
+    if (g_desk) delete g_desk->workspace.data();
     delete g_desk;
     g_desk = nullptr;
     // After the playback has closed the device, which says so.
