@@ -14,7 +14,7 @@ base=(
   ffmpeg ffmpegthumbnailer
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick openbox
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-noto-cjk
   clang libclang-rt-14-dev clang-format
 )
 # mingw-w64 with the posix thread model, GoogleTest's sources to build with

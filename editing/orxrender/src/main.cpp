@@ -11,6 +11,7 @@
 #include "encode/lossless_cut.h"
 #include "encode/presets.h"
 #include "export_job.h"
+#include "gui_for_text.h"
 #include "options.h"
 #include "orxt/otio_file.h"
 #include "smart_cut.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     // export says so and removes its part file, instead of the kernel's SIGXFSZ
     // ending the process with the part file left behind.
     std::signal(SIGXFSZ, SIG_IGN);
+    const std::unique_ptr<QGuiApplication> gui = startGuiForText(argc > 0 ? argv[0] : nullptr);
     // The reason of a failure is our one line on stderr; FFmpeg's own lines would
     // only repeat it in its words.
     av_log_set_level(AV_LOG_QUIET);
