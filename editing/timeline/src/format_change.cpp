@@ -2,6 +2,7 @@
 // tracks whose rate changed move to the nearest unit of the new rate, edge by
 // edge (so items stay end to end), never below one unit for a clip.
 #include <QObject>
+#include <algorithm>
 
 #include "orxt/editor.h"
 
@@ -30,6 +31,16 @@ void rescaleTrack(Track& track, Rate from, Rate to) {
             if (c->available)
                 c->available = Span{rescaled(c->available->start, from, to),
                                     rescaled(c->available->duration, from, to)};
+            c->fadeIn = std::min(rescaled(c->fadeIn, from, to), length);
+            c->fadeOut = std::min(rescaled(c->fadeOut, from, to), length - c->fadeIn);
+            // Keys stay in order: two that meet on one frame become the later one.
+            std::vector<TransformKey> keys;
+            for (TransformKey k : c->keys) {
+                k.frame = rescaled(k.frame, from, to);
+                if (!keys.empty() && keys.back().frame == k.frame) keys.pop_back();
+                keys.push_back(k);
+            }
+            c->keys = std::move(keys);
         } else if (auto* g = std::get_if<Gap>(&item)) {
             g->duration = length;
         } else if (auto* f = std::get_if<Foreign>(&item)) {

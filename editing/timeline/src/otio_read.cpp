@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "orxt/otio_file.h"
+#include "otio_compositing.h"
 #include "otio_keys.h"
 #include "otio_subtitle_style.h"
 #include "otio_time.h"
@@ -170,6 +171,12 @@ Result<Clip> Reader::readClip(const QJsonObject& json, int version, Rate rate,
     const double volume = orx.value(kVolume).toDouble(1.0);
     if (!(volume >= 0 && volume <= 16)) return fail(label, QObject::tr("a volume out of range."));
     clip.volume = volume;
+    if (isTextReference(ref)) {
+        if (Status s = readTextReference(ref, clip, label); !s) return s;
+    } else if (isImagePath(clip.mediaUrl)) {
+        clip.media = MediaKind::Image;
+    }
+    if (Status s = readClipLook(orx, clip, label); !s) return s;
     return clip;
 }
 
@@ -200,6 +207,7 @@ Result<Item> Reader::readItem(const QJsonObject& json, TrackKind kind, Rate rate
             return fail(where, QObject::tr("a transition with a negative offset."));
         t.inOffset = in.value();
         t.outOffset = out.value();
+        if (Status s = readTransitionKind(json, t, where); !s) return s;
         return Item(std::move(t));
     }
     auto length = foreignDuration(json, rate, where, 0);
@@ -235,6 +243,8 @@ Status Reader::readTrack(const QJsonObject& json, int number) {
     } else {
         track->kind = kind == QLatin1String("Video") ? TrackKind::Video : TrackKind::Audio;
     }
+    const QJsonObject orx = json.value(kMetadata).toObject().value(kOrx).toObject();
+    if (Status s = readTrackSound(orx, *track, where); !s) return s;
     project.tracks.push_back(track);
     const Rate rate = project.trackRate(project.tracks.size() - 1);
     const QJsonValue children = json.value(kChildren);

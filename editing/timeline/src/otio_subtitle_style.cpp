@@ -1,9 +1,8 @@
 #include "otio_subtitle_style.h"
 
 #include <QObject>
-#include <algorithm>
-#include <cmath>
 
+#include "otio_fields.h"
 #include "otio_keys.h"
 
 namespace orxt::otio {
@@ -21,36 +20,6 @@ constexpr QLatin1String kBoxPaddingPx = key("box_padding_px");
 constexpr QLatin1String kCenterX = key("center_x");
 constexpr QLatin1String kBottomY = key("bottom_y");
 constexpr QLatin1String kLineSpacingPercent = key("line_spacing_percent");
-
-struct StyleReader {
-    const QJsonObject& json;
-    QString bad;  // the first key of the wrong type
-
-    void text(QLatin1String name, QString& out) {
-        const QJsonValue v = json.value(name);
-        if (v.isUndefined()) return;
-        if (!v.isString()) return fault(name);
-        out = v.toString();
-    }
-    void whole(QLatin1String name, int& out) {
-        const QJsonValue v = json.value(name);
-        if (v.isUndefined()) return;
-        if (!v.isDouble()) return fault(name);
-        // Beyond an int's range is out of every field's range too.
-        const double d = std::clamp(v.toDouble(), -1e9, 1e9);
-        if (d != std::trunc(d)) return fault(name);
-        out = static_cast<int>(d);
-    }
-    void flag(QLatin1String name, bool& out) {
-        const QJsonValue v = json.value(name);
-        if (v.isUndefined()) return;
-        if (!v.isBool()) return fault(name);
-        out = v.toBool();
-    }
-    void fault(QLatin1String name) {
-        if (bad.isEmpty()) bad = name;
-    }
-};
 
 }  // namespace
 
@@ -73,7 +42,7 @@ Result<SubtitleStyle> readSubtitleStyle(const QJsonValue& value, const QString& 
         return Status::failure(QObject::tr("%1: the subtitle style is not an object.").arg(where));
     const QJsonObject json = value.toObject();
     SubtitleStyle s;
-    StyleReader r{json, {}};
+    JsonFields r{json, {}};
     r.text(kFont, s.font);
     r.whole(kSizePx, s.sizePx);
     r.text(kColor, s.color);

@@ -2,6 +2,7 @@
 #include <QJsonDocument>
 
 #include "orxt/otio_file.h"
+#include "otio_compositing.h"
 #include "otio_keys.h"
 #include "otio_subtitle_style.h"
 #include "otio_time.h"
@@ -56,6 +57,8 @@ struct Writer {
                 reference = QJsonObject();
             reference.insert(kSchema, QLatin1String("ExternalReference.1"));
             reference.insert(kTargetUrl, c.mediaUrl);
+        } else if (c.media == MediaKind::Text) {
+            reference = writeTextReference(c, reference);
         } else if (reference.isEmpty()) {
             reference.insert(kSchema, QLatin1String("MissingReference.1"));
         }
@@ -73,8 +76,10 @@ struct Writer {
         QJsonObject orx;
         orx.insert(kLink, c.link ? QJsonValue(static_cast<qint64>(c.link)) : QJsonValue());
         orx.insert(kVolume, c.volume != 1.0 ? QJsonValue(c.volume) : QJsonValue());
-        const bool cue = kind == TrackKind::Subtitle || !c.text.isEmpty();
+        const bool cue =
+            kind == TrackKind::Subtitle || (c.media != MediaKind::Text && !c.text.isEmpty());
         orx.insert(kText, cue ? QJsonValue(c.text) : QJsonValue());
+        writeClipLook(c, orx);
         setOrx(json, orx);
         return json;
     }
@@ -93,7 +98,10 @@ struct Writer {
             json.insert(kSchema, QLatin1String("Transition.1"));
             if (!json.contains(kName)) json.insert(kName, QString());
             if (!json.value(kMetadata).isObject()) json.insert(kMetadata, QJsonObject());
-            json.insert(kTransitionType, t->type);
+            json.insert(kTransitionType, transitionTypeOf(*t));
+            QJsonObject orx;
+            writeTransitionKind(*t, orx);
+            setOrx(json, orx);
             json.insert(kInOffset, writeTime(t->inOffset, rate));
             json.insert(kOutOffset, writeTime(t->outOffset, rate));
             return json;
@@ -114,6 +122,9 @@ struct Writer {
         fillItemDefaults(json);
         if (t.kind == TrackKind::Subtitle)
             setOrx(json, QJsonObject{{kSubtitleStyle, writeSubtitleStyle(t.style)}});
+        QJsonObject sound;
+        writeTrackSound(t, sound);
+        setOrx(json, sound);
         const Rate rate = project.trackRate(index);
         QJsonArray children;
         for (const auto& i : t.items) children.append(this->item(i, rate, t.kind));

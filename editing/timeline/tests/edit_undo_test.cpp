@@ -127,6 +127,43 @@ const EditCase kEdits[] = {
          format.height = 720;
          return f.editor.setFormat(format);
      }},
+    {"AddAPicture",
+     [](Fixture& f) {
+         return steps({f.editor.addTrack(TrackKind::Video),
+                       f.editor.addImage(QStringLiteral("/media/logo.svg"), 3, 12, 400)});
+     }},
+    {"AddText",
+     [](Fixture& f) {
+         return steps({f.editor.addTrack(TrackKind::Video),
+                       f.editor.addText(QStringLiteral("片头"), TextStyle{}, 3, 0, 90)});
+     }},
+    {"PlaceAPicture",
+     [](Fixture& f) {
+         Transform t;
+         t.x = t.y = 0.5;
+         t.width = t.height = 0.25;
+         t.rotation = -30;
+         return f.editor.setTransform(f.b, t);
+     }},
+    {"Keyframes",
+     [](Fixture& f) {
+         Transform small;
+         small.width = small.height = 0.5;
+         return f.editor.setKeys(f.c, {{0, Transform{}, Easing::EaseOut}, {30, small}});
+     }},
+    {"ADissolveAndItsCrossfade",
+     [](Fixture& f) {
+         return steps(
+             {f.editor.split(f.a, 150), f.editor.addTransition(f.a, 24, TransitionKind::Dissolve)});
+     }},
+    {"AFadeThroughBlackReplacingADissolve",
+     [](Fixture& f) {
+         return steps({f.editor.split(f.a, 150),
+                       f.editor.addTransition(f.a, 24, TransitionKind::Dissolve),
+                       f.editor.addTransition(f.a, 10, TransitionKind::FadeBlack)});
+     }},
+    {"ClipSound", [](Fixture& f) { return f.editor.setClipSound(f.a, 0.5, true, 15, 15); }},
+    {"TrackSound", [](Fixture& f) { return f.editor.setTrackSound(2, 0.25, true); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Edits, EditAndUndo, testing::ValuesIn(kEdits),

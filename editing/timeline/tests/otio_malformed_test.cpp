@@ -106,6 +106,37 @@ const BadInput kBad[] = {
      withItems(R"({"OTIO_SCHEMA": "Clip.2", "source_range": )" + range(0, 1, 25) +
                R"(, "metadata": {"orx": {"volume": -2}}})"),
      "volume"},
+    {"ZeroSizeTransform",
+     withItems(R"({"OTIO_SCHEMA": "Clip.2", "source_range": )" + range(0, 1, 25) +
+               R"(, "metadata": {"orx": {"transform": {"width": 0}}}})"),
+     "size"},
+    {"TransformOfText",
+     withItems(R"({"OTIO_SCHEMA": "Clip.2", "source_range": )" + range(0, 1, 25) +
+               R"(, "metadata": {"orx": {"transform": {"x": "left"}}}})"),
+     "\"x\""},
+    {"KeyframesOutOfOrder",
+     withItems(R"({"OTIO_SCHEMA": "Clip.2", "source_range": )" + range(0, 1, 25) +
+               R"(, "metadata": {"orx": {"keyframes": [{"frame": 5, "transform": {}},
+                 {"frame": 2, "transform": {}}]}}})"),
+     "in order"},
+    {"KeyframeOfAnUnknownEasing",
+     withItems(R"({"OTIO_SCHEMA": "Clip.2", "source_range": )" + range(0, 1, 25) +
+               R"(, "metadata": {"orx": {"keyframes": [{"frame": 5, "easing": "bounce",
+                 "transform": {}}]}}})"),
+     "easing"},
+    {"TextWithoutParameters",
+     withItems(R"({"OTIO_SCHEMA": "Clip.2", "source_range": )" + range(0, 1, 25) +
+               R"(, "media_references": {"DEFAULT_MEDIA": {"OTIO_SCHEMA": "GeneratorReference.1",
+                 "generator_kind": "Text"}}})"),
+     "without parameters"},
+    {"TransitionOfAnUnknownKind",
+     withItems(
+         R"({"OTIO_SCHEMA": "Transition.1", "metadata": {"orx": {"kind": "spin"}}, "in_offset": )" +
+         rt(1, 25) + ", \"out_offset\": " + rt(1, 25) + "}"),
+     "kind"},
+    {"TrackVolumeOfText",
+     R"({"OTIO_SCHEMA": "Timeline.1", "tracks": {"OTIO_SCHEMA": "Stack.1", "children": [{"OTIO_SCHEMA": "Track.1", "kind": "Audio", "metadata": {"orx": {"volume": "loud"}}}]}})",
+     "volume"},
     {"VideoRateOfNoFilm", withItems(clipWith(range(0, 10, 2979.003))), "first video clip's rate"},
     {"BadFormat",
      R"({"OTIO_SCHEMA": "Timeline.1", "metadata": {"orx": {"width": 0, "height": 10, "frame_rate": [25, 1], "sample_rate": 48000}}, "tracks": {"OTIO_SCHEMA": "Stack.1"}})",

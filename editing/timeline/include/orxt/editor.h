@@ -72,6 +72,31 @@ public:
     // New frame size, rate or sample rate; times move to the nearest unit.
     Status setFormat(const ProjectFormat& format);
 
+    // Compositing. A still picture (PNG, JPEG, SVG…) for `frames` frames at
+    // `frame` on a video track, into free room only.
+    Status addImage(const QString& path, size_t track, int64_t frame, int64_t frames);
+    // A text clip, likewise.
+    Status addText(const QString& text, const TextStyle& style, size_t track, int64_t frame,
+                   int64_t frames);
+    Status setText(ClipId clip, const QString& text, const TextStyle& style);
+    // The picture's place; settings in a row (a handle dragged) make one undo
+    // step until endDrag().
+    Status setTransform(ClipId clip, const Transform& transform);
+    // The keyframes that animate the transform (none: the still one holds).
+    Status setKeys(ClipId clip, std::vector<TransformKey> keys);
+    // A transition of `frames` frames centred on the cut after `clip`; where
+    // the clips linked to it and to the next one meet as well (a movie's
+    // sound), the same transition there, so the sound crossfades with the
+    // picture. Replaces a transition already there.
+    Status addTransition(ClipId clip, int64_t frames, TransitionKind kind);
+    Status removeTransition(ClipId clip);
+    // The sound of the clip, or of the audio clips linked to it: gain, mute,
+    // and fades in and out over that many frames from its edges.
+    Status setClipSound(ClipId clip, double volume, bool mute, int64_t fadeInFrames,
+                        int64_t fadeOutFrames);
+    // An audio track's gain over its clips' and whether it is heard.
+    Status setTrackSound(size_t track, double volume, bool mute);
+
     // The next edit with the same key starts a new undo step.
     void endDrag() { history_.closeMerge(); }
 
@@ -82,6 +107,9 @@ private:
     Status trimEdge(ClipId id, int64_t frames, const QString& text, const char* edge,
                     Status (*trimOne)(Project&, ClipId, int64_t, bool));
     // Lift or ripple delete: `take` clears or removes each clip's range.
+    // The transition after the clip at `place` on its track (and on its
+    // linked clips' tracks): made, replaced or, with frames 0, removed.
+    Status setTransition(ClipId clip, int64_t frames, TransitionKind kind, const QString& text);
     Status takeClips(const std::vector<ClipId>& clips, const QString& text,
                      Status (*take)(Project&, size_t, int64_t, int64_t));
 

@@ -23,6 +23,7 @@
 #include <variant>
 #include <vector>
 
+#include "orxt/compositing.h"
 #include "orxt/rational.h"
 #include "orxt/status.h"
 
@@ -66,8 +67,21 @@ struct Clip {
     Span source;                    // the part of the media the clip plays
     int64_t link = 0;               // clips sharing a non-zero link trim, split and move together
     double volume = 1.0;
-    QString text;  // a subtitle cue's text (lines split by '\n'), on a subtitle track
+    QString text;  // a subtitle cue's or a text clip's (lines split by '\n')
+    MediaKind media = MediaKind::Movie;
+    TextStyle textStyle;  // a text clip's
+    // The picture's place (video tracks); keys, when there are any, animate it.
+    Transform transform;
+    std::vector<TransformKey> keys;
+    // The sound (audio tracks): muted, or faded in and out over that many
+    // units from its edges.
+    bool mute = false;
+    int64_t fadeIn = 0;
+    int64_t fadeOut = 0;
     QJsonObject raw;
+
+    // The transform at source frame `frame` (see compositing.h).
+    Transform transformAt(int64_t frame) const { return orxt::transformAt(transform, keys, frame); }
 };
 
 struct Gap {
@@ -77,6 +91,7 @@ struct Gap {
 
 struct Transition {
     QString type = QStringLiteral("SMPTE_Dissolve");
+    TransitionKind kind = TransitionKind::Dissolve;
     int64_t inOffset = 0;   // how far it reaches into the item before it
     int64_t outOffset = 0;  // how far it reaches into the item after it
     QJsonObject raw;
@@ -120,7 +135,9 @@ struct Track {
     QString name;
     std::vector<Item> items;  // on a subtitle track, its cues as clips between gaps
     SubtitleStyle style;      // a subtitle track's
-    QJsonObject raw;          // for TrackKind::Other, the whole child of the stack
+    double volume = 1.0;      // an audio track's gain, over its clips' own
+    bool mute = false;
+    QJsonObject raw;  // for TrackKind::Other, the whole child of the stack
 
     int64_t end() const;
     // The start of items[index].
