@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pcm_format.h"
+#include "alsa_params.h"
 
 namespace winport {
 
@@ -18,45 +18,9 @@ constexpr int kWaitMillis = 50;
 // A device that takes nothing for this long is treated as gone.
 constexpr int kStallMillis = 2000;
 
-MMRESULT openError(int err) {
-    switch (-err) {
-        case EBUSY:
-            return MMSYSERR_ALLOCATED;
-        case ENOMEM:
-            return MMSYSERR_NOMEM;
-        default:
-            return MMSYSERR_NODRIVER;
-    }
-}
-
-struct HwParamsFree {
-    void operator()(snd_pcm_hw_params_t* p) const { snd_pcm_hw_params_free(p); }
-};
 struct SwParamsFree {
     void operator()(snd_pcm_sw_params_t* p) const { snd_pcm_sw_params_free(p); }
 };
-
-// Interleaved, the format's samples, channels and exact rate, about
-// kBufferMicros of buffer. False when the device refuses the format.
-bool setHardwareParams(snd_pcm_t* pcm, const WAVEFORMATEX& format, snd_pcm_uframes_t& period) {
-    snd_pcm_hw_params_t* raw = nullptr;
-    if (snd_pcm_hw_params_malloc(&raw) < 0) return false;
-    std::unique_ptr<snd_pcm_hw_params_t, HwParamsFree> hw(raw);
-    unsigned bufferTime = kBufferMicros;
-    unsigned periodTime = kPeriodMicros;
-    int dir = 0;
-    if (snd_pcm_hw_params_any(pcm, hw.get()) < 0 ||
-        snd_pcm_hw_params_set_access(pcm, hw.get(), SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
-        snd_pcm_hw_params_set_format(pcm, hw.get(), alsaSampleFormat(format)) < 0 ||
-        snd_pcm_hw_params_set_channels(pcm, hw.get(), format.nChannels) < 0 ||
-        snd_pcm_hw_params_set_rate(pcm, hw.get(), format.nSamplesPerSec, 0) < 0 ||
-        snd_pcm_hw_params_set_buffer_time_near(pcm, hw.get(), &bufferTime, &dir) < 0 ||
-        snd_pcm_hw_params_set_period_time_near(pcm, hw.get(), &periodTime, &dir) < 0 ||
-        snd_pcm_hw_params(pcm, hw.get()) < 0) {
-        return false;
-    }
-    return snd_pcm_hw_params_get_period_size(hw.get(), &period, &dir) >= 0;
-}
 
 // Start as soon as one period is queued rather than when the buffer is full.
 bool setSoftwareParams(snd_pcm_t* pcm, snd_pcm_uframes_t period) {
@@ -118,10 +82,12 @@ MMRESULT AlsaSink::open(const std::string& name, const WAVEFORMATEX& format,
                         std::unique_ptr<PcmSink>& sink) {
     snd_pcm_t* raw = nullptr;
     int err = snd_pcm_open(&raw, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-    if (err < 0) return openError(err);
+    if (err < 0) return alsaOpenError(err);
     PcmHandle pcm(raw);
     snd_pcm_uframes_t period = 0;
-    if (!setHardwareParams(pcm.get(), format, period)) return WAVERR_BADFORMAT;
+    if (!setHardwareParams(pcm.get(), format, kBufferMicros, kPeriodMicros, period)) {
+        return WAVERR_BADFORMAT;
+    }
     if (!setSoftwareParams(pcm.get(), period)) return MMSYSERR_ERROR;
     // The null device, and the file device over it, take any amount at once.
     snd_pcm_type_t type = snd_pcm_type(pcm.get());

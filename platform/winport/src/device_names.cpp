@@ -17,6 +17,8 @@ const char* overrideName() {
     return name;
 }
 
+}  // namespace
+
 std::vector<int> soundCards() {
     std::vector<int> cards;
     int card = -1;
@@ -24,18 +26,16 @@ std::vector<int> soundCards() {
     return cards;
 }
 
-}  // namespace
-
-std::string alsaDeviceName(UINT deviceId) {
-    if (const char* name = overrideName()) {
-        return deviceId == 0 || deviceId == WAVE_MAPPER ? name : "";
-    }
+std::string pcmNameFor(UINT deviceId, const char* named) {
+    if (named != nullptr) return deviceId == 0 || deviceId == WAVE_MAPPER ? named : "";
     if (deviceId == WAVE_MAPPER) return "default";
     std::vector<int> cards = soundCards();
     if (deviceId >= cards.size()) return "";
     // The plug layer converts whatever the card cannot take directly.
     return "plughw:" + std::to_string(cards[deviceId]) + ",0";
 }
+
+std::string alsaDeviceName(UINT deviceId) { return pcmNameFor(deviceId, overrideName()); }
 
 UINT alsaDeviceCount() {
     if (overrideName() != nullptr) return 1;

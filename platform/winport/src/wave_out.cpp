@@ -11,49 +11,22 @@
 #include "pcm_format.h"
 #include "sound_backends.h"
 #include "wave_device.h"
+#include "wave_entry.h"
 
 using winport::WaveDevice;
 
 namespace {
 
-// Handles are looked up here so that a stale or made-up handle gives
-// MMSYSERR_INVALHANDLE, and a call racing with waveOutClose keeps its device
-// alive until it returns.
-struct HandleTable {
-    std::mutex mutex;
-    std::map<HWAVEOUT, std::shared_ptr<WaveDevice>> devices;
-};
+using Handles = winport::HandleTable<HWAVEOUT, WaveDevice>;
 
-HandleTable& handles() {
-    static HandleTable table;
+Handles& handles() {
+    static Handles table;
     return table;
 }
 
-std::shared_ptr<WaveDevice> lookup(HWAVEOUT hwo) {
-    HandleTable& table = handles();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    auto found = table.devices.find(hwo);
-    return found == table.devices.end() ? nullptr : found->second;
-}
-
-MMRESULT checkHeader(LPWAVEHDR pwh, UINT cbwh) {
-    if (pwh == nullptr || cbwh < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-    if (pwh->lpData == nullptr && pwh->dwBufferLength > 0) return MMSYSERR_INVALPARAM;
-    return MMSYSERR_NOERROR;
-}
-
-// Runs a call on a live device; no exception leaves the library.
 template <typename Call>
 MMRESULT withDevice(HWAVEOUT hwo, Call call) {
-    try {
-        std::shared_ptr<WaveDevice> device = lookup(hwo);
-        if (!device) return MMSYSERR_INVALHANDLE;
-        return call(*device);
-    } catch (const std::bad_alloc&) {
-        return MMSYSERR_NOMEM;
-    } catch (...) {
-        return MMSYSERR_ERROR;
-    }
+    return winport::withDevice(handles(), hwo, call);
 }
 
 }  // namespace
@@ -62,18 +35,10 @@ UINT waveOutGetNumDevs(void) { return winport::currentBackend().deviceCount(); }
 
 MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, LPCWAVEFORMATEX pwfx, DWORD_PTR dwCallback,
                      DWORD_PTR dwInstance, DWORD fdwOpen) {
-    if (fdwOpen & ~static_cast<DWORD>(CALLBACK_TYPEMASK | WAVE_FORMAT_QUERY)) {
-        return MMSYSERR_INVALFLAG;
-    }
-    DWORD callbackType = fdwOpen & CALLBACK_TYPEMASK;
-    if (callbackType != CALLBACK_NULL && callbackType != CALLBACK_FUNCTION) {
-        return MMSYSERR_NOTSUPPORTED;
-    }
-    bool query = (fdwOpen & WAVE_FORMAT_QUERY) != 0;
-    if (pwfx == nullptr || (phwo == nullptr && !query) ||
-        (callbackType == CALLBACK_FUNCTION && dwCallback == 0)) {
-        return MMSYSERR_INVALPARAM;
-    }
+    MMRESULT bad = winport::checkOpenArguments(phwo, pwfx, dwCallback, fdwOpen);
+    if (bad != MMSYSERR_NOERROR) return bad;
+    const DWORD callbackType = fdwOpen & CALLBACK_TYPEMASK;
+    const bool query = (fdwOpen & WAVE_FORMAT_QUERY) != 0;
     if (!winport::isPlayableFormat(*pwfx)) return WAVERR_BADFORMAT;
     try {
         std::unique_ptr<winport::PcmSink> sink;
@@ -86,13 +51,11 @@ MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, LPCWAVEFORMATEX pwfx, DWOR
             callback.instance = dwInstance;
         }
         auto device = std::make_shared<WaveDevice>(std::move(sink), *pwfx, callback);
-        HandleTable& table = handles();
-        std::lock_guard<std::mutex> lock(table.mutex);
-        table.devices[device->handle()] = device;
+        handles().add(device->handle(), device);
         try {
             device->start();
         } catch (...) {
-            table.devices.erase(device->handle());
+            handles().remove(device->handle());
             throw;
         }
         *phwo = device->handle();
@@ -107,19 +70,19 @@ MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, LPCWAVEFORMATEX pwfx, DWOR
 }
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) {
-    MMRESULT bad = checkHeader(pwh, cbwh);
+    MMRESULT bad = winport::checkHeader(pwh, cbwh);
     if (bad != MMSYSERR_NOERROR) return bad;
     return withDevice(hwo, [&](WaveDevice& device) { return device.prepare(pwh); });
 }
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) {
-    MMRESULT bad = checkHeader(pwh, cbwh);
+    MMRESULT bad = winport::checkHeader(pwh, cbwh);
     if (bad != MMSYSERR_NOERROR) return bad;
     return withDevice(hwo, [&](WaveDevice& device) { return device.unprepare(pwh); });
 }
 
 MMRESULT waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) {
-    MMRESULT bad = checkHeader(pwh, cbwh);
+    MMRESULT bad = winport::checkHeader(pwh, cbwh);
     if (bad != MMSYSERR_NOERROR) return bad;
     return withDevice(hwo, [&](WaveDevice& device) { return device.write(pwh); });
 }
@@ -154,11 +117,7 @@ MMRESULT waveOutClose(HWAVEOUT hwo) {
         if (device.onDeviceThread()) return static_cast<MMRESULT>(MMSYSERR_HANDLEBUSY);
         MMRESULT result = device.beginClose();
         if (result != MMSYSERR_NOERROR) return result;
-        {
-            HandleTable& table = handles();
-            std::lock_guard<std::mutex> lock(table.mutex);
-            table.devices.erase(hwo);
-        }
+        handles().remove(hwo);
         device.close();
         return static_cast<MMRESULT>(MMSYSERR_NOERROR);
     });

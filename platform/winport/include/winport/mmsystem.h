@@ -172,3 +172,106 @@ WINPORT_API MMRESULT WINAPI waveOutClose(HWAVEOUT hwo);
 // Copies the text for a result code into pszText (cchText characters with
 // the terminator). MMSYSERR_BADERRNUM for an unknown code.
 WINPORT_API MMRESULT WINAPI waveOutGetErrorTextA(MMRESULT mmrError, LPSTR pszText, UINT cchText);
+
+// ---------------------------------------------------------------------------
+// Waveform-audio input on ALSA capture PCMs.
+//
+// Device 0.. are the sound cards, WAVE_MAPPER is ALSA's "default" PCM; the
+// environment variable ORX_WAVEIN_DEVICE names another ALSA PCM that every
+// device id then opens (a file PCM with an `infile` feeds a known signal).
+//
+// Each open device has its own thread. Once started, it fills the added
+// buffers in order and reports each full one through the callback with
+// WIM_DATA (dwParam1 is the WAVEHDR*, dwBytesRecorded says how much it
+// holds), WIM_OPEN first and WIM_CLOSE last. A device with no clock of its
+// own (null, file) is paced at the format's real-time rate from
+// waveInStart. While no buffer is queued the device holds what it captures
+// in its own buffer (about two seconds) and loses the oldest past that. A
+// device that goes away returns every queued buffer (the one being filled
+// with what it holds) and fails later calls with MMSYSERR_NODRIVER.
+
+typedef struct winport_wavein* HWAVEIN;
+typedef HWAVEIN* LPHWAVEIN;
+
+#define MAXPNAMELEN 32
+typedef UINT MMVERSION;
+
+typedef struct WAVEINCAPSA {
+    WORD wMid;
+    WORD wPid;
+    MMVERSION vDriverVersion;
+    CHAR szPname[MAXPNAMELEN];  // the device's name, cut to fit
+    DWORD dwFormats;            // WAVE_FORMAT_* bits of the standard formats
+    WORD wChannels;
+    WORD wReserved1;
+} WAVEINCAPSA;
+typedef WAVEINCAPSA* LPWAVEINCAPSA;
+
+// WAVEINCAPSA.dwFormats: rate (1 = 11.025, 2 = 22.05, 4 = 44.1, 48 = 48 kHz),
+// mono or stereo, 8 or 16 bits.
+#define WAVE_FORMAT_1M08 0x00000001
+#define WAVE_FORMAT_1S08 0x00000002
+#define WAVE_FORMAT_1M16 0x00000004
+#define WAVE_FORMAT_1S16 0x00000008
+#define WAVE_FORMAT_2M08 0x00000010
+#define WAVE_FORMAT_2S08 0x00000020
+#define WAVE_FORMAT_2M16 0x00000040
+#define WAVE_FORMAT_2S16 0x00000080
+#define WAVE_FORMAT_4M08 0x00000100
+#define WAVE_FORMAT_4S08 0x00000200
+#define WAVE_FORMAT_4M16 0x00000400
+#define WAVE_FORMAT_4S16 0x00000800
+#define WAVE_FORMAT_48M08 0x00001000
+#define WAVE_FORMAT_48S08 0x00002000
+#define WAVE_FORMAT_48M16 0x00004000
+#define WAVE_FORMAT_48S16 0x00008000
+
+// Callback messages.
+#define WIM_OPEN 0x3BE
+#define WIM_CLOSE 0x3BF
+#define WIM_DATA 0x3C0
+
+typedef void(CALLBACK* LPWAVEINCALLBACK)(HWAVEIN hwi, UINT uMsg, DWORD_PTR dwInstance,
+                                         DWORD_PTR dwParam1, DWORD_PTR dwParam2);
+
+// Number of input devices (the sound cards; 1 when ORX_WAVEIN_DEVICE is set).
+WINPORT_API UINT WINAPI waveInGetNumDevs(void);
+
+// The name and formats of device uDeviceID (or WAVE_MAPPER, "Default device").
+WINPORT_API MMRESULT WINAPI waveInGetDevCapsA(UINT_PTR uDeviceID, LPWAVEINCAPSA pwic, UINT cbwic);
+
+// Opens the device for the PCM format, stopped. As waveOutOpen: CALLBACK_NULL
+// or CALLBACK_FUNCTION, WAVE_FORMAT_QUERY only checks the format.
+WINPORT_API MMRESULT WINAPI waveInOpen(LPHWAVEIN phwi, UINT uDeviceID, LPCWAVEFORMATEX pwfx,
+                                       DWORD_PTR dwCallback, DWORD_PTR dwInstance, DWORD fdwOpen);
+
+WINPORT_API MMRESULT WINAPI waveInPrepareHeader(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh);
+// WAVERR_STILLPLAYING while the buffer is queued.
+WINPORT_API MMRESULT WINAPI waveInUnprepareHeader(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh);
+
+// Queues a prepared buffer to be filled (WAVERR_UNPREPARED otherwise): clears
+// WHDR_DONE and dwBytesRecorded, sets WHDR_INQUEUE until it comes back. Only
+// whole frames are recorded into it.
+WINPORT_API MMRESULT WINAPI waveInAddBuffer(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh);
+
+// Starts capturing into the queued buffers (and those added later).
+WINPORT_API MMRESULT WINAPI waveInStart(HWAVEIN hwi);
+// Stops capturing: the buffer being filled comes back with what it holds;
+// the empty ones stay queued. What was captured but not yet in a buffer is
+// delivered first, so no sample before the stop is lost.
+WINPORT_API MMRESULT WINAPI waveInStop(HWAVEIN hwi);
+// Stops and returns every queued buffer as done; the position starts again
+// from 0.
+WINPORT_API MMRESULT WINAPI waveInReset(HWAVEIN hwi);
+// WAVERR_STILLPLAYING, the device left open, while buffers are queued.
+WINPORT_API MMRESULT WINAPI waveInClose(HWAVEIN hwi);
+
+// The frames the device has captured since waveInStart (TIME_SAMPLES) or
+// their bytes (TIME_BYTES, the answer to any other wType), including those
+// not yet in a buffer: read together with the clock, it says when each
+// frame was captured. Devices with a clock of their own report ALSA's
+// position (frames read plus those waiting); the paced ones their real-time
+// clock.
+WINPORT_API MMRESULT WINAPI waveInGetPosition(HWAVEIN hwi, LPMMTIME pmmt, UINT cbmmt);
+
+WINPORT_API MMRESULT WINAPI waveInGetErrorTextA(MMRESULT mmrError, LPSTR pszText, UINT cchText);
