@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include "orxt/editor.h"
 #include "orxt/project.h"
 #include "orxt/status.h"
 
@@ -33,6 +34,14 @@ inline int64_t shiftedByFrames(const Project& project, TrackKind kind, int64_t u
     if (kind == TrackKind::Video || kind == TrackKind::Other) return units + frames;
     return project.unitsAtFrame(kind, project.frameAtUnits(kind, units) + frames);
 }
+
+// Whether a file to add has what a clip needs (a name, a length, a format).
+Status checkMedia(const MediaInfo& m);
+// The part of the media between its marks in units of `rate`; `available`
+// receives the whole media's range.
+Result<Span> sourceRange(const MediaInfo& m, Rate rate, Span* available);
+// A new clip of the media playing `source`.
+Clip clipOf(Project& project, const MediaInfo& m, Span source, Span available);
 
 // The clips and every clip linked to any of them, each once.
 std::vector<ClipId> withLinked(const Project& project, const std::vector<ClipId>& clips);

@@ -56,7 +56,7 @@ bool Editor::redo() {
     return after != nullptr;
 }
 
-namespace {
+namespace edit {
 
 Status checkMedia(const MediaInfo& m) {
     const QString name = QFileInfo(m.path).fileName();
@@ -95,6 +95,14 @@ Clip clipOf(Project& project, const MediaInfo& m, Span source, Span available) {
     clip.source = source;
     return clip;
 }
+
+}  // namespace edit
+
+namespace {
+
+using edit::checkMedia;
+using edit::clipOf;
+using edit::sourceRange;
 
 size_t trackOf(Project& project, TrackKind kind) {
     if (auto found = project.firstTrack(kind)) return *found;

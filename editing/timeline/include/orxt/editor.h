@@ -69,6 +69,15 @@ public:
     Status setLinked(const std::vector<ClipId>& clips, bool linked);
     // Adds an empty track of that kind above the others of its kind.
     Status addTrack(TrackKind kind);
+    // A recorded take (take_edits.cpp): on a new audio track, its sound
+    // starting at project sample `atSample`; a take that starts before the
+    // project is cut to the project's start.
+    Status addTake(const MediaInfo& take, int64_t atSample);
+    // Punch in/out: on audio track `track`, the samples [from, to) are
+    // replaced by the take's sound of that stretch (the take began at
+    // project sample `takeStart`); the rest of the track stays as it was.
+    Status punchTake(size_t track, const MediaInfo& take, int64_t takeStart, int64_t from,
+                     int64_t to);
     // New frame size, rate or sample rate; times move to the nearest unit.
     Status setFormat(const ProjectFormat& format);
 
