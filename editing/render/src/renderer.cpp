@@ -12,6 +12,7 @@ extern "C" {
 #include "conform.h"
 #include "render/layers.h"
 #include "sound_mixer.h"
+#include "subtitle_burner.h"
 #include "video_reader.h"
 
 namespace orxr {
@@ -23,6 +24,8 @@ struct Renderer::Impl {
     std::map<std::string, std::unique_ptr<VideoReader>> readers;
     std::unique_ptr<SoundMixer> mixer;
     Conformer conformer;
+    SubtitleBurner subtitles;
+    bool burnSubtitles = true;
     ff::FramePtr black;
     int64_t frames = 0;
     int64_t conformed = 0;
@@ -90,6 +93,7 @@ Status Renderer::open(const orxt::Project& project, const std::string& baseDir) 
     s = d.mixer->open(d.project, baseDir);
     if (!s.ok()) return s;
     d.format.hasSound = d.mixer->hasClips();
+    d.subtitles.open(d.project);
     d.black = blackFrame(d.format.width, d.format.height, d.format.pixelFormat,
                          d.format.colours.colorRange);
     if (!d.black) return Status::failure("out of memory");
@@ -125,8 +129,12 @@ Status Renderer::Impl::compose(const std::vector<Layer>& layers, const AVFrame**
     return Status::success();
 }
 
+void Renderer::setBurnSubtitles(bool on) { impl_->burnSubtitles = on; }
+
 Status Renderer::picture(int64_t frame, const AVFrame** out) {
-    return impl_->compose(layersAt(impl_->project, impl_->video, frame), out);
+    Status s = impl_->compose(layersAt(impl_->project, impl_->video, frame), out);
+    if (!s.ok() || !impl_->burnSubtitles) return s;
+    return impl_->subtitles.burn(frame, *out, out);
 }
 
 Status Renderer::sound(int64_t frame, const AVFrame** out) {

@@ -19,7 +19,8 @@
 // project's rate, times its volume, summed in floating point and saturated at
 // ±1; silence in gaps. Frame n's sound is the samples from
 // firstSample(n) to firstSample(n + 1), so the sound lasts as long as the
-// picture to the sample.
+// picture to the sample. Subtitle cues are drawn over the picture of the
+// frames they are shown on, in their track's style.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,6 +65,11 @@ public:
     const RenderFormat& format() const;
     int64_t frameCount() const;
     int64_t firstSample(int64_t frame) const;
+
+    // Whether the cues of the subtitle tracks are drawn into the pictures (so
+    // by default, as the preview shows them); off where they go into the file
+    // as a subtitle stream or beside it as a SubRip file instead.
+    void setBurnSubtitles(bool on);
 
     // The picture of frame n (0 ≤ n < frameCount()); valid until the next call.
     Status picture(int64_t frame, const AVFrame** out);
