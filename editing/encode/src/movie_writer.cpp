@@ -8,6 +8,7 @@
 #include "picture_converter.h"
 #include "sample_queue.h"
 #include "stream_encoder.h"
+#include "subtitle_stream.h"
 
 namespace orxa::encode {
 
@@ -31,6 +32,7 @@ struct MovieWriter::Impl {
     std::unique_ptr<Muxer> muxer;
     std::unique_ptr<StreamEncoder> video;
     std::unique_ptr<StreamEncoder> audio;
+    std::unique_ptr<SubtitleStream> subtitles;
     std::unique_ptr<PictureConverter> pictures;
     SampleQueue sound;
     ff::FramePtr picture = ff::makeFrame();
@@ -45,6 +47,7 @@ struct MovieWriter::Impl {
         state = State::Failed;
         video.reset();
         audio.reset();
+        subtitles.reset();
         muxer.reset();
         if (partCreated) removePart(part);
         return failure;
@@ -82,6 +85,11 @@ struct MovieWriter::Impl {
             if (!audio->ok()) return audio->status();
             if (!(s = connect(*audio)).ok()) return s;
             s = sound.init(a.sampleFormat, a.sampleRate, a.channels, audio->codec());
+            if (!s.ok()) return s;
+        }
+        if (!spec.subtitles.empty()) {
+            subtitles = std::make_unique<SubtitleStream>();
+            s = subtitles->open(*muxer, spec.path, spec.subtitles, muxer->wantsGlobalHeader());
             if (!s.ok()) return s;
         }
         partCreated = true;  // from here on the file may exist, even when the header fails
@@ -124,10 +132,15 @@ struct MovieWriter::Impl {
             Status s = video->send(nullptr);
             if (!s.ok()) return s;
         }
+        if (subtitles) {
+            Status s = subtitles->writeAll();
+            if (!s.ok()) return s;
+        }
         Status s = muxer->finish();
         if (!s.ok()) return s;
         video.reset();
         audio.reset();
+        subtitles.reset();
         muxer.reset();
         return commitPart(part, spec.path, spec.overwrite);
     }
@@ -150,6 +163,8 @@ Status MovieWriter::open(OutputSpec const& spec) {
         return d.fail(Status::failure(StatusCode::EncodeFailed, "out of memory"));
     Status s = checkSpec(spec);
     if (s.ok()) s = checkPreset(spec.preset, spec.path);
+    AVCodecID subtitleCodec = AV_CODEC_ID_NONE;
+    if (s.ok() && !spec.subtitles.empty()) s = subtitleCodecFor(spec.path, &subtitleCodec);
     if (!s.ok()) return d.fail(s);
     d.preset = findPreset(spec.preset);
     Encoders encoders;
@@ -180,6 +195,11 @@ Status MovieWriter::writeVideo(AVFrame const* frame, int64_t number) {
         s = d.video->send(d.picture.get());
     }
     av_frame_unref(d.picture.get());
+    // The cues that start by the end of this picture, beside it in the file.
+    if (s.ok() && d.subtitles) {
+        const AVRational frame = av_inv_q(d.spec.video->frameRate);
+        s = d.subtitles->writeUntil(av_rescale_q(number + 1, frame, AVRational{1, 1000}));
+    }
     if (!s.ok()) return d.fail(s);
     d.lastNumber = number;
     return {};

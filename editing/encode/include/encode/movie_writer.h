@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -53,12 +54,23 @@ struct AudioSpec {
     AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
 };
 
+// A cue of the movie's subtitle stream: its text (UTF-8, lines split by '\n')
+// shown from startMs to endMs after the movie's start.
+struct SubtitleEvent {
+    int64_t startMs = 0;
+    int64_t endMs = 0;
+    std::string text;
+};
+
 struct OutputSpec {
     std::string path;  // .mp4, .mkv or .webm
     std::string preset = kDefaultPreset;
     bool overwrite = false;  // replace a file already at `path`
     std::optional<VideoSpec> video;
     std::optional<AudioSpec> audio;
+    // A subtitle stream when not empty: mov_text in .mp4, SubRip in .mkv
+    // (WebM takes neither: refused at open).
+    std::vector<SubtitleEvent> subtitles;
 };
 
 class MovieWriter {
