@@ -28,6 +28,8 @@ std::string runExport(orxr::Renderer& renderer, orxa::encode::MovieWriter& write
     spec.video = video;
     if (f.hasSound)
         spec.audio = orxa::encode::AudioSpec{f.sampleRate, f.channels, AV_SAMPLE_FMT_FLTP};
+    for (const orxt::SubtitleCue& cue : job.subtitles)
+        spec.subtitles.push_back({cue.startMs, cue.endMs, cue.text.toStdString()});
 
     auto failed = [&](const orxa::encode::Status& s) {
         *cancelled = s.code == StatusCode::Cancelled;

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "encode/movie_writer.h"
+#include "orxt/subtitle_file.h"
 #include "render/renderer.h"
 
 namespace orxrender {
@@ -19,6 +21,8 @@ struct ExportJob {
     int64_t out = 0;  // not included
     const std::atomic<bool>* cancel = nullptr;
     std::function<void(int64_t done, int64_t total)> progress;
+    // Cues written as the file's subtitle stream (times from the range's start).
+    std::vector<orxt::SubtitleCue> subtitles;
 };
 
 // Empty on success; otherwise the reason. The writer is the caller's, so that

@@ -15,6 +15,7 @@
 #include "options.h"
 #include "orxt/otio_file.h"
 #include "smart_cut.h"
+#include "subtitle_output.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -63,11 +64,27 @@ int main(int argc, char** argv) {
     orxt::Result<orxt::Project> project = orxt::loadProject(projectPath);
     if (!project) return fail(o.project + ": " + project.message().toStdString());
     const std::string baseDir = QFileInfo(projectPath).absolutePath().toStdString();
+    // A subtitle file goes over the cut as it is: cues past its end do not
+    // lengthen it.
+    const int64_t cutFrames = project->durationFrames();
+    if (!o.subtitleFile.empty()) {
+        std::vector<std::string> notes;
+        const std::string why = addSubtitleFile(project.value(), o.subtitleFile, &notes);
+        if (!why.empty()) return fail(why);
+        for (const std::string& note : notes) std::cerr << "orxrender: " << note << "\n";
+    }
+    const std::string srtPath = srtPathFor(o.output);
+    if (o.subtitles == "srt" && !o.overwrite &&
+        QFileInfo::exists(QString::fromStdString(srtPath))) {
+        return fail(srtPath + ": the file exists (give --overwrite to replace it)");
+    }
 
     orxr::Renderer renderer;
     orxr::Status opened = renderer.open(project.value(), baseDir);
     if (!opened.ok()) return fail(opened.message);
+    renderer.setBurnSubtitles(o.subtitles == "burn");
     int64_t in = 0, out = renderer.frameCount();
+    if (!o.subtitleFile.empty()) out = std::min(out, cutFrames);
     if (out <= 0) return fail(o.project + ": the project is empty");
     if (!o.range.empty()) {
         const orxt::Rate rate = project->format.frameRate;
@@ -87,10 +104,22 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     };
 
+    const std::vector<orxt::SubtitleCue> cues = cuesInRange(project.value(), in, out);
+    // The .srt is written once the movie is: a failed export leaves neither.
+    auto written = [&]() {
+        if (o.subtitles != "srt") return 0;
+        const orxt::Status s = orxt::saveSrt(cues, QString::fromStdString(srtPath));
+        return s.ok() ? 0 : fail(srtPath + ": " + s.message().toStdString());
+    };
+
     if (o.smart) {
         SmartPlan plan;
         std::string why;
-        if (planSmartCut(project.value(), baseDir, in, out, &plan, &why)) {
+        const bool subtitlesInPicture = !cues.empty() && o.subtitles != "srt";
+        if (subtitlesInPicture) {
+            why = o.subtitles == "burn" ? "subtitles are burned into the picture"
+                                        : "a subtitle stream is written";
+        } else if (planSmartCut(project.value(), baseDir, in, out, &plan, &why)) {
             orxa::encode::CutSpec cut;
             cut.source = plan.source;
             cut.path = o.output;
@@ -101,7 +130,7 @@ int main(int argc, char** argv) {
             orxa::encode::Status s = orxa::encode::losslessCut(cut);
             if (s.ok()) {
                 progress(out - in, out - in);
-                return 0;
+                return written();
             }
             if (s.code == orxa::encode::StatusCode::Cancelled) return cancelledCode(watch.signal());
             if (s.code != orxa::encode::StatusCode::CannotCutLosslessly) return fail(s.message);
@@ -112,7 +141,8 @@ int main(int argc, char** argv) {
 
     orxa::encode::MovieWriter writer;
     watch.onCancel([&writer] { writer.cancel(); });
-    ExportJob job{o.output, o.preset, o.overwrite, in, out, watch.flag(), progress};
+    ExportJob job{o.output, o.preset, o.overwrite, in, out, watch.flag(), progress, {}};
+    if (o.subtitles == "stream") job.subtitles = cues;
     bool cancelled = false;
     std::string reason = runExport(renderer, writer, job, &cancelled);
     if (cancelled || watch.signal()) {
@@ -120,5 +150,5 @@ int main(int argc, char** argv) {
         return cancelledCode(watch.signal());
     }
     if (!reason.empty()) return fail(reason);
-    return 0;
+    return written();
 }

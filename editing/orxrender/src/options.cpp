@@ -8,7 +8,8 @@ namespace orxrender {
 
 std::string usage() {
     return "usage: orxrender PROJECT.otio -o OUT [--preset NAME] [--smart] [--overwrite]\n"
-           "                 [--range IN-OUT] [--progress]\n"
+           "                 [--range IN-OUT] [--progress] [--subtitles burn|stream|srt]\n"
+           "                 [--subtitle-file FILE.srt]\n"
            "  -o, --output OUT  the movie to write; .mp4, .mkv or .webm\n"
            "  --preset NAME     h264 (default), h264-fast, lossless (.mkv), webm\n"
            "  --smart           copy whole groups of pictures of one H.264 source and encode\n"
@@ -17,7 +18,11 @@ std::string usage() {
            "  --range IN-OUT    only project frames IN to OUT (OUT not included), as frame\n"
            "                    numbers (0-250) or timecodes HH:MM:SS:FF "
            "(00:00:01:00-00:00:10:00)\n"
-           "  --progress        print \"progress DONE TOTAL\" lines (frames) on stdout\n";
+           "  --progress        print \"progress DONE TOTAL\" lines (frames) on stdout\n"
+           "  --subtitles HOW   the subtitle tracks burned into the picture (burn, the\n"
+           "                    default), as a stream in the file (stream: mov_text in\n"
+           "                    MP4, SubRip in Matroska) or as OUT's name with .srt (srt)\n"
+           "  --subtitle-file FILE  a SubRip or WebVTT file added as a subtitle track\n";
 }
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
@@ -49,6 +54,18 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
             auto v = value("--range");
             if (!v) return std::nullopt;
             o.range = *v;
+        } else if (a == "--subtitles") {
+            auto v = value("--subtitles");
+            if (!v) return std::nullopt;
+            if (*v != "burn" && *v != "stream" && *v != "srt") {
+                *error = "--subtitles takes burn, stream or srt, not " + *v;
+                return std::nullopt;
+            }
+            o.subtitles = *v;
+        } else if (a == "--subtitle-file") {
+            auto v = value("--subtitle-file");
+            if (!v) return std::nullopt;
+            o.subtitleFile = *v;
         } else if (a == "--smart") {
             o.smart = true;
         } else if (a == "--overwrite") {

@@ -15,6 +15,10 @@ struct Options {
     bool progress = false;
     bool help = false;
     std::string range;  // as given: "IN-OUT" in frames or timecodes
+    // The subtitle tracks: "burn" into the picture, a "stream" in the file,
+    // or an "srt" file beside it.
+    std::string subtitles = "burn";
+    std::string subtitleFile;  // a .srt/.vtt added as a subtitle track for this render
 };
 
 // The options, or an empty result with the reason in `error`.
