@@ -6,7 +6,7 @@
 #include "muxer.h"
 #include "part_file.h"
 #include "picture_converter.h"
-#include "sample_queue.h"
+#include "sound_stream.h"
 #include "stream_encoder.h"
 #include "subtitle_stream.h"
 
@@ -31,14 +31,11 @@ struct MovieWriter::Impl {
     // Declared before the encoders, which write into it, so it is closed after them.
     std::unique_ptr<Muxer> muxer;
     std::unique_ptr<StreamEncoder> video;
-    std::unique_ptr<StreamEncoder> audio;
+    std::unique_ptr<SoundStream> audio;
     std::unique_ptr<SubtitleStream> subtitles;
     std::unique_ptr<PictureConverter> pictures;
-    SampleQueue sound;
     ff::FramePtr picture = ff::makeFrame();
-    ff::FramePtr samples = ff::makeFrame();
     int64_t lastNumber = -1;  // the last picture's frame number
-    int64_t soundEnd = 0;     // samples given so far, gaps included
 
     // Stops for good: closes the file, removes the part file, keeps the reason.
     Status fail(Status status) {
@@ -73,19 +70,12 @@ struct MovieWriter::Impl {
                 encoders.video, [&](AVCodecContext* c) { setUpVideo(c, v, p); }, p.videoOptions,
                 muxer->wantsGlobalHeader());
             if (!video->ok()) return video->status();
-            if (!(s = connect(*video)).ok()) return s;
+            if (!(s = connectToNewStream(*video, *muxer)).ok()) return s;
             pictures = std::make_unique<PictureConverter>(video->codec());
         }
         if (spec.audio) {
-            AudioSpec const a = *spec.audio;
-            PresetDef const& p = *preset;
-            audio = std::make_unique<StreamEncoder>(
-                encoders.audio, [&](AVCodecContext* c) { setUpAudio(c, a, p); }, OptionList{},
-                muxer->wantsGlobalHeader());
-            if (!audio->ok()) return audio->status();
-            if (!(s = connect(*audio)).ok()) return s;
-            s = sound.init(a.sampleFormat, a.sampleRate, a.channels, audio->codec());
-            if (!s.ok()) return s;
+            audio = std::make_unique<SoundStream>();
+            if (!(s = audio->open(*muxer, encoders.audio, *spec.audio, *preset)).ok()) return s;
         }
         if (!spec.subtitles.empty()) {
             subtitles = std::make_unique<SubtitleStream>();
@@ -96,36 +86,9 @@ struct MovieWriter::Impl {
         return muxer->start();
     }
 
-    // The encoder's packets to a stream of their own in the file.
-    Status connect(StreamEncoder& encoder) {
-        AVStream* stream = muxer->addStream(encoder.codec());
-        if (!stream)
-            return Status::failure(StatusCode::EncodeFailed, "could not add a stream to the file");
-        AVCodecContext const* codec = encoder.codec();
-        Muxer* out = muxer.get();
-        encoder.setSink([codec, stream, out](AVPacket* packet) {
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            return out->write(packet);
-        });
-        return {};
-    }
-
-    // Every whole frame of sound that waits, to the encoder.
-    Status encodeSound() {
-        for (bool got = true;;) {
-            Status s = sound.pop(samples.get(), &got);
-            if (s.ok() && got) s = audio->send(samples.get());
-            av_frame_unref(samples.get());
-            if (!s.ok() || !got) return s;
-        }
-    }
-
     Status endStreams() {
         if (audio) {
-            Status s = sound.drain();
-            if (s.ok()) s = encodeSound();
-            if (s.ok()) s = audio->send(nullptr);
+            Status s = audio->finish();
             if (!s.ok()) return s;
         }
         if (video) {
@@ -159,8 +122,7 @@ Status MovieWriter::open(OutputSpec const& spec) {
     d.spec = spec;
     d.part = partPathFor(spec.path);
     d.state = Impl::State::Open;
-    if (!d.picture || !d.samples)
-        return d.fail(Status::failure(StatusCode::EncodeFailed, "out of memory"));
+    if (!d.picture) return d.fail(Status::failure(StatusCode::EncodeFailed, "out of memory"));
     Status s = checkSpec(spec);
     if (s.ok()) s = checkPreset(spec.preset, spec.path);
     AVCodecID subtitleCodec = AV_CODEC_ID_NONE;
@@ -209,20 +171,8 @@ Status MovieWriter::writeAudio(AVFrame const* samples, int64_t first) {
     Impl& d = *impl_;
     if (Status s = d.usable(); !s.ok()) return s;
     if (!d.audio) return d.fail(bad("the movie was opened without sound"));
-    AudioSpec const& a = *d.spec.audio;
-    if (!samples || samples->nb_samples < 0 || samples->format != a.sampleFormat ||
-        samples->ch_layout.nb_channels != a.channels ||
-        (samples->sample_rate != 0 && samples->sample_rate != a.sampleRate))
-        return d.fail(bad("sound in another format, rate or channel count than the movie's"));
-    if (first < d.soundEnd)
-        return d.fail(bad("sound at sample " + std::to_string(first) + " goes back before " +
-                          std::to_string(d.soundEnd)));
-    Status s = first > d.soundEnd ? d.sound.pushSilence(first - d.soundEnd) : Status{};
-    if (s.ok()) s = d.sound.push(samples);
-    if (s.ok()) s = d.encodeSound();
-    if (!s.ok()) return d.fail(s);
-    d.soundEnd = first + samples->nb_samples;
-    return {};
+    Status s = d.audio->write(samples, first);
+    return s.ok() ? s : d.fail(s);
 }
 
 Status MovieWriter::finish() {

@@ -1,5 +1,7 @@
 #include "stream_encoder.h"
 
+#include "muxer.h"
+
 namespace orxa::encode {
 
 StreamEncoder::StreamEncoder(AVCodec const* codec,
@@ -48,6 +50,20 @@ Status StreamEncoder::send(AVFrame const* frame) {
         av_packet_unref(packet_.get());
         if (!taken.ok()) return taken;
     }
+}
+
+Status connectToNewStream(StreamEncoder& encoder, Muxer& muxer) {
+    AVStream* stream = muxer.addStream(encoder.codec());
+    if (!stream)
+        return Status::failure(StatusCode::EncodeFailed, "could not add a stream to the file");
+    AVCodecContext const* codec = encoder.codec();
+    Muxer* out = &muxer;
+    encoder.setSink([codec, stream, out](AVPacket* packet) {
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        return out->write(packet);
+    });
+    return {};
 }
 
 }  // namespace orxa::encode

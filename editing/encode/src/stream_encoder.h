@@ -10,6 +10,8 @@
 
 namespace orxa::encode {
 
+class Muxer;
+
 class StreamEncoder {
 public:
     // Gets each packet, in the codec's time base, to keep or unreference.
@@ -38,5 +40,9 @@ private:
     PacketSink sink_;
     Status status_;
 };
+
+// The encoder's packets to a stream of their own in the file (added to `muxer`
+// before it starts).
+Status connectToNewStream(StreamEncoder& encoder, Muxer& muxer);
 
 }  // namespace orxa::encode

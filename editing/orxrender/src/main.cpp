@@ -30,6 +30,24 @@ int fail(const std::string& reason) {
 
 int cancelledCode(int sig) { return 128 + (sig ? sig : SIGTERM); }
 
+// The project's sound from frame `in` on, for the lossless cut's pictures.
+orxa::encode::CutSound projectSound(orxr::Renderer& renderer, const std::string& preset,
+                                    int64_t in) {
+    const orxr::RenderFormat& f = renderer.format();
+    orxa::encode::CutSound sound;
+    sound.format = orxa::encode::AudioSpec{f.sampleRate, f.channels, AV_SAMPLE_FMT_FLTP};
+    sound.preset = preset;
+    const int64_t base = renderer.firstSample(in);
+    sound.frame = [&renderer, in, base](int64_t frame, const AVFrame** samples, int64_t* first) {
+        orxr::Status s = renderer.sound(in + frame, samples);
+        *first = renderer.firstSample(in + frame) - base;
+        return s.ok()
+                   ? orxa::encode::Status{}
+                   : orxa::encode::Status::failure(orxa::encode::StatusCode::BadInput, s.message);
+    };
+    return sound;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,13 +137,15 @@ int main(int argc, char** argv) {
         if (subtitlesInPicture) {
             why = o.subtitles == "burn" ? "subtitles are burned into the picture"
                                         : "a subtitle stream is written";
-        } else if (planSmartCut(project.value(), baseDir, in, out, &plan, &why)) {
+        } else if (planSmartCut(project.value(), baseDir, in, out, o.output, &plan, &why)) {
             orxa::encode::CutSpec cut;
             cut.source = plan.source;
             cut.path = o.output;
             cut.ranges = plan.ranges;
             cut.overwrite = o.overwrite;
             cut.cancel = watch.flag();
+            cut.progress = progress;
+            if (renderer.format().hasSound) cut.sound = projectSound(renderer, o.preset, in);
             progress(0, out - in);
             orxa::encode::Status s = orxa::encode::losslessCut(cut);
             if (s.ok()) {

@@ -9,14 +9,16 @@
 namespace orxrender {
 
 bool planSmartCut(const orxt::Project& project, const std::string& baseDir, int64_t in, int64_t out,
-                  SmartPlan* plan, std::string* why) {
+                  const std::string& output, SmartPlan* plan, std::string* why) {
+    const QString name = QString::fromStdString(output);
+    if (!name.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive) &&
+        !name.endsWith(QLatin1String(".mkv"), Qt::CaseInsensitive)) {
+        *why = "a lossless cut of H.264 is written as .mp4 or .mkv";
+        return false;
+    }
     const orxt::Track* video = nullptr;
     for (const auto& track : project.tracks) {
-        if (track->items.empty()) continue;
-        if (track->kind == orxt::TrackKind::Audio) {
-            *why = "the lossless cut writes the picture only, and the project has sound";
-            return false;
-        }
+        if (track->items.empty() || track->kind == orxt::TrackKind::Audio) continue;
         if (track->kind != orxt::TrackKind::Video || video) {
             *why = "the project has more than one track";
             return false;

@@ -1,7 +1,7 @@
 // orxrender end to end: a lossless export of cuts from three sources decodes
 // to exactly the project's frames with its sound to the sample; the smart
-// cut where the project allows it and a full encode where not; a cancel by
-// signal leaves no file.
+// cut, with the project's sound, where the project allows it and a full encode
+// where not; a cancel by signal leaves no file.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -94,15 +94,65 @@ TEST(OrxrenderExport, SmartCutCopiesOneSourcesCuts) {
     EXPECT_EQ(orxr_test::sourceFrames(out).size(), 60u);
 }
 
-TEST(OrxrenderExport, SmartCutOfAProjectWithSoundSaysSoAndEncodesInFull) {
+// The first channel of a file's sound as float samples, from its start.
+std::vector<float> firstChannel(const std::string& path) {
+    ffref::Stream sound(path, AVMEDIA_TYPE_AUDIO);
+    std::vector<float> left;
+    sound.decodeAll([&](AVFrame* frame, ff::Rational) {
+        const int channels = frame->ch_layout.nb_channels;
+        const auto format = static_cast<AVSampleFormat>(frame->format);
+        const auto* samples = reinterpret_cast<const float*>(frame->data[0]);
+        const int step = format == AV_SAMPLE_FMT_FLT ? channels : 1;
+        EXPECT_TRUE(format == AV_SAMPLE_FMT_FLT || format == AV_SAMPLE_FMT_FLTP);
+        for (int i = 0; i < frame->nb_samples; ++i) left.push_back(samples[i * step]);
+        return true;
+    });
+    return left;
+}
+
+std::vector<int64_t> clicks(const std::vector<float>& samples) {
+    std::vector<int64_t> peaks;
+    for (size_t i = 1; i + 1 < samples.size(); ++i)
+        if (samples[i] > 0.2f && samples[i] >= samples[i - 1] && samples[i] > samples[i + 1])
+            peaks.push_back(static_cast<int64_t>(i));
+    return peaks;
+}
+
+TEST(OrxrenderExport, SmartCutWritesTheProjectsSoundInStepWithItsPictures) {
+    // Clicks every 0.5 s of a 44.1 kHz source with an IDR every 10 frames: the
+    // first and last cuts start and end inside groups (encoded), the middle one
+    // holds three whole groups (copied).
+    QTemporaryDir dir;
+    const std::string path = media("render_clicks_gop.mkv");
+    const std::vector<Cut> cuts = {{path, 7, 16}, {path, 40, 30}, {path, 83, 12}};
+    const std::string project = saveTo(dir, orxr_test::makeProject(cuts), "sound.otio");
+    const std::string out = dir.filePath("sound.mkv").toStdString();
+    Outcome run =
+        runOrxrender({project, "-o", out, "--smart", "--preset", "lossless", "--progress"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "") << "the lossless cut was not taken";
+    EXPECT_NE(run.out.find("progress 58 58\n"), std::string::npos) << run.out;
+    EXPECT_EQ(orxr_test::sourceFrames(out).size(), 58u);
+    const std::vector<float> left = firstChannel(out);
+    EXPECT_EQ(static_cast<int64_t>(left.size()), 58 * 1920) << "the sound lasts as the pictures";
+    // Source clicks at 0.5, 2.0, 2.5 and 3.5 s, at 0.22, 1.04, 1.54 and 2.02 s
+    // of the cut (cuts start at 0, 16 and 46 frames).
+    const std::vector<int64_t> expected = {10560, 49920, 73920, 96960};
+    const std::vector<int64_t> peaks = clicks(left);
+    ASSERT_EQ(peaks.size(), expected.size());
+    for (size_t i = 0; i < peaks.size(); ++i)
+        EXPECT_LE(std::abs(peaks[i] - expected[i]), 48) << "click " << i << " at " << peaks[i];
+}
+
+TEST(OrxrenderExport, SmartCutIntoWebmSaysWhyAndEncodesInFull) {
     QTemporaryDir dir;
     const std::string path = media("render_25.mp4");
     const std::string project =
         saveTo(dir, orxr_test::makeProject({{path, 7, 18}, {path, 40, 12}}), "sound.otio");
-    const std::string out = dir.filePath("sound.mp4").toStdString();
-    Outcome run = runOrxrender({project, "-o", out, "--smart", "--preset", "h264-fast"});
+    const std::string out = dir.filePath("sound.webm").toStdString();
+    Outcome run = runOrxrender({project, "-o", out, "--smart", "--preset", "webm"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.err.find("no lossless cut (the lossless cut writes the picture only"),
+    EXPECT_NE(run.err.find("no lossless cut (a lossless cut of H.264 is written as .mp4 or .mkv)"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(orxr_test::sourceFrames(out).size(), 30u);

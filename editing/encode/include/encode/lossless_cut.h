@@ -5,8 +5,10 @@
 // pieces of groups at a range's edges are decoded and encoded again (libx264,
 // the source's profile, level, size and pixel format, each piece a closed
 // group from an IDR, parameter sets of their own beside the source's). Every
-// frame of the ranges appears exactly once, at its place. The picture only:
-// sound is left to a full export.
+// frame of the ranges appears exactly once, at its place. Sound, when given,
+// is encoded beside the pictures with the preset's sound encoder (cut points
+// rarely fall on the source's sound frames, so it is not copied): as many
+// samples as the pictures last, each frame's sound written after it.
 //
 // A source that cannot be cut this way gives CannotCutLosslessly with the
 // reason (not H.264, parameter sets in the stream rather than the container,
@@ -14,9 +16,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "encode/movie_writer.h"
 #include "encode/status.h"
 
 namespace orxa::encode {
@@ -27,12 +32,26 @@ struct FrameRange {
     int64_t end = 0;
 };
 
+// The sound of the cut, frame by frame of the output.
+struct CutSound {
+    AudioSpec format;
+    std::string preset = kDefaultPreset;  // whose sound encoder (AAC for h264, FLAC for lossless)
+    // The sound of output frame `frame` (0: the cut's first) into `*samples`
+    // (valid until the next call) and the number of its first sample from
+    // the cut's start. Asked for in order, once a frame; a failure ends the cut
+    // with its status.
+    std::function<Status(int64_t frame, AVFrame const** samples, int64_t* firstSample)> frame;
+};
+
 struct CutSpec {
     std::string source;
     std::string path;  // .mp4 or .mkv; written through NAME.part like every movie
     std::vector<FrameRange> ranges;
     bool overwrite = false;
     std::atomic<bool> const* cancel = nullptr;  // set from any thread to stop
+    std::optional<CutSound> sound;
+    // Frames written so far out of all, after each group copied or piece encoded.
+    std::function<void(int64_t done, int64_t total)> progress;
 };
 
 struct CutReport {

@@ -34,8 +34,18 @@ src_clicks() {
      -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a pcm_s16le "$1"
 }
 
+# The same clicks (0.5, 1.0, ... 3.5 s) beside H.264 with B-frames and an IDR
+# every 10 frames, so a cut by groups of pictures copies some and encodes others.
+src_clicks_gop() {
+  ff -f lavfi -i "testsrc2=size=320x240:rate=25" \
+     -f lavfi -i "aevalsrc='if(eq(mod(n,22050),0)*gt(n,0),0.9,0)':s=44100" -t 4 \
+     -c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 3 -g 10 -keyint_min 10 -sc_threshold 0 \
+     -c:a pcm_s16le "$1"
+}
+
 make render_25.mp4 src_25
 make render_clicks.mkv src_clicks
+make render_clicks_gop.mkv src_clicks_gop
 make render_2997.mkv src_2997
 make render_10bit.mp4 src_10bit
 make render_small.mp4 src_small
