@@ -41,6 +41,7 @@ enum class KeyCommand {
     LeaveFullscreen,
     Loop,
     Open,
+    Export,
     Quit,
     Help,
 };
@@ -81,6 +82,8 @@ inline constexpr KeyBinding kKeyTable[] = {
     {KeyCommand::LeaveFullscreen, KeyScope::Window, "Esc", "leave_fullscreen", "Leave full screen"},
     {KeyCommand::Loop, KeyScope::Window, "Ctrl+L", "loop", "Loop playback on or off"},
     {KeyCommand::Open, KeyScope::Window, "Ctrl+O", "open", "Open a movie"},
+    {KeyCommand::Export, KeyScope::Window, "Ctrl+E", "export",
+     "Export the project to a movie file"},
     {KeyCommand::Quit, KeyScope::Window, "Ctrl+Q", "quit", "Quit"},
     {KeyCommand::Help, KeyScope::Window, "F1", "help", "Keyboard shortcuts"},
 };

@@ -85,6 +85,12 @@ void MainWindow::buildMenus() {
     connect(recentMenu_, &QMenu::aboutToShow, this, &MainWindow::refreshRecentMenu);
     refreshRecentMenu();
     file->addSeparator();
+    QAction* exportMovie =
+        addKeyAction(file, translated("&Export…", "menu_export"), KeyCommand::Export);
+    connect(exportMovie, &QAction::triggered, this, [this] {
+        if (requests_.exportMovie) requests_.exportMovie();
+    });
+    file->addSeparator();
     QAction* quit = addKeyAction(file, translated("&Quit", "menu_quit"), KeyCommand::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
 

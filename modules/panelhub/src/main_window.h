@@ -24,6 +24,8 @@ class RecentFiles;
 struct EditorRequests {
     std::function<void(const QString&)> openMovie;
     std::function<void(bool)> setLoop;
+    // File > Export…: the editor's export dialog.
+    std::function<void()> exportMovie;
 };
 
 class MainWindow : public QMainWindow {

@@ -20,7 +20,8 @@
 //                            ("notice=<text>" in panelhub.state)
 //
 // File > Open…, Open Recent and a dropped file invoke "loadProject" with the
-// path; View > Loop playback invokes "trackdesk.loop" with 1 or 0.
+// path; View > Loop playback invokes "trackdesk.loop" with 1 or 0; File > Export…
+// invokes "trackdesk.export".
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -201,6 +202,9 @@ extern "C" MH_EXPORT int mh_module_init(mh::Interface* iface) {
     requests.setLoop = [commands](bool on) {
         if (commands->has("trackdesk.loop"))
             commands->invoke("trackdesk.loop", mh::Value(on ? "1" : "0"));
+    };
+    requests.exportMovie = [commands] {
+        if (commands->has("trackdesk.export")) commands->invoke("trackdesk.export", mh::Value());
     };
     g_hub = new Hub;
     g_hub->window =

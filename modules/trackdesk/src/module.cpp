@@ -11,6 +11,7 @@
 //   "trackdesk.seek"    <milliseconds>
 //   "trackdesk.grab"    <png path> -> true when the preview's picture was saved
 //   "trackdesk.loop"    <1|0> -> playback starts again at the end, or not
+//   "trackdesk.export"  -> shows File > Export… (export/export_commands.h)
 // The commands for tests and benchmarks (the state, input as a person gives
 // it, pictures and frames on screen) are in testing/test_commands.h.
 //
@@ -24,14 +25,18 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "editor_probe.h"
 #include "editor_widget.h"
+#include "export_commands.h"
+#include "export_launcher.h"
 #include "key_map.h"
 #include "mh/interface.h"
 #include "module_support.h"
 #include "movie_path.h"
+#include "project_snapshot.h"
 #include "reelview/movie_info.h"
 #include "sound_output_log.h"
 #include "test_commands.h"
@@ -49,6 +54,10 @@ struct Desk {
     QPointer<trackdesk::EditorWidget> editor;
     // What the test commands read; a child of the editor.
     QPointer<trackdesk::EditorProbe> probe;
+    // File > Export…: the dialog (a child of the workspace) and the project
+    // file it hands to orxrender.
+    std::unique_ptr<trackdesk::ProjectSnapshot> snapshot;
+    std::unique_ptr<trackdesk::ExportLauncher> exporter;
     QString pendingProject;
     bool autoPlay = true;
     int volume = 100;
@@ -104,6 +113,11 @@ void buildEditor() {
         g_desk->workspace->show();
     }
     g_desk->editor = g_desk->workspace->sourceView();
+    g_desk->snapshot = std::make_unique<trackdesk::ProjectSnapshot>(g_desk->workspace->session());
+    trackdesk::ProjectSnapshot* snapshot = g_desk->snapshot.get();
+    g_desk->exporter = std::make_unique<trackdesk::ExportLauncher>(
+        g_desk->workspace, [snapshot] { return snapshot->write(); },
+        [snapshot] { return snapshot->suggestedFile(); });
     g_desk->probe = new trackdesk::EditorProbe(g_desk->editor);
     g_desk->editor->setAutoPlay(g_desk->autoPlay);
     // The same keys as the main window's: Panelhub56 logs what it could not take.
@@ -179,12 +193,16 @@ void registerCommands(mh::Commands* commands) {
     trackdesk::addTestCommands(commands, []() -> trackdesk::EditorProbe* {
         return g_desk ? g_desk->probe.data() : nullptr;
     });
+    trackdesk::addExportCommands(commands, []() -> trackdesk::ExportLauncher* {
+        return g_desk ? g_desk->exporter.get() : nullptr;
+    });
 }
 
 void removeCommands() {
     orxmod::removeCommands(mh_iface, {"loadProject", "trackdesk.play", "trackdesk.pause",
                                       "trackdesk.seek", "trackdesk.grab", "trackdesk.loop"});
     trackdesk::removeTestCommands(mh_iface);
+    trackdesk::removeExportCommands(mh_iface);
 }
 
 // The editor's destructor stops the playback threads.
