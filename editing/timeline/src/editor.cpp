@@ -110,7 +110,9 @@ size_t trackOf(Project& project, TrackKind kind) {
         kind, kind == TrackKind::Video ? QStringLiteral("Video 1") : QStringLiteral("Audio 1"));
 }
 
-Status appendMedia(Project& project, const MediaInfo& m) {
+// The file's clips at the end of the tracks, or with `insert` at that frame,
+// moving what follows on by their length; `insert` then steps past them.
+Status appendMedia(Project& project, const MediaInfo& m, std::optional<int64_t>* insert) {
     if (Status status = checkMedia(m); !status) return status;
     if (m.hasVideo && !project.format.fixed) {
         project.format = ProjectFormat{m.width, m.height, m.frameRate.reduced(),
@@ -123,7 +125,9 @@ Status appendMedia(Project& project, const MediaInfo& m) {
     if (m.hasAudio) audio = trackOf(project, TrackKind::Audio);
     // The first frame at or after the end of both tracks.
     int64_t at = video ? project.track(*video).end() : 0;
-    if (audio) {
+    if (*insert) {
+        at = **insert;
+    } else if (audio) {
         const int64_t audioEnd = project.track(*audio).end();
         at = std::max(at, project.frameAtUnits(TrackKind::Audio, audioEnd));
         while (project.unitsAtFrame(TrackKind::Audio, at) < audioEnd) ++at;
@@ -155,13 +159,18 @@ Status appendMedia(Project& project, const MediaInfo& m) {
         sound = clipOf(project, m, source, available);
     }
     if (picture && sound) picture->link = sound->link = project.newLink();
+    auto put = [&](size_t track, Clip clip, int64_t units) {
+        return *insert ? ops::insertAt(project, track, units, std::move(clip))
+                       : ops::placeClip(project, track, std::move(clip), units);
+    };
+    const int64_t length = picture ? picture->source.duration
+                                   : project.frameAtUnits(TrackKind::Audio, sound->source.duration);
     if (picture)
-        if (Status s = ops::placeClip(project, *video, *picture, at); !s) return s;
+        if (Status s = put(*video, *picture, at); !s) return s;
     if (sound)
-        if (Status s =
-                ops::placeClip(project, *audio, *sound, project.unitsAtFrame(TrackKind::Audio, at));
-            !s)
+        if (Status s = put(*audio, *sound, project.unitsAtFrame(TrackKind::Audio, at)); !s)
             return s;
+    if (*insert) *insert = at + length;
     return Status::success();
 }
 
@@ -171,8 +180,22 @@ Status Editor::addClips(const std::vector<MediaInfo>& media) {
     if (media.empty()) return Status::failure(QObject::tr("No files to add."));
     const QString text = media.size() == 1 ? QObject::tr("Add clip") : QObject::tr("Add clips");
     return apply(text, {}, [&](Project& project) {
+        std::optional<int64_t> append;
         for (const auto& m : media)
-            if (Status status = appendMedia(project, m); !status) return status;
+            if (Status status = appendMedia(project, m, &append); !status) return status;
+        return Status::success();
+    });
+}
+
+Status Editor::insertClips(const std::vector<MediaInfo>& media, int64_t frame) {
+    if (media.empty()) return Status::failure(QObject::tr("No files to add."));
+    if (frame < 0) return Status::failure(QObject::tr("A clip cannot start before the start."));
+    const QString text =
+        media.size() == 1 ? QObject::tr("Insert clip") : QObject::tr("Insert clips");
+    return apply(text, {}, [&](Project& project) {
+        std::optional<int64_t> at = frame;
+        for (const auto& m : media)
+            if (Status status = appendMedia(project, m, &at); !status) return status;
         return Status::success();
     });
 }

@@ -78,6 +78,12 @@ const EditCase kEdits[] = {
      [](Fixture& f) {
          return f.editor.addClips({movie("s.mp4", 2, {25, 1}, false)});
      }},
+    {"InsertBetweenClips",
+     [](Fixture& f) { return f.editor.insertClips({movie("d.mp4", 2)}, 300); }},
+    {"InsertSeveralIntoAClip",
+     [](Fixture& f) {
+         return f.editor.insertClips({movie("d.mp4", 2), movie("e.mp4", 3)}, 100);
+     }},
     {"TrimInLater", [](Fixture& f) { return f.editor.trimIn(f.b, 5); }},
     {"TrimInBackIntoTheGap",
      [](Fixture& f) {

@@ -113,6 +113,23 @@ TEST_P(FramePrecision, ClipsAddedWithMarksFollowEachOtherOnBothTracks) {
     EXPECT_EQ(audio.end(), samples(video.end()));
 }
 
+TEST_P(FramePrecision, InsertCutsBothAtTheFrameAndMovesTheRestOn) {
+    ASSERT_TRUE(editor.insertClips({movie("b.mp4", 2, rate), movie("c.mp4", 1, rate)}, 77));
+    const int64_t b = rescaleRounded(2, {1, 1}, rate).value();
+    const int64_t c = rescaleRounded(1, {1, 1}, rate).value();
+    using L = decltype(layout(project(), 0));
+    EXPECT_EQ(layout(project(), 0), (L{{0, 77}, {77, b}, {77 + b, c}, {77 + b + c, frames - 77}}));
+    EXPECT_EQ(layout(project(), 1), (L{{0, samples(77)},
+                                       {samples(77), samples(77 + b) - samples(77)},
+                                       {samples(77 + b), samples(77 + b + c) - samples(77 + b)},
+                                       {samples(77 + b + c), samples(frames) - samples(77)}}));
+    const auto video = test::clipsOn(project(), 0);
+    const auto audio = test::clipsOn(project(), 1);
+    EXPECT_EQ(project().linkedGroup(video.at(1)), (std::vector<ClipId>{video.at(1), audio.at(1)}));
+    EXPECT_EQ(clip(video.at(3)).source.start, 77);
+    EXPECT_FALSE(editor.insertClips({movie("d.mp4", 1, rate)}, -1));
+}
+
 INSTANTIATE_TEST_SUITE_P(Rates, FramePrecision, testing::Values(Rate{30000, 1001}, Rate{25, 1}),
                          [](const testing::TestParamInfo<Rate>& info) {
                              return info.param.den == 1 ? std::string("Fps25")

@@ -48,6 +48,10 @@ public:
     // tracks (made if missing), picture and sound linked; the first video
     // clip of a project sets its format.
     Status addClips(const std::vector<MediaInfo>& media);
+    // Puts the files' clips in one after the other at the project frame on
+    // the first video and audio tracks; what lies after moves on by their
+    // length (a clip across the frame is cut there).
+    Status insertClips(const std::vector<MediaInfo>& media, int64_t frame);
     // Moves the clip's in edge by `frames` (later when positive): the clip
     // starts later and plays from later in its source, its out edge stays.
     Status trimIn(ClipId clip, int64_t frames);
