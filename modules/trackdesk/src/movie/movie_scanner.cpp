@@ -3,11 +3,7 @@
 #include <chrono>
 #include <future>
 
-#ifdef __linux__
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
+#include "background_priority.h"
 
 namespace trackdesk {
 namespace {
@@ -20,17 +16,6 @@ constexpr int kWaveformColumns = 2048;
 void keepWhatIsMissing(MovieFacts& facts) {
     if (facts.info.width > 0) facts.failure.undecodableVideo = StreamCoding();
     if (facts.sampleRate > 0) facts.failure.undecodableAudio = StreamCoding();
-}
-
-// The scan's decoding (thumbnails of a long-GOP movie take seconds of both
-// cores) is background work: it must not hold back the pictures the user asks
-// for by hand meanwhile. On Linux a thread has its own nice value, which the
-// decoder threads it starts inherit.
-void yieldToInteractiveWork() {
-#ifdef __linux__
-    constexpr int kBackgroundNice = 10;
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kBackgroundNice);
-#endif
 }
 
 }  // namespace
