@@ -1,10 +1,10 @@
 #pragma once
 // Every key of the editor in one table: the preview handles the keys of
-// KeyScope::Preview, the main window builds its menu actions on those of
-// KeyScope::Window, the Help dialog and the README list them all (a test keeps
-// the README's table in step with this one). These are the defaults: the keys
-// in effect, with the user's changes from the settings, are a KeyMap
-// (key_map.h).
+// KeyScope::Preview, the timeline those of KeyScope::Timeline, the main
+// window builds its menu actions on those of KeyScope::Window, the Help
+// dialog and the README list them all (a test keeps the README's table in
+// step with this one). These are the defaults: the keys in effect, with the
+// user's changes from the settings, are a KeyMap (key_map.h).
 //
 // `keys` holds the key sequences in Qt's portable text ("Shift+Left",
 // "PgUp"), alternatives separated by '|'. "K+J" style entries are chords: the
@@ -16,7 +16,7 @@
 
 namespace orxkeys {
 
-enum class KeyScope { Preview, Window };
+enum class KeyScope { Preview, Window, Timeline };
 
 enum class KeyCommand {
     PlayPause,
@@ -44,6 +44,16 @@ enum class KeyCommand {
     Export,
     Quit,
     Help,
+    Split,
+    Lift,
+    RippleDelete,
+    Undo,
+    Redo,
+    ZoomIn,
+    ZoomOut,
+    ZoomToFit,
+    ZoomWheel,
+    DragWithoutSnapping,
 };
 
 struct KeyBinding {
@@ -86,6 +96,21 @@ inline constexpr KeyBinding kKeyTable[] = {
      "Export the project to a movie file"},
     {KeyCommand::Quit, KeyScope::Window, "Ctrl+Q", "quit", "Quit"},
     {KeyCommand::Help, KeyScope::Window, "F1", "help", "Keyboard shortcuts"},
+    {KeyCommand::Split, KeyScope::Timeline, "S", "split", "Split the clip at the playhead"},
+    {KeyCommand::Lift, KeyScope::Timeline, "Delete", "lift",
+     "Remove the selected clips, leaving a gap"},
+    {KeyCommand::RippleDelete, KeyScope::Timeline, "Shift+Delete", "ripple_delete",
+     "Remove the selected clips and close the gap"},
+    {KeyCommand::Undo, KeyScope::Timeline, "Ctrl+Z", "undo", "Undo"},
+    {KeyCommand::Redo, KeyScope::Timeline, "Ctrl+Shift+Z|Ctrl+Y", "redo", "Redo"},
+    {KeyCommand::ZoomIn, KeyScope::Timeline, "+|=", "zoom_in", "Zoom the timeline in"},
+    {KeyCommand::ZoomOut, KeyScope::Timeline, "-", "zoom_out", "Zoom the timeline out"},
+    {KeyCommand::ZoomToFit, KeyScope::Timeline, "\\", "zoom_fit",
+     "Fit the whole project in the timeline"},
+    {KeyCommand::ZoomWheel, KeyScope::Timeline, "Ctrl+Wheel", "zoom_wheel",
+     "Zoom the timeline about the pointer (the wheel alone scrolls it)"},
+    {KeyCommand::DragWithoutSnapping, KeyScope::Timeline, "Shift+Drag", "drag_free",
+     "Drag a clip or its edge without snapping to cuts and the playhead"},
 };
 
 inline constexpr std::size_t kKeyCount = sizeof(kKeyTable) / sizeof(kKeyTable[0]);

@@ -35,11 +35,15 @@ QStringList alternatives(const orxkeys::KeyBinding& b) {
 
 bool isChordOrPointer(const orxkeys::KeyBinding& b) { return orxkeys::KeyMap::isChordOrPointer(b); }
 
-TEST(KeyTableTest, EveryPreviewKeyRunsItsCommand) {
+class ScopeKeys : public testing::TestWithParam<orxkeys::KeyScope> {};
+
+TEST_P(ScopeKeys, EveryKeyOfTheScopeRunsItsCommand) {
     QWidget owner;
-    trackdesk::KeyDispatcher keys(&owner, [](KeyCommand) {});
+    trackdesk::KeyDispatcher keys(
+        &owner, [](KeyCommand) {}, GetParam());
+    int checked = 0;
     for (const orxkeys::KeyBinding& b : orxkeys::kKeyTable) {
-        if (b.scope != orxkeys::KeyScope::Preview || isChordOrPointer(b)) continue;
+        if (b.scope != GetParam() || isChordOrPointer(b)) continue;
         for (const QString& text : alternatives(b)) {
             const QKeySequence sequence =
                 QKeySequence::fromString(text, QKeySequence::PortableText);
@@ -51,8 +55,33 @@ TEST(KeyTableTest, EveryPreviewKeyRunsItsCommand) {
                 Qt::KeyboardModifiers(combined & int(Qt::KeyboardModifierMask)), &found))
                 << text.toStdString();
             EXPECT_EQ(found, b.command) << text.toStdString();
+            ++checked;
         }
     }
+    EXPECT_GT(checked, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scopes, ScopeKeys,
+                         testing::Values(orxkeys::KeyScope::Preview, orxkeys::KeyScope::Timeline),
+                         [](const testing::TestParamInfo<orxkeys::KeyScope>& info) {
+                             return info.param == orxkeys::KeyScope::Preview ? "Preview"
+                                                                             : "Timeline";
+                         });
+
+// A sign typed with Shift is the sign: "+" comes as Shift and the plus key on
+// most keyboards. A letter with Shift is another key.
+TEST(KeyTableTest, ASignTypedWithShiftIsTheSign) {
+    QWidget owner;
+    trackdesk::KeyDispatcher keys(
+        &owner, [](KeyCommand) {}, orxkeys::KeyScope::Timeline);
+    KeyCommand found;
+    ASSERT_TRUE(keys.commandFor(Qt::Key_Plus, Qt::ShiftModifier, &found));
+    EXPECT_EQ(found, KeyCommand::ZoomIn);
+    ASSERT_TRUE(keys.commandFor(Qt::Key_Delete, Qt::ShiftModifier, &found));
+    EXPECT_EQ(found, KeyCommand::RippleDelete);
+    EXPECT_FALSE(keys.commandFor(Qt::Key_S, Qt::ShiftModifier, &found));
+    // The preview's keys are not the timeline's.
+    EXPECT_FALSE(keys.commandFor(Qt::Key_Space, Qt::NoModifier, &found));
 }
 
 // The keys the user gave in the settings, chords included: the pause key held

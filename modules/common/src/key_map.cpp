@@ -37,7 +37,8 @@ QString keysText(const QList<QKeySequence>& keys) {
 }  // namespace
 
 bool KeyMap::isChordOrPointer(const KeyBinding& binding) {
-    return binding.command == KeyCommand::FrameWheel ||
+    return binding.command == KeyCommand::FrameWheel || binding.command == KeyCommand::ZoomWheel ||
+           binding.command == KeyCommand::DragWithoutSnapping ||
            QString::fromLatin1(binding.keys)
                .contains(QRegularExpression(QStringLiteral("^[A-Z]\\+[A-Z]$")));
 }

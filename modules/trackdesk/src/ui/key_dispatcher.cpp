@@ -19,7 +19,8 @@ bool takesText(QObject* o) {
 
 }  // namespace
 
-KeyDispatcher::KeyDispatcher(QWidget* owner, Run run) : owner_(owner), run_(std::move(run)) {
+KeyDispatcher::KeyDispatcher(QWidget* owner, Run run, orxkeys::KeyScope scope)
+    : owner_(owner), run_(std::move(run)), scope_(scope) {
     qApp->installEventFilter(this);
 }
 
@@ -31,7 +32,12 @@ bool KeyDispatcher::commandFor(int key, Qt::KeyboardModifiers modifiers,
                                KeyCommand* command) const {
     // Keypad keys count as their ordinary twins.
     modifiers &= ~Qt::KeypadModifier;
-    return keys_.commandFor(QKeySequence(key | int(modifiers)), orxkeys::KeyScope::Preview,
+    if (keys_.commandFor(QKeySequence(key | int(modifiers)), scope_, command)) return true;
+    // A sign typed with Shift ("+" on most keyboards) is that sign.
+    const bool sign =
+        key > Qt::Key_Space && key <= Qt::Key_AsciiTilde && !(key >= Qt::Key_A && key <= Qt::Key_Z);
+    return sign && (modifiers & Qt::ShiftModifier) &&
+           keys_.commandFor(QKeySequence(key | int(modifiers & ~Qt::ShiftModifier)), scope_,
                             command);
 }
 

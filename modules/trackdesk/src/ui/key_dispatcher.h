@@ -1,9 +1,9 @@
 #pragma once
-// Turns key presses inside the editor's window into the preview's commands of
-// the key table. Installed on the application, so the keys work wherever the
-// focus is in that window, except in widgets that take text. The pause key
-// (K) held down turns the shuttle keys (J, L) into single frame steps (the
-// K+J / K+L chords), whichever keys the settings gave the three.
+// Turns key presses inside the editor's window into the commands of one scope
+// of the key table (the preview's, the timeline's). Installed on the application, so the keys work
+// wherever the focus is in that window, except in widgets that take text. The pause key (K) held
+// down turns the shuttle keys (J, L) into single frame steps (the K+J / K+L chords), whichever keys
+// the settings gave the three.
 
 #include <QKeySequence>
 #include <QObject>
@@ -21,7 +21,7 @@ class KeyDispatcher : public QObject {
 public:
     using Run = std::function<void(orxkeys::KeyCommand)>;
     // owner: a widget of the window whose keys are handled.
-    KeyDispatcher(QWidget* owner, Run run);
+    KeyDispatcher(QWidget* owner, Run run, orxkeys::KeyScope scope = orxkeys::KeyScope::Preview);
     ~KeyDispatcher() override;
 
     // The keys in effect (the table's until set).
@@ -38,6 +38,7 @@ private:
 
     QPointer<QWidget> owner_;
     Run run_;
+    orxkeys::KeyScope scope_;
     orxkeys::KeyMap keys_;
     bool shuttleKeyHeld_ = false;
 };
