@@ -1,0 +1,301 @@
+// The timeline screen driven as a person drives it: pointer events on the
+// widget trim, move, select and place the playhead, the keys split, remove,
+// undo and zoom, and pictures and sound outlines of real files come in the
+// background.
+#include "timeline_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWheelEvent>
+#include <memory>
+
+#include "event_wait.h"
+#include "orxt/editor.h"
+#include "orxt/otio_file.h"
+#include "project_session.h"
+#include "qt_app_environment.h"
+#include "timeline_media.h"
+#include "timeline_test_media.h"
+
+ORX_QT_APP_ENVIRONMENT();
+
+namespace trackdesk {
+namespace {
+
+using orxt::ClipId;
+
+// Ten seconds of media at 25 fps played from 2 s to 6 s: 100 frames with 50
+// to spare at each end.
+orxt::MediaInfo movie(const QString& name) {
+    orxt::MediaInfo m = fakeMovie(name, 10);
+    m.markIn = orxt::RationalTime{2, {1, 1}};
+    m.markOut = orxt::RationalTime{6, {1, 1}};
+    return m;
+}
+
+class TimelineViewTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(session.edit([](orxt::Editor& e) {
+            return e.addClips({movie("a.mp4"), movie("b.mp4"), movie("c.mp4")});
+        }));
+        const auto& items = session.project().track(0).items;
+        a = std::get<orxt::Clip>(items[0]).id;
+        b = std::get<orxt::Clip>(items[1]).id;
+        c = std::get<orxt::Clip>(items[2]).id;
+        view = std::make_unique<TimelineView>(&session);
+        view->resize(3500, 320);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->setZoom(10.0, 0.0);
+    }
+
+    // The pointer as a hand moves it, with the keys held all the way.
+    void mouse(QEvent::Type type, QPointF at, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, view->mapToGlobal(at.toPoint()),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, keys);
+        QApplication::sendEvent(view.get(), &event);
+    }
+    void drag(QPointF from, QPointF to, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        mouse(QEvent::MouseButtonPress, from, keys);
+        for (int step = 1; step <= 4; ++step)
+            mouse(QEvent::MouseMove, from + (to - from) * step / 4.0, keys);
+        mouse(QEvent::MouseButtonRelease, to, keys);
+    }
+    // A key pressed and let go over the timeline.
+    void key(int code, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, code, keys);
+            QApplication::sendEvent(view.get(), &event);
+        }
+    }
+    QPointF outEdge(ClipId clip) const {
+        const QRectF r = view->clipRect(clip);
+        return QPointF(r.right(), r.center().y());
+    }
+    QPointF inEdge(ClipId clip) const {
+        const QRectF r = view->clipRect(clip);
+        return QPointF(r.left(), r.center().y());
+    }
+    const orxt::Clip& clip(ClipId id) const { return *session.project().clip(id); }
+    int64_t startOf(ClipId id) const {
+        const auto place = *session.project().find(id);
+        return session.project().track(place.track).startOf(place.index);
+    }
+    size_t steps() { return session.editor().history().index(); }
+
+    ProjectSession session;
+    std::unique_ptr<TimelineView> view;
+    ClipId a = 0, b = 0, c = 0;
+};
+
+struct TrimCase {
+    double pixelsPerFrame;
+    double pixels;
+    int64_t frames;
+};
+
+class TrimByDrag : public TimelineViewTest, public testing::WithParamInterface<TrimCase> {};
+
+TEST_P(TrimByDrag, AnEdgeDraggedByPixelsMovesByTheirFramesInOneUndoStep) {
+    const TrimCase& t = GetParam();
+    view->setZoom(t.pixelsPerFrame, 0.0);
+    const size_t before = steps();
+    // b's out edge, earlier: room opens before c.
+    drag(outEdge(b), outEdge(b) + QPointF(-t.pixels, 0), Qt::ShiftModifier);
+    EXPECT_EQ(clip(b).source.duration, 100 - t.frames);
+    EXPECT_EQ(clip(b).source.start, 50);
+    EXPECT_EQ(startOf(c), 200);
+    EXPECT_EQ(steps(), before + 1);
+    // Then b's in edge into the gap left by a's out edge.
+    drag(outEdge(a), outEdge(a) + QPointF(-t.pixels, 0), Qt::ShiftModifier);
+    drag(inEdge(b), inEdge(b) + QPointF(-t.pixels, 0), Qt::ShiftModifier);
+    EXPECT_EQ(startOf(b), 100 - t.frames);
+    EXPECT_EQ(clip(b).source.start, 50 - t.frames);
+    EXPECT_EQ(steps(), before + 3);
+    ASSERT_TRUE(session.undo());
+    EXPECT_EQ(startOf(b), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, TrimByDrag,
+                         testing::Values(TrimCase{10.0, 30.0, 3}, TrimCase{10.0, 10.0, 1},
+                                         TrimCase{4.0, 12.0, 3}, TrimCase{0.5, 10.0, 20},
+                                         TrimCase{40.0, 80.0, 2}));
+
+TEST_F(TimelineViewTest, ATrimStopsAtTheEndOfTheMedia) {
+    // c's out edge, later: the media holds 100 frames after it; the drag asks 150.
+    drag(outEdge(c), outEdge(c) + QPointF(1500, 0), Qt::ShiftModifier);
+    EXPECT_EQ(clip(c).source.end(), 250);
+    EXPECT_EQ(clip(c).source.duration, 200);
+}
+
+TEST_F(TimelineViewTest, AnEdgeSnapsToThePlayheadUnlessShiftIsHeld) {
+    session.setPlayhead(195);
+    drag(outEdge(b), outEdge(b) + QPointF(-40, 0));  // 196 wanted, 195 within 8 px
+    EXPECT_EQ(clip(b).source.duration, 95);
+    ASSERT_TRUE(session.undo());
+    drag(outEdge(b), outEdge(b) + QPointF(-40, 0), Qt::ShiftModifier);
+    EXPECT_EQ(clip(b).source.duration, 96);
+}
+
+TEST_F(TimelineViewTest, ADraggedClipMovesToTheTrackOfItsKindUnderThePointer) {
+    ASSERT_TRUE(session.edit([](orxt::Editor& e) { return e.addTrack(orxt::TrackKind::Video); }));
+    const QRectF upper =
+        view->clipRect(a).translated(0, -TimelineLayout::heightOf(orxt::TrackKind::Video));
+    const QPointF from = view->clipRect(c).center();
+    // Up onto Video 2 and 50 px (5 frames) on.
+    drag(from, QPointF(from.x() + 50, upper.center().y()), Qt::ShiftModifier);
+    const auto place = session.project().find(c);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(session.project().track(place->track).kind, orxt::TrackKind::Video);
+    EXPECT_NE(place->track, 0u);
+    EXPECT_EQ(startOf(c), 205);
+    // Its sound went along, on its own track.
+    const auto sound = session.project().linkedGroup(c);
+    ASSERT_EQ(sound.size(), 2u);
+    for (ClipId id : sound)
+        if (id != c)
+            EXPECT_EQ(session.project().frameAtUnits(orxt::TrackKind::Audio, startOf(id)), 205);
+    // Dragged over an audio track a picture stays on its track.
+    const QPointF back = view->clipRect(c).center();
+    const QRectF audio = view->clipRect(sound[0] == c ? sound[1] : sound[0]);
+    drag(back, QPointF(back.x() + 100, audio.center().y()), Qt::ShiftModifier);
+    EXPECT_EQ(session.project().find(c)->track, place->track);
+    EXPECT_EQ(startOf(c), 215);
+}
+
+TEST_F(TimelineViewTest, AMoveIntoAnotherClipIsRefusedAndSaysWhy) {
+    QStringList said;
+    QObject::connect(view.get(), &TimelineView::statusMessage,
+                     [&](const QString& t) { said << t; });
+    const QPointF from = view->clipRect(c).center();
+    drag(from, from + QPointF(-500, 0), Qt::ShiftModifier);
+    EXPECT_EQ(startOf(c), 200);
+    EXPECT_FALSE(said.isEmpty());
+}
+
+TEST_F(TimelineViewTest, ClicksSelectTheRulerMovesThePlayhead) {
+    const QPointF inB = view->clipRect(b).center();
+    mouse(QEvent::MouseButtonPress, inB);
+    mouse(QEvent::MouseButtonRelease, inB);
+    EXPECT_EQ(session.selection(), session.project().linkedGroup(b));
+    const QPointF inC = view->clipRect(c).center();
+    mouse(QEvent::MouseButtonPress, inC, Qt::ControlModifier);
+    mouse(QEvent::MouseButtonRelease, inC, Qt::ControlModifier);
+    EXPECT_EQ(session.selection().size(), 4u);
+    mouse(QEvent::MouseButtonPress, QPointF(view->clipRect(c).right() + 50, inC.y()));
+    mouse(QEvent::MouseButtonRelease, QPointF(view->clipRect(c).right() + 50, inC.y()));
+    EXPECT_TRUE(session.selection().empty());
+    // The ruler: frame 123's span holds x = 1234 px.
+    const QPointF ruler(view->trackArea().left() + 1234, TimelineView::kRulerHeight / 2);
+    mouse(QEvent::MouseButtonPress, ruler);
+    EXPECT_EQ(session.playhead(), 123);
+    mouse(QEvent::MouseMove, ruler + QPointF(-600, 0));
+    mouse(QEvent::MouseButtonRelease, ruler + QPointF(-600, 0));
+    EXPECT_EQ(session.playhead(), 63);
+}
+
+struct KeyCase {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool selectB;
+    // Video 1 afterwards: start and length of each item, gaps negative.
+    std::vector<std::pair<int64_t, int64_t>> layout;
+};
+
+class TimelineKeys : public TimelineViewTest, public testing::WithParamInterface<KeyCase> {};
+
+std::vector<std::pair<int64_t, int64_t>> layoutOf(const orxt::Track& track) {
+    std::vector<std::pair<int64_t, int64_t>> out;
+    int64_t at = 0;
+    for (const auto& item : track.items) {
+        const int64_t d = orxt::itemDuration(item);
+        out.push_back({at, std::holds_alternative<orxt::Gap>(item) ? -d : d});
+        at += d;
+    }
+    return out;
+}
+
+TEST_P(TimelineKeys, TheKeyEditsAndUndoRestores) {
+    session.setPlayhead(130);
+    if (GetParam().selectB) session.setSelection(session.project().linkedGroup(b));
+    const QByteArray before = orxt::writeOtio(session.project());
+    key(GetParam().key, GetParam().modifiers);
+    EXPECT_EQ(layoutOf(session.project().track(0)), GetParam().layout);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(orxt::writeOtio(session.project()), before);
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(layoutOf(session.project().track(0)), GetParam().layout);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TimelineKeys,
+    testing::Values(
+        KeyCase{"Split",
+                Qt::Key_S,
+                Qt::NoModifier,
+                false,
+                {{0, 100}, {100, 30}, {130, 70}, {200, 100}}},
+        KeyCase{"Lift", Qt::Key_Delete, Qt::NoModifier, true, {{0, 100}, {100, -100}, {200, 100}}},
+        KeyCase{"RippleDelete", Qt::Key_Delete, Qt::ShiftModifier, true, {{0, 100}, {100, 100}}}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TimelineViewTest, ZoomKeysAndTheWheelKeepTheirAnchor) {
+    session.setPlayhead(50);  // at x = 500
+    key(Qt::Key_Plus, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(view->scale().pixelsPerFrame(), 10.0 * TimelineView::kKeyZoom);
+    EXPECT_NEAR(view->scale().xAt(50), 500.0, 1e-6);
+    key(Qt::Key_Minus);
+    EXPECT_NEAR(view->scale().pixelsPerFrame(), 10.0, 1e-9);
+    // Ctrl+wheel, one notch about the pointer at frame 85.
+    view->setZoom(20.0, 1000.0);
+    const QPointF at(view->trackArea().left() + 700.0, view->clipRect(c).center().y());
+    QWheelEvent wheel(at, view->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.get(), &wheel);
+    EXPECT_DOUBLE_EQ(view->scale().pixelsPerFrame(), 20.0 * TimelineView::kWheelZoom);
+    EXPECT_NEAR((700.0 + view->scale().scroll()) / view->scale().pixelsPerFrame(), 85.0, 1e-6);
+    // The wheel alone scrolls.
+    const double scroll = view->scale().scroll();
+    QWheelEvent plain(at, view->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.get(), &plain);
+    EXPECT_GT(view->scale().scroll(), scroll);
+    key(Qt::Key_Backslash);
+    EXPECT_NEAR(view->scale().pixelsPerFrame() * 300, view->trackArea().width(), 1e-6);
+}
+
+QString sampleMovie() {
+    return qEnvironmentVariable("ORX_MEDIA_DIR") + QStringLiteral("/sample.mp4");
+}
+
+TEST(TimelineMediaTest, PicturesAndSoundComeInTheBackgroundOnceEach) {
+    TimelineMedia media;
+    int changes = 0;
+    QObject::connect(&media, &TimelineMedia::changed, [&] { ++changes; });
+    EXPECT_TRUE(media.thumbnail(sampleMovie(), 1000).isNull());
+    EXPECT_EQ(media.waveform(sampleMovie(), 10.0), nullptr);
+    EXPECT_EQ(media.waiting(), 2);
+    ASSERT_TRUE(waitFor([&] { return media.waiting() == 0; }, 30000));
+    const QImage picture = media.thumbnail(sampleMovie(), 1000);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_LE(picture.height(), TimelineMedia::kThumbnailHeight);
+    const Waveform* sound = media.waveform(sampleMovie(), 10.0);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->high.size(), 10 * TimelineMedia::kWaveformColumnsPerSecond);
+    EXPECT_EQ(media.thumbnailsMade(), 1);
+    EXPECT_EQ(media.waiting(), 0);
+    EXPECT_TRUE(media.offline(QStringLiteral("/no/such/file.mp4")));
+    EXPECT_TRUE(media.thumbnail(QStringLiteral("/no/such/file.mp4"), 0).isNull());
+    EXPECT_EQ(media.waiting(), 0);
+}
+
+}  // namespace
+}  // namespace trackdesk
