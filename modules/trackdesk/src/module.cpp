@@ -40,6 +40,7 @@
 #include "reelview/movie_info.h"
 #include "sound_output_log.h"
 #include "test_commands.h"
+#include "timeline_view.h"
 #include "workspace.h"
 
 MH_DECLARE_SLOT();
@@ -118,6 +119,11 @@ void buildEditor() {
     g_desk->exporter = std::make_unique<trackdesk::ExportLauncher>(
         g_desk->workspace, [snapshot] { return snapshot->write(); },
         [snapshot] { return snapshot->suggestedFile(); });
+    auto* timeline = new trackdesk::TimelineView(g_desk->workspace->session());
+    g_desk->workspace->setTimelineWidget(timeline);
+    if (QStatusBar* bar = g_desk->workspace->statusBar())
+        QObject::connect(timeline, &trackdesk::TimelineView::statusMessage, bar,
+                         [bar](const QString& text) { bar->showMessage(text, 5000); });
     g_desk->probe = new trackdesk::EditorProbe(g_desk->editor);
     g_desk->editor->setAutoPlay(g_desk->autoPlay);
     // The same keys as the main window's: Panelhub56 logs what it could not take.
