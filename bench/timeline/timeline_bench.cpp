@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "hour_project.h"
 #include "orxt/editor.h"
 #include "orxt/otio_file.h"
 
@@ -18,9 +19,9 @@ namespace {
 using namespace orxt;
 using Clock = std::chrono::steady_clock;
 
-constexpr Rate kRate{30000, 1001};
-constexpr int kClips = 500;
-constexpr int kFiles = 20;
+constexpr Rate kRate = orxbench::kHourRate;
+constexpr int kClips = orxbench::kHourClips;
+constexpr int kFiles = orxbench::kHourFiles;
 
 // The median of `runs` timings of `work`, in milliseconds.
 double medianMs(int runs, const std::function<void()>& work) {
@@ -34,28 +35,6 @@ double medianMs(int runs, const std::function<void()>& work) {
     return times[times.size() / 2];
 }
 
-// 500 clips of 216 frames (7.2 s) from ten-minute files: one hour.
-Editor hourProject() {
-    std::vector<MediaInfo> media;
-    for (int i = 0; i < kClips; ++i) {
-        MediaInfo m;
-        m.path = QStringLiteral("/media/camera_%1.mp4").arg(i % kFiles, 2, 10, QLatin1Char('0'));
-        m.hasVideo = m.hasAudio = true;
-        m.width = 1920;
-        m.height = 1080;
-        m.frameRate = kRate;
-        m.sampleRate = 48000;
-        m.duration = {17982, kRate};
-        const int64_t in = (i * 97) % (17982 - 216);
-        m.markIn = RationalTime{in, kRate};
-        m.markOut = RationalTime{in + 216, kRate};
-        media.push_back(m);
-    }
-    Editor editor;
-    if (!editor.addClips(media)) std::fprintf(stderr, "adding the clips failed\n");
-    return editor;
-}
-
 void line(const char* what, double ms, double targetMs, double baselineMs) {
     std::printf("%-34s %8.3f ms   target < %3.0f ms %s   %6.2f× the JSON parse\n", what, ms,
                 targetMs, ms < targetMs ? "ok  " : "MISS", ms / baselineMs);
@@ -66,7 +45,7 @@ void line(const char* what, double ms, double targetMs, double baselineMs) {
 int main() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("hour.otio"));
-    Editor built = hourProject();
+    Editor built = orxbench::hourProject();
     if (!saveProject(built.project(), path)) return 1;
     const QByteArray json = writeOtio(built.project());
     std::printf(
