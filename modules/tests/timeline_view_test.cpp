@@ -20,6 +20,7 @@
 #include "qt_app_environment.h"
 #include "timeline_media.h"
 #include "timeline_test_media.h"
+#include "workspace.h"
 
 ORX_QT_APP_ENVIRONMENT();
 
@@ -295,6 +296,21 @@ TEST(TimelineMediaTest, PicturesAndSoundComeInTheBackgroundOnceEach) {
     EXPECT_TRUE(media.offline(QStringLiteral("/no/such/file.mp4")));
     EXPECT_TRUE(media.thumbnail(QStringLiteral("/no/such/file.mp4"), 0).isNull());
     EXPECT_EQ(media.waiting(), 0);
+}
+
+// The widget set before the window is first shown takes the placeholder's
+// place and shows with the window (a splitter hides a widget put in place of
+// one that is not on screen yet).
+TEST(TimelineInTheWorkspaceTest, TheTimelineSetBeforeTheWindowShowsShowsWithIt) {
+    Workspace workspace(nullptr);
+    auto* timeline = new TimelineView(workspace.session());
+    workspace.setTimelineWidget(timeline);
+    workspace.resize(1280, 760);
+    workspace.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
+    EXPECT_TRUE(timeline->isVisible());
+    EXPECT_GE(timeline->height(), timeline->minimumHeight());
+    EXPECT_LE(timeline->geometry().bottom(), workspace.height());
 }
 
 }  // namespace

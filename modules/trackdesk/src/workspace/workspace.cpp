@@ -91,7 +91,11 @@ void Workspace::replace(QWidget*& slot, QWidget* widget) {
     QWidget* old = slot;
     slot = widget;
     if (auto* splitter = qobject_cast<QSplitter*>(old->parentWidget())) {
+        // A splitter hides a widget put in place of one not on screen yet
+        // (before the window first shows); it shows unless the old one was hidden.
+        const bool hidden = old->isHidden() && old->testAttribute(Qt::WA_WState_ExplicitShowHide);
         splitter->replaceWidget(splitter->indexOf(old), widget);
+        widget->setHidden(hidden);
     } else if (old->parentWidget() == previews_) {
         const int index = previews_->indexOf(old);
         previews_->removeWidget(old);
