@@ -40,6 +40,7 @@
 #include "reelview/movie_info.h"
 #include "sound_output_log.h"
 #include "test_commands.h"
+#include "timeline_commands.h"
 #include "timeline_view.h"
 #include "workspace.h"
 
@@ -59,6 +60,7 @@ struct Desk {
     // file it hands to orxrender.
     std::unique_ptr<trackdesk::ProjectSnapshot> snapshot;
     std::unique_ptr<trackdesk::ExportLauncher> exporter;
+    QPointer<trackdesk::TimelineView> timeline;
     QString pendingProject;
     bool autoPlay = true;
     int volume = 100;
@@ -120,6 +122,7 @@ void buildEditor() {
         g_desk->workspace, [snapshot] { return snapshot->write(); },
         [snapshot] { return snapshot->suggestedFile(); });
     auto* timeline = new trackdesk::TimelineView(g_desk->workspace->session());
+    g_desk->timeline = timeline;
     g_desk->workspace->setTimelineWidget(timeline);
     if (QStatusBar* bar = g_desk->workspace->statusBar())
         QObject::connect(timeline, &trackdesk::TimelineView::statusMessage, bar,
@@ -196,6 +199,9 @@ void registerCommands(mh::Commands* commands) {
         "trackdesk.grab", onEditor([](trackdesk::EditorWidget& e, const mh::Value& path) {
             return mh::ValueList{mh::Value(!path.text().empty() && e.grabPreview(textOf(path)))};
         }));
+    trackdesk::addTimelineCommands(commands, []() -> trackdesk::TimelineView* {
+        return g_desk ? g_desk->timeline.data() : nullptr;
+    });
     trackdesk::addTestCommands(commands, []() -> trackdesk::EditorProbe* {
         return g_desk ? g_desk->probe.data() : nullptr;
     });
@@ -209,6 +215,7 @@ void removeCommands() {
                                       "trackdesk.seek", "trackdesk.grab", "trackdesk.loop"});
     trackdesk::removeTestCommands(mh_iface);
     trackdesk::removeExportCommands(mh_iface);
+    trackdesk::removeTimelineCommands(mh_iface);
 }
 
 // The editor's destructor stops the playback threads.

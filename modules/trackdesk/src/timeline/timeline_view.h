@@ -46,6 +46,7 @@ public:
     const TimelineScale& scale() const { return scale_; }
     const TimelineLayout& layout() const { return layout_; }
     TimelineMedia& media() { return *media_; }
+    ProjectSession& session() { return *session_; }
     // Runs a command of the key table's timeline scope.
     void run(orxkeys::KeyCommand command);
     void zoomBy(double factor, double x);
