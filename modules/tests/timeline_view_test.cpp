@@ -298,6 +298,38 @@ TEST(TimelineMediaTest, PicturesAndSoundComeInTheBackgroundOnceEach) {
     EXPECT_EQ(media.waiting(), 0);
 }
 
+// Where a cut needs no encoding (each group of pictures' first frame) is
+// read once per file in the background and marked on the picture clips.
+TEST(TimelineMediaTest, CleanCutsAreMarkedOnPictureClips) {
+    const QString file = qEnvironmentVariable("ORX_MEDIA_DIR") + QStringLiteral("/cut_gop25.mp4");
+    ProjectSession session;
+    orxt::MediaInfo m = fakeMovie(QStringLiteral("cut_gop25.mp4"), 6);
+    m.path = file;
+    ASSERT_TRUE(session.edit([&](orxt::Editor& e) { return e.addClips({m}); }));
+    TimelineView view(&session);
+    view.resize(1800, 240);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.setZoom(10.0, 0.0);
+    view.grab();  // asks for what the clips show
+    ASSERT_TRUE(waitFor([&] { return view.media().waiting() == 0; }, 30000));
+    const TimelineMedia::CutFrames* cuts = view.media().cutFrames(file);
+    ASSERT_NE(cuts, nullptr);
+    EXPECT_EQ(cuts->frames, (std::vector<int64_t>{0, 25, 50, 75, 100, 125}));
+    EXPECT_EQ(cuts->rate, (orxt::Rate{25, 1}));
+    const QImage shown = view.grab().toImage();
+    const auto picture = session.project().track(0).items;
+    const QRectF box = view.clipRect(std::get<orxt::Clip>(picture[0]).id);
+    const QColor mark(255, 220, 90);
+    for (int frame : {25, 50, 125}) {
+        const QColor at =
+            shown.pixelColor(QPoint(view.trackArea().left() + frame * 10, int(box.bottom()) - 3));
+        EXPECT_EQ(at, mark) << "frame " << frame;
+    }
+    EXPECT_NE(shown.pixelColor(QPoint(view.trackArea().left() + 37 * 10, int(box.bottom()) - 3)),
+              mark);
+}
+
 // The widget set before the window is first shown takes the placeholder's
 // place and shows with the window (a splitter hides a widget put in place of
 // one that is not on screen yet).

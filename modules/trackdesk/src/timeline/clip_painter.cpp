@@ -86,6 +86,12 @@ void paintClip(QPainter& p, const QRectF& box, const QRectF& visible, const Clip
             paintPicture(p, box, look.lastPicture, true);
         }
         if (look.sound && !look.offline) paintSound(p, box, visible, look);
+        if (!look.cleanCuts.empty()) {
+            p.setPen(QPen(QColor(255, 220, 90), 1.0));
+            for (double x : look.cleanCuts)
+                p.drawLine(QPointF(x + 0.5, box.bottom() - 6.0),
+                           QPointF(x + 0.5, box.bottom() - 1.0));
+        }
         if (look.offline) {
             p.setBrush(QBrush(QColor(200, 80, 80, 120), Qt::BDiagPattern));
             p.setPen(Qt::NoPen);

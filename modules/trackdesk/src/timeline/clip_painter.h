@@ -1,12 +1,14 @@
 #pragma once
 // Draws one clip of the timeline: its box in the colour of its kind, its name,
 // a thumbnail at each end of a picture clip, the outline of a sound clip's
-// sound, and what state it is in (selected, under the playhead, offline).
-// Everything it draws is handed to it; it asks for nothing.
+// sound, small marks where the picture can be cut without encoding again, and what state it is in
+// (selected, under the playhead, offline). Everything it draws is handed to it; it asks for
+// nothing.
 
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <vector>
 
 #include "orxt/project.h"
 #include "waveform.h"
@@ -28,6 +30,8 @@ struct ClipLook {
     const Waveform* sound = nullptr;
     double soundFrom = 0.0;
     double soundTo = 1.0;
+    // Where in the box a cut needs no encoding (x in view coordinates).
+    std::vector<double> cleanCuts;
 };
 
 // `box` is the whole clip in view coordinates (it may reach past `visible`,

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "background_jobs.h"
+#include "encode/cut_points.h"
 #include "reelview/movie_info.h"
 
 namespace trackdesk {
@@ -64,6 +65,32 @@ const Waveform* TimelineMedia::waveform(const QString& path, double seconds) {
             this,
             [this, key, outline] {
                 waveforms_.insert(key, outline);
+                arrived(key);
+            },
+            Qt::QueuedConnection);
+    });
+    return nullptr;
+}
+
+const TimelineMedia::CutFrames* TimelineMedia::cutFrames(const QString& path) {
+    const QString key = QStringLiteral("cuts:") + path;
+    if (auto found = cuts_.constFind(key); found != cuts_.constEnd())
+        return found->get()->frames.empty() ? nullptr : found->get();
+    if (waiting_.contains(key) || offline(path)) return nullptr;
+    waiting_.insert(key);
+    sounds_->post([this, key, path](const std::atomic<bool>& stopping) {
+        if (stopping) return;
+        orxa::encode::CutPoints points;
+        auto cuts = std::make_shared<CutFrames>();
+        if (orxa::encode::findCutPoints(path.toStdString(), &points).ok() && points.rateNum > 0 &&
+            points.rateDen > 0) {
+            cuts->frames = std::move(points.frames);
+            cuts->rate = orxt::Rate{points.rateNum, points.rateDen};
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, key, cuts] {
+                cuts_.insert(key, cuts);
                 arrived(key);
             },
             Qt::QueuedConnection);

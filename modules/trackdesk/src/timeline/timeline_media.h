@@ -1,10 +1,11 @@
 #pragma once
 // What the timeline shows of the files its clips play: a thumbnail at a time
 // of a file, the outline of a file's sound, whether a file is there at all.
-// Asked for on the paint path, so nothing here decodes there: what is not in
-// the cache yet is asked of a background thread and null comes back; when it
-// arrives, changed() says to paint again. Each file's outline is computed
-// once, each thumbnail once per time. Lives on the GUI thread.
+// And where a file can be cut without encoding again (the first frame of
+// each group of pictures). Asked for on the paint path, so nothing here decodes there: what is not
+// in the cache yet is asked of a background thread and null comes back; when it arrives, changed()
+// says to paint again. Each file's outline is computed once, each thumbnail once per time. Lives on
+// the GUI thread.
 
 #include <QHash>
 #include <QImage>
@@ -12,7 +13,9 @@
 #include <QSet>
 #include <QString>
 #include <memory>
+#include <vector>
 
+#include "orxt/rational.h"
 #include "waveform.h"
 
 namespace trackdesk {
@@ -36,6 +39,13 @@ public:
     // The outline of the file's sound over `seconds` of it, or null until
     // computed (or when it has no sound).
     const Waveform* waveform(const QString& path, double seconds);
+    // The frames of the file a lossless cut may start or end on, in its own
+    // frames at `rate` (null until read, or when it cannot be cut so).
+    struct CutFrames {
+        std::vector<int64_t> frames;
+        orxt::Rate rate;
+    };
+    const CutFrames* cutFrames(const QString& path);
     // The file is not where the clip says (checked once per file until
     // recheckFiles()).
     bool offline(const QString& path);
@@ -53,6 +63,7 @@ private:
 
     QHash<QString, QImage> thumbnails_;
     QHash<QString, std::shared_ptr<const Waveform>> waveforms_;
+    QHash<QString, std::shared_ptr<const CutFrames>> cuts_;  // empty frames: none
     QHash<QString, bool> present_;
     QSet<QString> waiting_;  // asked for, not arrived
     int thumbnailsMade_ = 0;

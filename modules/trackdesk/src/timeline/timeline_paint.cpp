@@ -28,7 +28,37 @@ QColor rowColour(TrackKind kind) {
     return QColor(34, 34, 34);
 }
 
-ClipLook lookOf(const TimelineScene& s, const TrackRow& row, const ClipBox& box, bool drawDetails) {
+// Marks are drawn from this zoom on: a group of pictures of a second is then
+// at least 25 pixels wide.
+constexpr double kMinPixelsPerFrameForCuts = 1.0;
+
+// The x of each frame of the clip's source a cut needs no encoding at.
+std::vector<double> cleanCutsOf(const TimelineScene& s, const orxt::Clip& clip, const QString& file,
+                                double clipLeft, const QRectF& visible) {
+    std::vector<double> out;
+    const TimelineMedia::CutFrames* cuts = s.media.cutFrames(file);
+    if (!cuts) return out;
+    const orxt::Rate project = s.project.format.frameRate;
+    const double ppf = s.scale.pixelsPerFrame();
+    // The source frame at the view's left edge, then each mark from there.
+    const int64_t hidden =
+        std::max<int64_t>(0, static_cast<int64_t>((visible.left() - clipLeft) / ppf));
+    const auto first = orxt::rescaleRounded(clip.source.start + hidden, project, cuts->rate);
+    if (!first) return out;
+    for (auto it = std::lower_bound(cuts->frames.begin(), cuts->frames.end(), *first);
+         it != cuts->frames.end(); ++it) {
+        const auto at = orxt::rescaleRounded(*it, cuts->rate, project);
+        if (!at || *at >= clip.source.end()) break;
+        if (*at <= clip.source.start) continue;  // the clip's own start is a cut already
+        const double x = clipLeft + (*at - clip.source.start) * ppf;
+        if (x > visible.right()) break;
+        out.push_back(x);
+    }
+    return out;
+}
+
+ClipLook lookOf(const TimelineScene& s, const TrackRow& row, const ClipBox& box, bool drawDetails,
+                double clipLeft, const QRectF& visible) {
     const orxt::Clip& clip = std::get<orxt::Clip>(s.project.track(row.track).items[box.item]);
     ClipLook look;
     look.kind = row.kind;
@@ -48,6 +78,8 @@ ClipLook lookOf(const TimelineScene& s, const TrackRow& row, const ClipBox& box,
             file, static_cast<int>(orxt::toMilliseconds(clip.source.start, rate)));
         look.lastPicture = s.media.thumbnail(
             file, static_cast<int>(orxt::toMilliseconds(clip.source.end() - 1, rate)));
+        if (s.scale.pixelsPerFrame() >= kMinPixelsPerFrameForCuts)
+            look.cleanCuts = cleanCutsOf(s, clip, file, clipLeft, visible);
     } else if (row.kind == TrackKind::Audio && clip.available && clip.available->duration > 0) {
         const double length = static_cast<double>(clip.available->duration);
         look.sound = s.media.waveform(file, length / std::max(1, s.project.format.sampleRate));
@@ -70,7 +102,7 @@ void paintRow(QPainter& p, const TimelineScene& s, size_t index, const QRect& ba
         const double right = band.left() + s.scale.xAt(box.end);
         const QRectF clipBox(left, band.top() + 1, std::max(1.0, right - left), band.height() - 2);
         // A clip narrower than a pixel or two shows no pictures or sound.
-        paintClip(p, clipBox, visible, lookOf(s, row, box, right - left >= 24.0));
+        paintClip(p, clipBox, visible, lookOf(s, row, box, right - left >= 24.0, left, visible));
     }
     p.setPen(QColor(0, 0, 0));
     p.drawLine(band.left(), band.bottom(), band.right(), band.bottom());
