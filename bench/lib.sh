@@ -85,3 +85,16 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 ratio_verdict() {
   awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { r = sprintf("%.2f", a / b); print r, (r <= t) ? "PASS" : "MISS" }'
 }
+
+# otio_clip <media> <rate> <first> <count>: an OpenTimelineIO Clip.1 playing
+# <count> units of the media from unit <first>, at <rate> units a second
+# (frames on a video track, samples on an audio track).
+otio_time() { printf '{"OTIO_SCHEMA": "RationalTime.1", "rate": %s, "value": %s}' "$1" "$2"; }
+otio_range() {
+  printf '{"OTIO_SCHEMA": "TimeRange.1", "start_time": %s, "duration": %s}' \
+    "$(otio_time "$1" "$2")" "$(otio_time "$1" "$3")"
+}
+otio_clip() {
+  printf '{"OTIO_SCHEMA": "Clip.1", "name": "cut", "source_range": %s, "media_reference": {"OTIO_SCHEMA": "ExternalReference.1", "target_url": "%s", "available_range": null, "metadata": {}}, "metadata": {}}' \
+    "$(otio_range "$2" "$3" "$4")" "$1"
+}

@@ -28,17 +28,11 @@ for ((i = 0; i < 12; i++)); do
 done
 
 # The project: the cuts on a video track and, as long, on an audio track.
-rt() { printf '{"OTIO_SCHEMA": "RationalTime.1", "rate": %s, "value": %s}' "$1" "$2"; }
-span() { printf '{"OTIO_SCHEMA": "TimeRange.1", "start_time": %s, "duration": %s}' "$(rt "$1" "$2")" "$(rt "$1" "$3")"; }
-clip() {
-  printf '{"OTIO_SCHEMA": "Clip.1", "name": "cut", "source_range": %s, "media_reference": {"OTIO_SCHEMA": "ExternalReference.1", "target_url": "%s", "available_range": null, "metadata": {}}, "metadata": {}}' \
-    "$(span "$2" "$3" "$4")" "$1"
-}
 video="" sound="" total=0 inputs=() graph="" labels=""
 for ((i = 0; i < ${#cuts[@]}; i++)); do
   read -r src first frames <<<"${cuts[$i]}"
-  video+="${video:+, }$(clip "$src" 25 "$first" "$frames")"
-  sound+="${sound:+, }$(clip "$src" 48000 $(( first * 1920 )) $(( frames * 1920 )))"
+  video+="${video:+, }$(otio_clip "$src" 25 "$first" "$frames")"
+  sound+="${sound:+, }$(otio_clip "$src" 48000 $(( first * 1920 )) $(( frames * 1920 )))"
   inputs+=(-ss "$(awk -v f="$first" 'BEGIN { printf "%.2f", f / 25 }')" -t "$(awk -v f="$frames" 'BEGIN { printf "%.2f", f / 25 }')" -i "$src")
   labels+="[$i:v][$i:a]"
   total=$(( total + frames ))
@@ -73,4 +67,8 @@ read -r ratio verdict < <(ratio_verdict "$ours_ms" "$theirs_ms" 1.1)
 printf '%-34s orxrender %7s ms | ffmpeg %7s ms | ratio %s (target <= 1.10) %s; %s passes each, frames %s (ffmpeg %s, project %s)\n' \
   "h264-fast export, 12 cuts of 1080p" "$ours_ms" "$theirs_ms" "$ratio" "$verdict" "$passes" \
   "$(frames_of "$out/ours.mp4")" "$(frames_of "$out/theirs.mp4")" "$total"
-[ "$verdict" = PASS ]
+status=0
+[ "$verdict" = PASS ] || status=1
+bash "$(dirname "$0")/exactness.sh" "$build" || status=1
+bash "$(dirname "$0")/robustness.sh" "$build" || status=1
+exit $status
