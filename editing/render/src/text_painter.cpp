@@ -190,6 +190,24 @@ TextStyle textStyleOf(const orxt::SubtitleStyle& style) {
     return t;
 }
 
+TextStyle textStyleOf(const orxt::TextStyle& style) {
+    TextStyle t;
+    t.font = style.font;
+    t.sizePx = style.sizePx;
+    t.color = colourOr(style.color, t.color);
+    t.outlineColor = colourOr(style.outlineColor, t.outlineColor);
+    t.outlinePx = style.outlinePx;
+    if (style.shadowPx > 0) {
+        t.shadowColor = colourOr(style.shadowColor, QColor(0, 0, 0, 160));
+        t.shadowDxPx = t.shadowDyPx = style.shadowPx;
+    }
+    t.anchorX = 500;
+    t.anchorY = 500;
+    t.vertical = TextStyle::VerticalAnchor::Middle;
+    t.maxWidthPermille = 1000;
+    return t;
+}
+
 Status layoutText(const QSize& picture, const QString& text, const TextStyle& style,
                   TextPlacement* out, double scale) {
     Status can = checkCanDraw(picture);

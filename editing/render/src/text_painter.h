@@ -52,6 +52,8 @@ struct TextStyle {
 // A subtitle track's style as drawing takes it ("#AARRGGBB" colours, an
 // unreadable one as the default).
 TextStyle textStyleOf(const orxt::SubtitleStyle& style);
+// A text clip's style, its block in the middle of the picture.
+TextStyle textStyleOf(const orxt::TextStyle& style);
 
 // Where each line went and what it holds, for tests and hit boxes.
 struct TextPlacement {

@@ -6,27 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
-#include <QGuiApplication>
+#include "gui_environment.h"
 #include <QPainter>
 #include <QRawFont>
 #include <QRegularExpression>
 
 namespace {
 
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (!QCoreApplication::instance()) app_ = new QGuiApplication(argc_, argv_);
-    }
-
-private:
-    static inline int argc_ = 1;
-    static inline char name_[16] = "text_painter";
-    static inline char* argv_[2] = {name_, nullptr};
-    static inline QGuiApplication* app_ = nullptr;
-};
-[[maybe_unused]] ::testing::Environment* const gui =
-    ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 const QColor kBackground(40, 80, 40);
 
