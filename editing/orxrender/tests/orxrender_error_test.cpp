@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "child_process.h"
+#include "compose_projects.h"
 #include "orxt/otio_file.h"
 #include "test_project.h"
 
@@ -36,6 +37,24 @@ public:
         bad.open(QIODevice::WriteOnly);
         bad.write("{\"OTIO_SCHEMA\": \"Timeline.1\", \"tracks\": ");
         bad.close();
+        // Several tracks: a picture that is no picture, a transform of no
+        // size (which the model would refuse), a transition longer than its clips.
+        orxt::Project picture = orxr_test::baseProject(20);
+        orxr_test::addVideoTrackOf(picture, {orxr_test::clipOf(picture, media("render_bad.png"), 0,
+                                                               20, orxt::MediaKind::Image)});
+        save("picture.otio", picture);
+        orxt::Project flat = orxr_test::baseProject(20);
+        orxt::Clip none = orxr_test::clipOf(flat, media("render_b.mp4"), 0, 20);
+        none.transform = orxr_test::box(0, 0, 0, 1);
+        orxr_test::addVideoTrackOf(flat, {none});
+        save("flat.otio", flat);
+        orxt::Project longer = orxr_test::baseProject(0);
+        orxt::Transition transition;
+        transition.inOffset = transition.outOffset = 30;
+        longer.editTrack(0).items = {orxr_test::clipOf(longer, media("render_25.mp4"), 90, 10),
+                                     transition,
+                                     orxr_test::clipOf(longer, media("render_b.mp4"), 0, 10)};
+        save("longer.otio", longer);
         QFile taken(QString::fromStdString(path("taken.mp4")));
         taken.open(QIODevice::WriteOnly);
         taken.write("keep me");
@@ -114,7 +133,16 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "@gone.mp4: the file does not exist"},
         Failure{"DamagedSource", {"@damaged.otio", "-o", "@o.mp4"}, 1, "render_damaged.mp4: "},
-        Failure{"SourceCutShort", {"@short.otio", "-o", "@o.mp4"}, 1, "@short.mkv: ends at "}),
+        Failure{"SourceCutShort", {"@short.otio", "-o", "@o.mp4"}, 1, "@short.mkv: ends at "},
+        Failure{"PictureThatDoesNotDecode",
+                {"@picture.otio", "-o", "@o.mp4"},
+                1,
+                "render_bad.png: the picture cannot be read"},
+        Failure{"TransformOfNoSize", {"@flat.otio", "-o", "@o.mp4"}, 1, "size"},
+        Failure{"TransitionLongerThanItsClips",
+                {"@longer.otio", "-o", "@o.mp4"},
+                1,
+                "render_25.mp4: ends at "}),
     [](const testing::TestParamInfo<Failure>& info) { return info.param.name; });
 
 // A tmpfs of 64 kB (root only): the disk fills during the export.

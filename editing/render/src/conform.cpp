@@ -8,9 +8,6 @@ extern "C" {
 }
 
 namespace orxr {
-namespace {
-
-// The byte offset of pixel (x, y) in plane `plane` of a picture of that format.
 ptrdiff_t planeOffset(const AVPixFmtDescriptor* desc, int plane, int x, int y, int linesize) {
     int step = 1;
     bool chroma = false;
@@ -24,8 +21,6 @@ ptrdiff_t planeOffset(const AVPixFmtDescriptor* desc, int plane, int x, int y, i
     int py = chroma ? y >> desc->log2_chroma_h : y;
     return static_cast<ptrdiff_t>(py) * linesize + static_cast<ptrdiff_t>(px) * step;
 }
-
-}  // namespace
 
 ff::FramePtr blackFrame(int width, int height, AVPixelFormat format, AVColorRange range) {
     ff::FramePtr frame = ff::makeFrame();

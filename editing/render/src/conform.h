@@ -1,10 +1,17 @@
 #pragma once
 // Pictures of another size fitted inside the project's frame: scaled with the
 // aspect kept, centred, on black. Also the black picture of a gap.
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 #include "av_ptr.h"
 #include "render/status.h"
 
 namespace orxr {
+
+// The byte offset of pixel (x, y) in plane `plane` of a picture of that format.
+ptrdiff_t planeOffset(const AVPixFmtDescriptor* desc, int plane, int x, int y, int linesize);
 
 // A black picture of that size and format.
 ff::FramePtr blackFrame(int width, int height, AVPixelFormat format, AVColorRange range);

@@ -1,5 +1,6 @@
 #include "render/renderer.h"
 
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -9,10 +10,13 @@ extern "C" {
 }
 
 #include "audio_reader.h"
+#include "compositor.h"
 #include "conform.h"
 #include "render/layers.h"
 #include "sound_mixer.h"
+#include "stills.h"
 #include "subtitle_burner.h"
+#include "titles.h"
 #include "video_reader.h"
 
 namespace orxr {
@@ -21,7 +25,13 @@ struct Renderer::Impl {
     orxt::Project project;
     RenderFormat format;
     std::vector<TrackIndex> video;
-    std::map<std::string, std::unique_ptr<VideoReader>> readers;
+    // Readers of each file: a second one where two clips of the same file are
+    // seen at once (a transition between two parts of one movie), so neither
+    // seeks at every frame.
+    std::map<std::string, std::vector<std::unique_ptr<VideoReader>>> readers;
+    Stills stills;
+    Titles titles;
+    Compositor compositor;
     std::unique_ptr<SoundMixer> mixer;
     Conformer conformer;
     SubtitleBurner subtitles;
@@ -32,6 +42,13 @@ struct Renderer::Impl {
 
     Status openVideo(const std::string& baseDir);
     Status compose(const std::vector<Layer>& layers, const AVFrame** out);
+    // One clip as it is now: as it comes, or fitted, or composed with others.
+    Status passThrough(const Layer& layer, const AVFrame** out);
+    Status draw(const Layer& layer, std::map<std::string, size_t>* readersUsed);
+    Status reader(const std::string& path, size_t instance, VideoReader** out);
+    // Whether the layer hides all below it: an opaque movie square to the
+    // frame, filling it, with no transition.
+    bool covers(const Layer& layer) const;
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -43,7 +60,8 @@ int64_t Renderer::conformedPictures() const { return impl_->conformed; }
 
 int64_t Renderer::sourceSeeks() const {
     int64_t seeks = 0;
-    for (const auto& [path, reader] : impl_->readers) seeks += reader->seeks();
+    for (const auto& [path, list] : impl_->readers)
+        for (const auto& reader : list) seeks += reader->seeks();
     return seeks;
 }
 
@@ -60,12 +78,17 @@ Status Renderer::Impl::openVideo(const std::string& baseDir) {
         if (project.track(t).kind != orxt::TrackKind::Video) continue;
         video.emplace_back(project, t, baseDir);
         for (const TrackIndex::Placed& p : video.back().clips()) {
-            auto& reader = readers[p.path];
-            if (reader) continue;
-            reader = std::make_unique<VideoReader>();
-            Status s = reader->open(p.path);
+            if (p.clip->media == orxt::MediaKind::Text) continue;
+            if (p.clip->media == orxt::MediaKind::Image) {
+                if (Status s = stills.open(p.path); !s.ok()) return s;
+                continue;
+            }
+            auto& list = readers[p.path];
+            if (!list.empty()) continue;
+            list.push_back(std::make_unique<VideoReader>());
+            Status s = list.back()->open(p.path);
             if (!s.ok()) return s;
-            const VideoInfo& info = reader->info();
+            const VideoInfo& info = list.back()->info();
             const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(info.pixelFormat);
             int d = desc ? desc->comp[0].depth : 8;
             if (first || d > depth) {
@@ -100,17 +123,23 @@ Status Renderer::open(const orxt::Project& project, const std::string& baseDir) 
     return Status::success();
 }
 
-Status Renderer::Impl::compose(const std::vector<Layer>& layers, const AVFrame** out) {
-    if (layers.empty()) {
-        *out = black.get();
-        return Status::success();
+Status Renderer::Impl::reader(const std::string& path, size_t instance, VideoReader** out) {
+    auto& list = readers.at(path);
+    while (list.size() <= instance) {
+        auto another = std::make_unique<VideoReader>();
+        if (Status s = another->open(path); !s.ok()) return s;
+        list.push_back(std::move(another));
     }
-    // The topmost layer covers the frame; the layers below are for the
-    // composition of tracks to come.
-    const Layer& top = layers.back();
-    VideoReader& reader = *readers.at(top.path);
+    *out = list[instance].get();
+    return Status::success();
+}
+
+Status Renderer::Impl::passThrough(const Layer& top, const AVFrame** out) {
+    VideoReader* source = nullptr;
+    Status s = reader(top.path, 0, &source);
+    if (!s.ok()) return s;
     const AVFrame* frame = nullptr;
-    Status s = reader.frameAt(top.sourceTime, &frame);
+    s = source->frameAt(top.sourceTime, &frame);
     if (!s.ok()) return s;
     if (frame->width == format.width && frame->height == format.height) {
         // An 8-bit clip among 10-bit ones keeps its exact samples, shifted up;
@@ -130,6 +159,90 @@ Status Renderer::Impl::compose(const std::vector<Layer>& layers, const AVFrame**
 }
 
 void Renderer::setBurnSubtitles(bool on) { impl_->burnSubtitles = on; }
+
+Status Renderer::Impl::draw(const Layer& layer, std::map<std::string, size_t>* readersUsed) {
+    const orxt::Transform transform = layer.clip->transformAt(layer.sourceFrame);
+    switch (layer.clip->media) {
+        case orxt::MediaKind::Movie: {
+            VideoReader* source = nullptr;
+            if (Status s = reader(layer.path, (*readersUsed)[layer.path]++, &source); !s.ok())
+                return s;
+            const AVFrame* frame = nullptr;
+            if (Status s = source->frameAt(layer.sourceTime, &frame); !s.ok()) return s;
+            if (Status s = compositor.drawFrame(frame, transform); !s.ok())
+                return Status::failure(layer.path + ": " + s.message);
+            return Status::success();
+        }
+        case orxt::MediaKind::Image: {
+            const QSize size = stills.size(layer.path);
+            Placement p =
+                placeInFrame(size.width(), size.height(), transform, format.width, format.height);
+            if (!p.visible()) return Status::success();
+            const QImage& picture = stills.scaledFor(layer.path, &p);
+            compositor.drawImage(picture, p);
+            return Status::success();
+        }
+        case orxt::MediaKind::Text: {
+            const QImage* picture = nullptr;
+            if (Status s = titles.pictureOf(*layer.clip, format.width, format.height, &picture);
+                !s.ok())
+                return Status::failure("the text \"" + layer.clip->name.toStdString() +
+                                       "\": " + s.message);
+            compositor.drawImage(*picture, placeInFrame(picture->width(), picture->height(),
+                                                        transform, format.width, format.height));
+            return Status::success();
+        }
+    }
+    return Status::success();
+}
+
+bool Renderer::Impl::covers(const Layer& layer) const {
+    if (layer.clip->media != orxt::MediaKind::Movie || layer.transition) return false;
+    const VideoInfo& info = readers.at(layer.path).front()->info();
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(info.pixelFormat);
+    if (!desc || (desc->flags & AV_PIX_FMT_FLAG_ALPHA)) return false;
+    const orxt::Transform t = layer.clip->transformAt(layer.sourceFrame);
+    if (t.opacity < 1 || std::fmod(t.rotation, 360.0) != 0) return false;
+    const Placement p = placeInFrame(info.width, info.height, t, format.width, format.height);
+    // Within half a pixel: what the scaling rounds to.
+    return p.target.adjusted(-0.5, -0.5, 0.5, 0.5)
+        .contains(QRectF(0, 0, format.width, format.height));
+}
+
+Status Renderer::Impl::compose(const std::vector<Layer>& all, const AVFrame** out) {
+    if (all.empty()) {
+        *out = black.get();
+        return Status::success();
+    }
+    // What the topmost layer that fills the frame hides is not drawn.
+    size_t bottom = all.size() - 1;
+    while (bottom > 0 && !covers(all[bottom])) --bottom;
+    const std::vector<Layer> layers(all.begin() + static_cast<std::ptrdiff_t>(bottom), all.end());
+    const Layer& top = layers.back();
+    if (layers.size() == 1 && top.clip->media == orxt::MediaKind::Movie && !top.transition &&
+        top.clip->transformAt(top.sourceFrame).isIdentity())
+        return passThrough(top, out);
+    ++conformed;
+    if (Status s = compositor.begin(format.width, format.height, format.colours); !s.ok()) return s;
+    std::map<std::string, size_t> readersUsed;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const Layer& layer = layers[i];
+        const bool mixed = layer.transition && !layer.transition->incoming &&
+                           i + 1 < layers.size() && layers[i + 1].track == layer.track &&
+                           layers[i + 1].transition;
+        if (!mixed) {
+            compositor.setTarget(Compositor::Target::Canvas);
+            if (Status s = draw(layer, &readersUsed); !s.ok()) return s;
+            continue;
+        }
+        compositor.setTarget(Compositor::Target::Outgoing);
+        if (Status s = draw(layer, &readersUsed); !s.ok()) return s;
+        compositor.setTarget(Compositor::Target::Incoming);
+        if (Status s = draw(layers[++i], &readersUsed); !s.ok()) return s;
+        compositor.mix(layer.transition->transition->kind, layer.progress);
+    }
+    return compositor.finish(format.pixelFormat, out);
+}
 
 Status Renderer::picture(int64_t frame, const AVFrame** out) {
     Status s = impl_->compose(layersAt(impl_->project, impl_->video, frame), out);

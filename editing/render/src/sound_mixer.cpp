@@ -1,26 +1,73 @@
 #include "sound_mixer.h"
 
 #include <algorithm>
+#include <cmath>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
 namespace orxr {
+namespace {
+
+constexpr float kKnee = 0.9f;
+
+// The share of a fade at unit `at`: 0 at its silent end, rising by 1/length
+// a unit (ffmpeg's afade, curve tri).
+double ramp(int64_t at, int64_t length) {
+    return std::clamp(static_cast<double>(at) / static_cast<double>(length), 0.0, 1.0);
+}
+
+// The clip's gain at track unit `at`: its fades and its transitions.
+double envelope(const TrackIndex::Placed& p, int64_t at) {
+    double e = 1;
+    const orxt::Clip& clip = *p.clip;
+    const int64_t end = p.clipStart + clip.source.duration;
+    if (clip.fadeIn > 0 && at < p.clipStart + clip.fadeIn) e *= ramp(at - p.clipStart, clip.fadeIn);
+    if (clip.fadeOut > 0 && at >= end - clip.fadeOut) e *= ramp(end - at, clip.fadeOut);
+    if (const TransitionSide* side = p.transitionAt(at)) {
+        const double progress = side->progress(at);
+        e *= side->incoming ? progress : 1 - progress;
+    }
+    return e;
+}
+
+}  // namespace
+
+float softClip(float x) {
+    const float a = std::abs(x);
+    if (a <= kKnee) return x;
+    return std::copysign(kKnee + (1 - kKnee) * std::tanh((a - kKnee) / (1 - kKnee)), x);
+}
 
 Status SoundMixer::open(const orxt::Project& project, const std::string& baseDir) {
+    sampleRate_ = project.format.sampleRate;
     for (size_t t = 0; t < project.tracks.size(); ++t) {
-        if (project.track(t).kind != orxt::TrackKind::Audio) continue;
+        const orxt::Track& track = project.track(t);
+        if (track.kind != orxt::TrackKind::Audio) continue;
         tracks_.emplace_back(project, t, baseDir);
+        sound_.push_back(TrackSound{track.volume, track.mute});
         const size_t index = tracks_.size() - 1;
         for (const TrackIndex::Placed& p : tracks_.back().clips()) {
-            auto& reader = readers_[{index, p.path}];
-            if (reader) continue;
-            reader = std::make_unique<AudioReader>();
-            Status s = reader->open(p.path, project.format.sampleRate);
-            if (!s.ok()) return s;
+            AudioReader* reader = nullptr;
+            if (Status s = readerFor(index, p, &reader); !s.ok()) return s;
         }
     }
+    return Status::success();
+}
+
+Status SoundMixer::readerFor(size_t track, const TrackIndex::Placed& clip, AudioReader** out) {
+    const auto& clips = tracks_[track].clips();
+    const int parity = static_cast<int>((&clip - clips.data()) % 2);
+    auto& reader = readers_[{track, clip.path, parity}];
+    if (!reader) {
+        reader = std::make_unique<AudioReader>();
+        if (Status s = reader->open(clip.path, sampleRate_); !s.ok()) {
+            reader.reset();
+            return s;
+        }
+    }
+    *out = reader.get();
     return Status::success();
 }
 
@@ -41,24 +88,30 @@ Status SoundMixer::mix(int64_t first, int count, const AVFrame** out) {
                                reinterpret_cast<float*>(frame_->data[1])};
     for (float* ch : mixed) std::fill(ch, ch + count, 0.f);
     for (auto& ch : clip_) ch.resize(count);
+    gain_.resize(count);
     for (size_t t = 0; t < tracks_.size(); ++t) {
+        if (sound_[t].mute || sound_[t].volume == 0) continue;
         for (const TrackIndex::Placed* p : tracks_[t].overlapping(first, first + count)) {
+            if (p->clip->mute || p->clip->volume == 0) continue;
             const int64_t from = std::max(first, p->start);
             const int64_t to = std::min(first + count, p->end);
             const int n = static_cast<int>(to - from);
-            Status s = readers_.at({t, p->path})
-                           ->read(p->clip->source.start + (from - p->start), n, clip_[0].data(),
-                                  clip_[1].data());
+            AudioReader* reader = nullptr;
+            if (Status s = readerFor(t, *p, &reader); !s.ok()) return s;
+            Status s = reader->read(p->clip->source.start + (from - p->clipStart), n,
+                                    clip_[0].data(), clip_[1].data());
             if (!s.ok()) return s;
-            const float gain = static_cast<float>(p->clip->volume);
+            const double level = p->clip->volume * sound_[t].volume;
+            for (int i = 0; i < n; ++i)
+                gain_[i] = static_cast<float>(level * envelope(*p, from + i));
             const int64_t at = from - first;
             for (int c = 0; c < kChannels; ++c) {
-                for (int i = 0; i < n; ++i) mixed[c][at + i] += gain * clip_[c][i];
+                for (int i = 0; i < n; ++i) mixed[c][at + i] += gain_[i] * clip_[c][i];
             }
         }
     }
     for (float* ch : mixed) {
-        for (int i = 0; i < count; ++i) ch[i] = std::clamp(ch[i], -1.f, 1.f);
+        for (int i = 0; i < count; ++i) ch[i] = softClip(ch[i]);
     }
     frame_->pts = first;
     frame_->sample_rate = 0;

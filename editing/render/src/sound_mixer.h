@@ -1,10 +1,12 @@
 #pragma once
 // The project's sound: every clip of every audio track read at the project's
-// rate, times its volume, summed in floating point and saturated at ±1 at the
-// end; silence where no clip plays.
+// rate, times its volume, its track's and its envelope (fades in and out at
+// its edges, the crossfade of a transition), summed in floating point and
+// softly limited at the end; silence where no clip plays, and for a clip or
+// a track that is muted.
 #include <map>
 #include <memory>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 #include "audio_reader.h"
@@ -12,6 +14,10 @@
 #include "render/layers.h"
 
 namespace orxr {
+
+// The mix's samples above ±0.9 bent smoothly towards ±1 (never past it);
+// those below pass unchanged.
+float softClip(float sample);
 
 class SoundMixer {
 public:
@@ -22,11 +28,21 @@ public:
     Status mix(int64_t first, int count, const AVFrame** out);
 
 private:
+    struct TrackSound {
+        double volume = 1;
+        bool mute = false;
+    };
+    Status readerFor(size_t track, const TrackIndex::Placed& clip, AudioReader** out);
+
     std::vector<TrackIndex> tracks_;
-    // One reader per track and file: each track reads its sources forward.
-    std::map<std::pair<size_t, std::string>, std::unique_ptr<AudioReader>> readers_;
+    std::vector<TrackSound> sound_;
+    int sampleRate_ = 48000;
+    // Per track and file, one reader for the clips at even places and one for
+    // those at odd places: two clips of one file crossfading read on each.
+    std::map<std::tuple<size_t, std::string, int>, std::unique_ptr<AudioReader>> readers_;
     ff::FramePtr frame_;
     std::vector<float> clip_[kChannels];
+    std::vector<float> gain_;
 };
 
 }  // namespace orxr

@@ -77,7 +77,8 @@ TEST(RenderEngine, GapIsBlackAndTheTopmostTrackWins) {
     orxt::Project p = makeProject({{media("render_25.mp4"), 0, 10}, {"", 0, 5}});
     addVideoTrack(&p, {{"", 0, 3}, {media("render_10bit.mp4"), 20, 4}});
     orxr::Renderer r;
-    ASSERT_TRUE(r.open(p, "").ok());
+    orxr::Status opened = r.open(p, "");
+    ASSERT_TRUE(opened.ok()) << opened.message;
     ASSERT_EQ(r.frameCount(), 15);
     EXPECT_EQ(r.format().pixelFormat, AV_PIX_FMT_YUV420P10LE);  // the deeper source's
     const auto& below = sourceFrames(media("render_25.mp4"));

@@ -13,11 +13,14 @@
 //
 // A picture that passes through unchanged (one clip covering the frame at the
 // project's size) is the decoder's own frame in its own pixel format, never
-// converted; a clip of another size is fitted inside with black borders, a gap
-// is black. Each source is decoded forward: asking for frames in order reads
-// every stretch of a source once. Sound: every audio clip resampled to the
-// project's rate, times its volume, summed in floating point and saturated at
-// ±1; silence in gaps. Frame n's sound is the samples from
+// converted; a clip of another size alone is fitted inside with black
+// borders, a gap is black. Several layers (tracks, a clip's transform, stills,
+// text, transitions) are composed bottom first and come out in the project's
+// pixel format. Each source is decoded forward: asking for frames in order
+// reads every stretch of a source once. Sound: every audio clip resampled to
+// the project's rate, times its volume, its track's and its fades and
+// crossfades, summed in floating point and softly limited below ±1; silence
+// in gaps. Frame n's sound is the samples from
 // firstSample(n) to firstSample(n + 1), so the sound lasts as long as the
 // picture to the sample. Subtitle cues are drawn over the picture of the
 // frames they are shown on, in their track's style.

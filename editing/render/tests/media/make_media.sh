@@ -54,3 +54,52 @@ make render_long.mp4 src_long
 # Not a movie: bytes of the pattern's file from its middle on.
 damaged() { tail -c 50000 render_25.mp4 >"$1"; }
 make render_damaged.mp4 damaged
+
+# Compositing: a second pattern with another tone, a see-through PNG, a file
+# that is no picture, and what ffmpeg's own filters make of them at the
+# places the compositing tests put them (lossless, as the references).
+src_b() {
+  ff -f lavfi -i "testsrc=size=320x240:rate=25" -f lavfi -i "sine=frequency=660:sample_rate=48000" \
+     -frames:v 100 -t 4 -c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 3 -g 25 \
+     -c:a aac -b:a 128k "$1"
+}
+logo() {
+  ff -f lavfi -i "testsrc=size=64x48,format=rgba,colorchannelmixer=aa=0.6" -frames:v 1 -f image2 -c:v png "$1"
+}
+not_a_picture() { echo "no picture here" >"$1"; }
+vector_logo() {
+  echo '<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30"><rect width="40" height="30" fill="#e01010"/><circle cx="20" cy="15" r="10" fill="#10e010"/></svg>' >"$1"
+}
+make render_b.mp4 src_b
+make render_logo.png logo
+make render_bad.png not_a_picture
+make render_logo.svg vector_logo
+lossless=(-c:v ffv1 -pix_fmt yuv420p)
+# Picture in picture at (120, 90), half the size, the logo at (240, 16).
+ref_pip() {
+  ff -i render_25.mp4 -i render_b.mp4 -i render_logo.png -filter_complex \
+     "[1:v]scale=160:120[p];[0:v][p]overlay=x=120:y=90[v];[v][2:v]overlay=x=240:y=16" \
+     -frames:v 40 "${lossless[@]}" -f matroska "$1"
+}
+# The picture in picture moving right by 4 pixels a frame.
+ref_moving() {
+  ff -i render_25.mp4 -i render_b.mp4 -filter_complex \
+     "[1:v]scale=160:120[p];[0:v][p]overlay=x='min(round(t*100),80)':y=90:eval=frame" \
+     -frames:v 40 "${lossless[@]}" -f matroska "$1"
+}
+# Frames 0-44 of the first dissolving over 10 frames from frame 35 into the
+# second from its frame 55; their sound crossfades over the same 0.4 s.
+ref_dissolve() {
+  ff -i render_25.mp4 -i render_b.mp4 -filter_complex \
+     "[0:v]trim=end_frame=45,setpts=PTS-STARTPTS[a];[1:v]trim=start_frame=55,setpts=PTS-STARTPTS[b];[a][b]xfade=transition=fade:duration=0.4:offset=1.4" \
+     -frames:v 80 "${lossless[@]}" -f matroska "$1"
+}
+ref_crossfade() {
+  ff -i render_25.mp4 -i render_b.mp4 -filter_complex \
+     "[0:a]atrim=end=1.8,asetpts=PTS-STARTPTS[a];[1:a]atrim=start=2.2,asetpts=PTS-STARTPTS[b];[a][b]acrossfade=d=0.4:c1=tri:c2=tri" \
+     -ac 2 -ar 48000 -f f32le "$1"
+}
+make render_ref_pip.mkv ref_pip
+make render_ref_moving.mkv ref_moving
+make render_ref_dissolve.mkv ref_dissolve
+make render_ref_crossfade.f32 ref_crossfade
