@@ -16,6 +16,20 @@ int decoderThreads() {
     return n == 0 ? 1 : int(std::min(n, 16u));
 }
 
+// Every picture a keyframe (by the codec, or by the first entries of the
+// demuxer's index): a proxy, an intra-frame camera format.
+bool intraOnly(AVStream const* st) {
+    AVCodecDescriptor const* d = avcodec_descriptor_get(st->codecpar->codec_id);
+    if (d && (d->props & AV_CODEC_PROP_INTRA_ONLY)) return true;
+    int const entries = avformat_index_get_entries_count(st);
+    if (entries < 2) return false;
+    for (int i = 0; i < std::min(entries, 64); ++i) {
+        AVIndexEntry const* e = avformat_index_get_entry(const_cast<AVStream*>(st), i);
+        if (!e || !(e->flags & AVINDEX_KEYFRAME)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 StreamDecoder::StreamDecoder(FormatPtr fmt, int index, std::atomic<bool> const* cancel)
@@ -31,7 +45,10 @@ StreamDecoder::StreamDecoder(FormatPtr fmt, int index, std::atomic<bool> const* 
     ctx->pkt_timebase = stream_->time_base;
     if (stream_->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
         ctx->thread_count = decoderThreads();
-        ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        // Frame threads hold back each picture until as many more are under
+        // way: after a seek, which an intra-only stream makes for almost any
+        // request, that is several pictures decoded for one. Slices only there.
+        ctx->thread_type = intraOnly(stream_) ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
     }
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return;
     codec_ = std::move(ctx);

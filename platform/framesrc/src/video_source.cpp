@@ -126,10 +126,15 @@ bool VideoSource::keepAfterSeek(AVFrame const* f) {
 }
 
 bool VideoSource::shouldDecodeForward(int64_t target) const {
-    if (atStart_) return true;
+    AVStream* st = dec_.stream();
+    if (atStart_) {
+        // From the start only up to its first keyframes: a first request far
+        // into the movie (or into a proxy, all keyframes) seeks.
+        AVIndexEntry const* key = indexedKeyframe(st, target);
+        return !key || key->timestamp <= streamStart_ + kForwardFrames * frameTicks_;
+    }
     if (!cur_ || target < cur_.pts) return false;
     if (ahead_ && target < ahead_.pts) return true;
-    AVStream* st = dec_.stream();
     int64_t const readDts = dec_.lastDts();
     int64_t const frame = frameTicks_;
     if (readDts == AV_NOPTS_VALUE) return target - cur_.pts < 2 * oneSecond_;

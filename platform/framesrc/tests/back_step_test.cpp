@@ -80,6 +80,20 @@ protected:
     Opened o_;
 };
 
+// The first request of a fresh decoder, in the second GOP: decoded from that
+// GOP's keyframe, not from the start of the movie.
+TEST_F(BackSteps, AFreshDecodersFirstRequestPastAKeyframeStartsThere) {
+    expectFrame(120);
+    auto const s = ff::DecoderAccess::videoStats(o_.dec);
+    EXPECT_EQ(s.seeks, 1);
+    EXPECT_LT(s.decoded, 60) << "decoded from the first frame on";
+    // Early in the first GOP it decodes on from the start, without a seek.
+    Opened fresh;
+    ASSERT_TRUE(fresh.open("h264_bframes.mp4"));
+    ASSERT_TRUE(fresh.dec.getVideoFrame({ref_->times[5], 1, 1, 0}));
+    EXPECT_EQ(ff::DecoderAccess::videoStats(fresh.dec).seeks, 0);
+}
+
 TEST_F(BackSteps, ThirtyStepsBackFromMidGopAreTheStraightFramesFromMemory) {
     expectFrame(90);
     auto before = ff::DecoderAccess::videoStats(o_.dec);
