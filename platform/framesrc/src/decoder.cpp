@@ -138,6 +138,17 @@ struct FFDecoder::Impl : std::enable_shared_from_this<FFDecoder::Impl> {
         cv.notify_one();
     }
 
+    void cancelVideo() {
+        {
+            std::lock_guard<std::mutex> lock(qm);
+            if (runningVideo && !runningFinishes) superseded = true;
+            if (!pending.video || pending.finishes) return;
+            if (pending.drop) replaced.push_back(std::move(pending.drop));
+            pending = Job{};
+        }
+        cv.notify_one();
+    }
+
     void workLoop() {
         for (;;) {
             Job job;
@@ -269,6 +280,8 @@ void FFDecoder::prefetchVideoFrame(RequireVideoFrame const& req) {
     job.finishes = true;
     d_->post(std::move(job), true);
 }
+
+void FFDecoder::cancelVideoRequests() { d_->cancelVideo(); }
 
 std::shared_ptr<AFrameCtx> FFDecoder::getAudioFrame(RequireAudioFrame const& req) {
     return d_->audioFrame(req);

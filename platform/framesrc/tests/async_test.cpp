@@ -134,6 +134,33 @@ TEST(Async, BurstDeliversTheLastAndDecodesFew) {
     EXPECT_EQ(lastFrame->time_.num * 30000, 89 * 1001 * lastFrame->time_.den);
 }
 
+// Cancelled, the waiting request is told it gets nothing and the decoder
+// answers the next request as before.
+TEST(Async, CancelDropsTheWaitingRequest) {
+    ff::FFDecoder dec;
+    ASSERT_TRUE(dec.open(videoStream("h264_bframes.mp4")));
+    Gate started, release, dropped;
+    dec.getVideoFrameAsync(at(0), [&](std::shared_ptr<ff::VFrameCtx>) {
+        started.open();
+        release.wait();
+    });
+    ASSERT_TRUE(started.wait());
+    std::atomic<bool> gotFrame{false};
+    dec.getVideoFrameAsync(at(2000), [&](std::shared_ptr<ff::VFrameCtx> f) {
+        gotFrame = f != nullptr;
+        dropped.open();
+    });
+    dec.cancelVideoRequests();
+    release.open();
+    ASSERT_TRUE(dropped.wait());
+    EXPECT_FALSE(gotFrame.load());
+
+    bool arrived = false;
+    auto f = fstest::fetchAsync(dec, at(1000), &arrived);
+    ASSERT_TRUE(arrived);
+    EXPECT_TRUE(f);
+}
+
 TEST(Async, DestructionEndsPendingRequests) {
     auto token = std::make_shared<int>(0);
     std::atomic<int> calls[5] = {};

@@ -67,6 +67,11 @@ public:
     // request arrives (which waits for it), so that the frame asked for next
     // is ready; one not yet started is replaced as any request.
     void prefetchVideoFrame(RequireVideoFrame const& req);
+    // Gives up on the pictures asked for so far: a waiting video request is
+    // dropped (its callback gets an empty frame) and a running one stops early,
+    // as when a newer request replaces them; a prefetch still runs to its end.
+    // For a caller who now takes its pictures from elsewhere.
+    void cancelVideoRequests();
 
     // Exactly round(end × rate) − round(start × rate) samples (so that contiguous
     // ranges tile without a gap or overlap) in the requested layout, silence
