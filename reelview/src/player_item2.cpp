@@ -43,6 +43,8 @@ PlayerItem2::~PlayerItem2() {
         m_d->vdec_ = nullptr;
         delete m_d->adec_;
         m_d->adec_ = nullptr;
+        delete m_d->pdec_;
+        m_d->pdec_ = nullptr;
         m_d->ctx_ = nullptr;
         m_d->unlockImage();
         delete m_d;
@@ -90,6 +92,7 @@ bool PlayerItem2::setMovie(const QString& path, bool noAudio, bool noVideo) {
     }
     // The earlier movie's decoders end their pending requests here, before
     // its shown frame goes, so no late frame of it can reappear.
+    setProxy(QString());
     oldVideo.reset();
     oldAudio.reset();
     {

@@ -21,6 +21,9 @@ public:
     // videoIndex_) and audioMutex_ (audio, audioIndex_); ctx_ changes under both.
     ff::FFDecoder* vdec_ = nullptr;
     ff::FFDecoder* adec_ = nullptr;
+    // The proxy's video decoder, when one is set; guarded by the item's
+    // proxyMutex_.
+    ff::FFDecoder* pdec_ = nullptr;
     // Owned by the decoder library.
     ff::MovieCtx* ctx_ = nullptr;
     int videoIndex_ = -1;
@@ -78,6 +81,10 @@ public:
 private:
     PlayerItem2Private* pri_;
 };
+
+// Puts a decoded frame into the item's shown frame; false when it was dropped
+// (the image lock stayed busy, or no memory for a new size).
+bool updateShownFrame(PlayerItem2Private* pri, const std::shared_ptr<ff::VFrameCtx>& frame);
 
 // The stream at index of the movie, when it exists and is of that type.
 inline ff::StreamCtx const* streamOfType(ff::MovieCtx const* ctx, int index, int type) {

@@ -65,13 +65,15 @@ bool hasSizeOf(const OrxImage* shown, const ff::VFrameCtx& f) {
     return image && image->width() == f.width_ && image->height() == f.height_;
 }
 
+}  // namespace
+
 // Puts the frame into the shown image; drops it when the image lock stays busy.
-void updateShownFrame(PlayerItem2Private* pri, const std::shared_ptr<ff::VFrameCtx>& frame) {
+bool updateShownFrame(PlayerItem2Private* pri, const std::shared_ptr<ff::VFrameCtx>& frame) {
     const ff::VFrameCtx* f = frame.get();
-    if (!pri || !usableFrame(f)) return;
+    if (!pri || !usableFrame(f)) return false;
     if (!pri->tryLockImage(kUpdateLockMs)) {
         qDebug("---- refresh tryLock()  failed.");
-        return;
+        return false;
     }
     std::unique_ptr<OrxImage> old;
     if (!hasSizeOf(pri->img_, *f)) {
@@ -107,8 +109,8 @@ void updateShownFrame(PlayerItem2Private* pri, const std::shared_ptr<ff::VFrameC
         old.reset();
     }
     pri->unlockImage();
+    return image != nullptr;
 }
-}  // namespace
 
 void priUpdateVFrame(PlayerItem2Private* pri, std::shared_ptr<ff::VFrameCtx> frame) {
     updateShownFrame(pri, frame);

@@ -12,10 +12,15 @@
 // (the same for the audio decoder, so that audio fetches never wait behind a
 // slow video fetch). Where both decoder locks are needed they are taken
 // together (std::scoped_lock); the image lock is never held with either.
+// proxyMutex_ guards the proxy's decoder and comes before decoderMutex_;
+// placeMutex_ puts asynchronous pictures in order and is held, alone, around
+// taking the image lock.
 
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -74,12 +79,26 @@ public:
     void playFrame(const FramePts& pts, AudioMixer* mixer);
     void outFrame(const FramePts& pts, AudioMixer* mixer, QPainter* painter);
     void prepareFrame(const FramePts& pts);
+    // Where a picture comes from: the movie, or its proxy (a small copy of it
+    // whose every frame is a keyframe, at the same times; see setProxy).
+    enum class PictureSource { Movie, Proxy };
+
     // Shows the frame at timeMs without waiting: the exact frame, or (exact
     // false) the keyframe at or before it, which costs a single decode. A newer
     // request replaces one not yet started and stops one under way. `done`
     // runs on a decoder thread once the frame is in place, with the frame's
     // start in ms, or -1 when the request was replaced or found no frame.
-    void showFrameAsync(int timeMs, bool exact, std::function<void(int frameMs)> done);
+    // From the proxy (when one is set) the frame is always the exact one at
+    // the proxy's size, and the movie's own requests give way to it. Pictures
+    // of both sources are put in place in the order asked for: one that comes
+    // after a later request's picture is dropped (-1).
+    void showFrameAsync(int timeMs, bool exact, std::function<void(int frameMs)> done,
+                        PictureSource source = PictureSource::Movie);
+    // Opens the proxy file of this movie for PictureSource::Proxy requests;
+    // false, and no proxy, when it holds no pictures. An empty path (or the
+    // next setMovie) forgets it.
+    bool setProxy(const QString& path);
+    bool hasProxy() const;
     // Decodes the exact frame at timeMs without showing it, so that a
     // showFrameAsync for it soon after is answered at once: that request
     // waits for this one instead of stopping it.
@@ -115,7 +134,17 @@ private:
     void showAndRepaint(const std::shared_ptr<ff::VFrameCtx>& frame);
     FrameRender renderSnapshot() const;
 
+    void placeFrame(uint64_t serial, const std::shared_ptr<ff::VFrameCtx>& frame,
+                    const std::function<void(int)>& done);
+
     mutable std::mutex decoderMutex_;
+    // Guards the proxy's decoder (m_d->pdec_); taken before decoderMutex_.
+    mutable std::mutex proxyMutex_;
+    // Serials of the asynchronous picture requests, and the serial of the
+    // latest one in place (guarded by placeMutex_): pictures go in order.
+    std::atomic<uint64_t> requestSerial_{0};
+    std::mutex placeMutex_;
+    uint64_t placedSerial_ = 0;
     mutable std::mutex audioMutex_;
     int lastError_ = 0;
     FrameRender render_;
