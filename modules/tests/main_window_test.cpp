@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -47,6 +48,7 @@ protected:
         panelhub::EditorRequests requests;
         requests.openMovie = [this](const QString& path) { opened << path; };
         requests.setLoop = [this](bool on) { loops << on; };
+        requests.setUseProxies = [this](bool on) { proxies << on; };
         window = std::make_unique<panelhub::MainWindow>(QStringLiteral("Orx"), &settings, requests);
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -70,6 +72,7 @@ protected:
     std::unique_ptr<panelhub::MainWindow> window;
     QStringList opened;
     QList<bool> loops;
+    QList<bool> proxies;
     QTemporaryDir dir;
 };
 
@@ -93,6 +96,24 @@ TEST_F(MainWindowTest, ControlLTogglesLoopPlayback) {
     QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
     QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(loops, (QList<bool>{true, false}));
+}
+
+// View > Use proxies: on unless the editor's setting says no; each toggle
+// asks the editor.
+TEST_F(MainWindowTest, UseProxiesFollowsTheSettingAndAsksTheEditor) {
+    auto* proxyAction = window->findChild<QAction*>(QStringLiteral("Panelhub.UseProxies"));
+    ASSERT_NE(proxyAction, nullptr);
+    EXPECT_TRUE(proxyAction->isCheckable());
+    EXPECT_TRUE(proxyAction->isChecked());
+    proxyAction->trigger();
+    proxyAction->trigger();
+    EXPECT_EQ(proxies, (QList<bool>{false, true}));
+
+    settings.values["trackdesk.proxies"] = "0";
+    panelhub::MainWindow second(QStringLiteral("Orx"), &settings, panelhub::EditorRequests());
+    auto* off = second.findChild<QAction*>(QStringLiteral("Panelhub.UseProxies"));
+    ASSERT_NE(off, nullptr);
+    EXPECT_FALSE(off->isChecked());
 }
 
 // The menu's keys come from the key table, as the user changed it in the

@@ -111,6 +111,22 @@ void MainWindow::buildMenus() {
                                     : translated("Loop playback off", "loop_off"),
                                  kNoticeMs);
     });
+    // On unless the editor's setting says "0" (it keeps the setting).
+    bool proxiesKnown = false;
+    const std::string proxiesSetting =
+        settings_ ? settings_->get("trackdesk.proxies", &proxiesKnown) : std::string();
+    QAction* proxies = view->addAction(translated("Use &proxies", "menu_proxies"));
+    proxies->setObjectName(QStringLiteral("Panelhub.UseProxies"));
+    proxies->setCheckable(true);
+    proxies->setChecked(!proxiesKnown || proxiesSetting != "0");
+    connect(proxies, &QAction::toggled, this, [this](bool on) {
+        if (requests_.setUseProxies) requests_.setUseProxies(on);
+        statusBar()->showMessage(on ? translated("Proxies in use", "proxies_on")
+                                    : translated("Proxies not in use: the preview shows the movie "
+                                                 "itself",
+                                                 "proxies_off"),
+                                 kNoticeMs);
+    });
 
     QMenu* help = menuBar()->addMenu(translated("&Help", "menu_help"));
     QAction* keys =

@@ -26,6 +26,7 @@ struct EditorRequests {
     std::function<void(bool)> setLoop;
     // File > Export…: the editor's export dialog.
     std::function<void()> exportMovie;
+    std::function<void(bool)> setUseProxies;
 };
 
 class MainWindow : public QMainWindow {

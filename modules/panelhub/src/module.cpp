@@ -20,8 +20,9 @@
 //                            ("notice=<text>" in panelhub.state)
 //
 // File > Open…, Open Recent and a dropped file invoke "loadProject" with the
-// path; View > Loop playback invokes "trackdesk.loop" with 1 or 0; File > Export…
-// invokes "trackdesk.export".
+// path; View > Loop playback invokes "trackdesk.loop" with 1 or 0, View > Use
+// proxies "trackdesk.proxies" with 1 or 0; File > Export… invokes
+// "trackdesk.export".
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -205,6 +206,10 @@ extern "C" MH_EXPORT int mh_module_init(mh::Interface* iface) {
     };
     requests.exportMovie = [commands] {
         if (commands->has("trackdesk.export")) commands->invoke("trackdesk.export", mh::Value());
+    };
+    requests.setUseProxies = [commands](bool on) {
+        if (commands->has("trackdesk.proxies"))
+            commands->invoke("trackdesk.proxies", mh::Value(on ? "1" : "0"));
     };
     g_hub = new Hub;
     g_hub->window =
