@@ -31,7 +31,7 @@ protected:
         const QString movie = qEnvironmentVariable("ORX_MEDIA_DIR") + QStringLiteral("/sample.mp4");
         ASSERT_TRUE(item->setMovie(movie, true, false));
         QObject::connect(requests.get(), &PictureRequests::shown,
-                         [this](int frameMs, bool exact, int requestedMs, int) {
+                         [this](int frameMs, bool exact, bool, int requestedMs, int) {
                              shown.push_back({frameMs, exact, requestedMs});
                          });
     }

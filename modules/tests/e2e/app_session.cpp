@@ -40,6 +40,11 @@ AppSession::AppSession(const Options& options) {
                     .filter(QRegularExpression(QStringLiteral("^trackdesk\\.autoplay=")))
                     .isEmpty())
                 lines << QStringLiteral("trackdesk.autoplay=0");
+            // Proxies are made on threads of their own and change what
+            // scrubbing shows: only the tests of proxies ask for them.
+            if (options.settings.filter(QRegularExpression(QStringLiteral("^trackdesk\\.proxies=")))
+                    .isEmpty())
+                lines << QStringLiteral("trackdesk.proxies=0");
             lines << options.settings;
             settingsFile.write("[General]\n" + lines.join('\n').toUtf8() + '\n');
         }
@@ -147,6 +152,12 @@ int AppSession::quit() {
         return -1;
     }
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+bool AppSession::kill() {
+    if (process_.state() == QProcess::NotRunning) return false;
+    process_.kill();
+    return process_.waitForFinished(kAnswerDeadlineMs);
 }
 
 QString AppSession::standardError() {

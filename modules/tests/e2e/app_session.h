@@ -54,6 +54,9 @@ public:
                       int deadlineMs, QMap<QString, QString>* last = nullptr);
     // Asks the program to quit; its exit code (-1 when it had to be killed).
     int quit();
+    // Ends the program at once (SIGKILL), as a crash or a power cut would;
+    // true once it is gone.
+    bool kill();
 
     QString path(const QString& name) const { return dir_.filePath(name); }
     QString configDir() const { return configDir_; }

@@ -6,6 +6,10 @@
 #                      (no scene cuts), 3 B-frames, 5400 frames (180 s, 22
 #                      keyframes), frame number drawn; AAC 48 kHz stereo 440 Hz.
 #                      Drawn small and scaled up, so it encodes quickly.
+#   proxy_1080p.mp4   H.264 1920x1080 30 fps, keyframes every 250 frames, 3
+#                      B-frames, 300 frames (10 s), frame number drawn; AAC
+#                      48 kHz stereo 440 Hz: short enough for a proxy made
+#                      while a test waits.
 #   tone_bursts.mp4    H.264 320x180 30 fps, 150 frames (5 s), frame number
 #                      drawn; AAC 48 kHz stereo: silence with a 1 kHz burst of
 #                      two frames (66.7 ms) from the start of every 15th frame
@@ -30,6 +34,16 @@ enc_longgop() {
      -crf 32 -pix_fmt yuv420p -c:a aac -b:a 96k -ac 2 -movflags +faststart -f mp4 "$1"
 }
 
+enc_proxy_source() {
+  local src="testsrc2=size=384x216:rate=30:duration=10,scale=1920:1080:flags=neighbor"
+  if [ -n "$font" ]; then
+    src="$src,drawtext=fontfile=$font:text='%{frame_num}':x=16:y=16:fontsize=h/8:fontcolor=white:box=1:boxcolor=black"
+  fi
+  ff -f lavfi -i "$src" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=10" \
+     -c:v libx264 -preset ultrafast -x264-params bframes=3:keyint=250:min-keyint=250:scenecut=0 \
+     -crf 32 -pix_fmt yuv420p -c:a aac -b:a 96k -ac 2 -movflags +faststart -f mp4 "$1"
+}
+
 enc_tone_bursts() {
   local src="testsrc2=size=320x180:rate=30:duration=5"
   if [ -n "$font" ]; then
@@ -48,5 +62,6 @@ enc_half_hour() {
 }
 
 make longgop_1080p.mp4 enc_longgop
+make proxy_1080p.mp4 enc_proxy_source
 make tone_bursts.mp4 enc_tone_bursts
 make half_hour.mp4 enc_half_hour

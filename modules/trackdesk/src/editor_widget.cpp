@@ -14,6 +14,7 @@
 #include "key_dispatcher.h"
 #include "open_failure.h"
 #include "playback_engine.h"
+#include "preview_proxies.h"
 #include "preview_view.h"
 #include "reelview/player_item2.h"
 #include "texts.h"
@@ -50,7 +51,8 @@ EditorWidget::EditorWidget(QStatusBar* statusBar, QWidget* parent)
     : QWidget(parent),
       statusBar_(statusBar),
       scanner_(new MovieScanner(this)),
-      transport_(new Transport(this)) {
+      transport_(new Transport(this)),
+      proxies_(new PreviewProxies(transport_, statusBar, this)) {
     setObjectName(QStringLiteral("Trackdesk.Editor"));
     buildUi();
     connect(scanner_, &MovieScanner::infoReady, this, &EditorWidget::onInfo);
@@ -157,6 +159,7 @@ void EditorWidget::buildUi() {
 
 void EditorWidget::closeMovie() {
     scanner_->cancel();
+    proxies_->movieClosed();
     transport_->close();
     info_ = orxa::MovieInfo();
     audioOnly_ = false;
@@ -228,6 +231,7 @@ void EditorWidget::onInfo(int scan, const MovieFacts& facts) {
     else
         timeDisplay_->setMovie(transport_->grid(), durationMs);
     showOpened(facts.failure);
+    proxies_->movieOpened(path_, !audioOnly_);
     seek(0);
     updateTransport();
     emit movieChanged(path_);
@@ -279,6 +283,8 @@ bool EditorWidget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void EditorWidget::setLoop(bool on) { transport_->setLoop(on); }
+
+void EditorWidget::setUseProxies(bool on) { proxies_->setEnabled(on); }
 
 void EditorWidget::setKeys(const orxkeys::KeyMap& keys) { keys_->setKeys(keys); }
 

@@ -23,6 +23,7 @@ class QToolButton;
 namespace trackdesk {
 
 class FullScreenControls;
+class PreviewProxies;
 class KeyDispatcher;
 class PreviewView;
 class ThumbnailStrip;
@@ -44,6 +45,9 @@ public:
     void setAutoPlay(bool on) { autoPlay_ = on; }
     // Whether playback starts again from the beginning at the end.
     void setLoop(bool on);
+    // Whether movies slow to scrub get a proxy that scrubbing, steps and fast
+    // playback show (PreviewProxies).
+    void setUseProxies(bool on);
     // The transport's commands (Transport says what each does).
     void play() { transport_->play(); }
     void pause() { transport_->pause(); }
@@ -77,7 +81,7 @@ signals:
     void fullScreenRequested();
     // A picture a position change by hand asked for is in place
     // (PictureRequests::shown).
-    void picturePlaced(int frameMs, bool exact, int requestedMs, int latencyMs);
+    void picturePlaced(int frameMs, bool exact, bool proxy, int requestedMs, int latencyMs);
     // A forward playback started (again) at its first frame.
     void playbackStarted();
     // The preview was repainted during playback with frameInPlace in place;
@@ -126,6 +130,7 @@ private:
     WaveformView* waveform_ = nullptr;
     MovieScanner* scanner_ = nullptr;
     Transport* transport_ = nullptr;
+    PreviewProxies* proxies_ = nullptr;
     std::unique_ptr<KeyDispatcher> keys_;
 
     QString path_;

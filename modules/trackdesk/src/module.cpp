@@ -12,12 +12,15 @@
 //   "trackdesk.grab"    <png path> -> true when the preview's picture was saved
 //   "trackdesk.loop"    <1|0> -> playback starts again at the end, or not
 //   "trackdesk.export"  -> shows File > Export… (export/export_commands.h)
+//   "trackdesk.proxies" <1|0> -> movies slow to scrub get a proxy that
+//                       scrubbing shows, or not (kept in the setting)
 // The commands for tests and benchmarks (the state, input as a person gives
 // it, pictures and frames on screen) are in testing/test_commands.h.
 //
 // Settings: "trackdesk.autoplay" ("1" by default): a movie plays as soon as it
 // is open; "trackdesk.volume" (percent, "100") and "trackdesk.muted" ("0"):
-// the sound controls as the user left them.
+// the sound controls as the user left them; "trackdesk.proxies" ("1"):
+// proxies are made and used (View > Use proxies).
 
 #include <QApplication>
 #include <QMainWindow>
@@ -65,6 +68,7 @@ struct Desk {
     bool autoPlay = true;
     int volume = 100;
     bool muted = false;
+    bool proxies = true;
 };
 Desk* g_desk = nullptr;
 
@@ -72,6 +76,7 @@ QString textOf(const mh::Value& v) { return QString::fromUtf8(v.toText().c_str()
 
 constexpr char kVolumeKey[] = "trackdesk.volume";
 constexpr char kMutedKey[] = "trackdesk.muted";
+constexpr char kProxiesKey[] = "trackdesk.proxies";
 
 // A setting's text, written with its default when absent.
 std::string setting(mh::Settings* settings, const char* key, const char* fallback) {
@@ -89,6 +94,8 @@ void readSettings(mh::Settings* settings) {
     const int volume = QString::fromStdString(setting(settings, kVolumeKey, "100")).toInt(&number);
     g_desk->volume = number ? std::clamp(volume, 0, 100) : 100;
     g_desk->muted = mh::Value(setting(settings, kMutedKey, "0").c_str()).toBool();
+    const std::string proxies = setting(settings, kProxiesKey, "1");
+    g_desk->proxies = proxies.empty() || mh::Value(proxies.c_str()).toBool();
 }
 
 void rememberVolume(int percent, bool muted) {
@@ -133,6 +140,7 @@ void buildEditor() {
     if (mh_iface && mh_iface->settings)
         g_desk->editor->setKeys(orxkeys::KeyMap(orxmod::settingsLookup(mh_iface->settings)));
     g_desk->editor->setVolume(g_desk->volume, g_desk->muted);
+    g_desk->editor->setUseProxies(g_desk->proxies);
     QObject::connect(g_desk->editor, &trackdesk::EditorWidget::volumeChanged, &rememberVolume);
     // The window shows which movie is open ("panelhub.movie").
     QObject::connect(
@@ -195,6 +203,13 @@ void registerCommands(mh::Commands* commands) {
                       e.setLoop(on.toBool());
                       return done();
                   }));
+    commands->add("trackdesk.proxies",
+                  onEditor([](trackdesk::EditorWidget& e, const mh::Value& on) {
+                      e.setUseProxies(on.toBool());
+                      if (mh_iface && mh_iface->settings)
+                          mh_iface->settings->set(kProxiesKey, on.toBool() ? "1" : "0");
+                      return done();
+                  }));
     commands->add(
         "trackdesk.grab", onEditor([](trackdesk::EditorWidget& e, const mh::Value& path) {
             return mh::ValueList{mh::Value(!path.text().empty() && e.grabPreview(textOf(path)))};
@@ -211,8 +226,9 @@ void registerCommands(mh::Commands* commands) {
 }
 
 void removeCommands() {
-    orxmod::removeCommands(mh_iface, {"loadProject", "trackdesk.play", "trackdesk.pause",
-                                      "trackdesk.seek", "trackdesk.grab", "trackdesk.loop"});
+    orxmod::removeCommands(mh_iface,
+                           {"loadProject", "trackdesk.play", "trackdesk.pause", "trackdesk.seek",
+                            "trackdesk.grab", "trackdesk.loop", "trackdesk.proxies"});
     trackdesk::removeTestCommands(mh_iface);
     trackdesk::removeExportCommands(mh_iface);
     trackdesk::removeTimelineCommands(mh_iface);

@@ -52,6 +52,7 @@ void PlaybackEngine::start(int fromMs, std::function<void()> onEnd, double speed
         if (audio_) audio_->pause();
         clock_.start(fromMs, false, Steady::now(), speed);
     }
+    fromProxy_ = proxyActive_ && speed != 1.0;
     stoppedAt_ = fromMs;
     lapStartMs_ = 0;
     shownMs_ = -1;
@@ -157,14 +158,19 @@ struct FrameAnswer {
 
 bool PlaybackEngine::showFrame(int t, int index) {
     auto answer = std::make_shared<FrameAnswer>();
-    item_->showFrameAsync(t, true, [answer, inPlace = inPlace_, index](int frameMs) {
-        if (frameMs >= 0) *inPlace = index;
-        {
-            std::lock_guard<std::mutex> lock(answer->mutex);
-            answer->done = true;
-        }
-        answer->answered.notify_all();
-    });
+    const auto source = fromProxy_ ? orxa::PlayerItem2::PictureSource::Proxy
+                                   : orxa::PlayerItem2::PictureSource::Movie;
+    item_->showFrameAsync(
+        t, true,
+        [answer, inPlace = inPlace_, index](int frameMs) {
+            if (frameMs >= 0) *inPlace = index;
+            {
+                std::lock_guard<std::mutex> lock(answer->mutex);
+                answer->done = true;
+            }
+            answer->answered.notify_all();
+        },
+        source);
     // A stop never waits for a long decode (a whole GOP after a jump): the
     // request runs on in the decoder, and a later request replaces it.
     std::unique_lock<std::mutex> lock(answer->mutex);

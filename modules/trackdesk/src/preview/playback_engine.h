@@ -55,6 +55,13 @@ public:
     // waits at the wrap. onEnd does not run while it is on.
     void setLoop(bool on);
 
+    // Whether playback faster than 1x shows the item's proxy (it must have
+    // one): every frame is then a small keyframe, so none is dropped. Taken
+    // at the next start.
+    void setProxyActive(bool on) { proxyActive_ = on; }
+    // Whether the playback under way shows the proxy's frames.
+    bool showingProxy() const { return running_ && fromProxy_; }
+
     bool running() const { return running_; }
     bool silent() const { return silent_ || (audio_ && audio_->broken()); }
     int positionMs();
@@ -95,6 +102,8 @@ private:
     std::condition_variable wake_;
     std::thread videoThread_;
 
+    std::atomic<bool> proxyActive_{false};
+    std::atomic<bool> fromProxy_{false};
     std::atomic<bool> loop_{false};
     std::atomic<int> lapStartMs_{0};
     std::atomic<int> stoppedAt_{0};

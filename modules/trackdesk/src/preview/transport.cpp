@@ -34,7 +34,7 @@ void Transport::open(std::unique_ptr<orxa::PlayerItem2> item, int durationMs, co
     pictures_ = std::make_unique<PictureRequests>(item_.get());
     connect(pictures_.get(), &PictureRequests::shown, this, &Transport::onPictureShown);
     reverse_ = std::make_unique<ReverseShuttle>(engine_->grid(),
-                                                [this](int ms) { pictures_->showExact(ms); });
+                                                [this](int ms) { pictures_->showMoving(ms); });
     connect(reverse_.get(), &ReverseShuttle::moved, this, &Transport::onReverseMoved);
     connect(reverse_.get(), &ReverseShuttle::reachedStart, this, [this] {
         emit statusChanged(translated("Paused", "paused"));
@@ -52,6 +52,8 @@ void Transport::close() {
     pictures_.reset();
     pictureMs_ = -1;
     pictureExact_ = false;
+    pictureProxy_ = false;
+    proxyLoaded_ = false;
     durationMs_ = 0;
     audioOnly_ = false;
     positionMs_ = 0;
@@ -66,6 +68,32 @@ void Transport::setLoop(bool on) {
 
 void Transport::setGain(double gain) {
     if (engine_) engine_->setGain(gain);
+}
+
+void Transport::setProxyFile(const QString& path) {
+    if (!item_ || audioOnly_) return;
+    proxyLoaded_ = item_->setProxy(path);
+    applyProxy();
+}
+
+void Transport::setUseProxies(bool on) {
+    useProxies_ = on;
+    applyProxy();
+}
+
+bool Transport::proxyActive() const { return useProxies_ && proxyLoaded_ && item_; }
+
+void Transport::applyProxy() {
+    if (!item_) return;
+    const bool active = proxyActive();
+    pictures_->setProxy(active);
+    engine_->setProxyActive(active);
+    // A proxy picture left on show while paused gives way to the movie's.
+    if (!active && pictureProxy_ && !playing() && !reversing()) pictures_->showMovieFrame(shownMs_);
+}
+
+void Transport::showMovieFrameAfterProxy(bool wasProxy) {
+    if (wasProxy && shownMs_ >= 0) pictures_->showMovieFrame(shownMs_);
 }
 
 bool Transport::playing() const { return engine_ && engine_->running(); }
@@ -160,8 +188,10 @@ void Transport::pause() {
     if (!playing()) return;
     ++session_;
     tick_.stop();
+    const bool wasProxy = engine_->showingProxy();
     const int at = engine_->stop();
     shownMs_ = engine_->shownFrameMs();
+    showMovieFrameAfterProxy(wasProxy);
     setPosition(at);
     emit statusChanged(translated("Paused", "paused"));
     emit transportChanged();
@@ -181,8 +211,10 @@ void Transport::onPlaybackEnded(int session) {
         return;
     }
     tick_.stop();
+    const bool wasProxy = engine_->showingProxy();
     engine_->stop();
     shownMs_ = engine_->shownFrameMs();
+    showMovieFrameAfterProxy(wasProxy);
     // The last frame is on screen: the time is its own, as after End.
     setPosition(lastFrameMs());
     emit statusChanged(translated("End of the movie", "ended"));
@@ -253,11 +285,13 @@ void Transport::timelineReleased(int ms) {
     startAt(std::clamp(ms, 0, lastFrameMs()), forwardSpeed_);
 }
 
-void Transport::onPictureShown(int frameMs, bool exact, int requestedMs, int latencyMs) {
+void Transport::onPictureShown(int frameMs, bool exact, bool proxy, int requestedMs,
+                               int latencyMs) {
     pictureMs_ = frameMs;
     pictureExact_ = exact;
+    pictureProxy_ = proxy;
     if (exact && reverse_) reverse_->frameShown(requestedMs);
-    emit picturePlaced(frameMs, exact, requestedMs, latencyMs);
+    emit picturePlaced(frameMs, exact, proxy, requestedMs, latencyMs);
 }
 
 void Transport::setPosition(int ms) {

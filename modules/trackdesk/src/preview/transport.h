@@ -46,6 +46,16 @@ public:
     // The sound's volume, 0 … 1.
     void setGain(double gain);
 
+    // The open movie's proxy (a verified file; empty: none): from then on
+    // position changes by hand and playback faster than 1x show its frames
+    // while proxies are in use; the paused frame and 1x playback stay the
+    // movie's own.
+    void setProxyFile(const QString& path);
+    // Whether a proxy, when there is one, is used (View > Use proxies).
+    void setUseProxies(bool on);
+    // A proxy is there and in use.
+    bool proxyActive() const;
+
     void play();
     // Stops playback in either direction.
     void pause();
@@ -80,6 +90,8 @@ public:
     // The last picture a position change by hand brought, -1 before the first.
     int pictureMs() const { return pictureMs_; }
     bool pictureExact() const { return pictureExact_; }
+    // Whether that picture is the proxy's.
+    bool pictureProxy() const { return pictureProxy_; }
     int lastFrameMs() const;
     const FrameGrid& grid() const;
 
@@ -92,7 +104,7 @@ signals:
     void playbackStarted();
     // A picture a position change by hand asked for is in place
     // (PictureRequests::shown).
-    void picturePlaced(int frameMs, bool exact, int requestedMs, int latencyMs);
+    void picturePlaced(int frameMs, bool exact, bool proxy, int requestedMs, int latencyMs);
     // The item goes next (its engine has stopped): what shows it lets go of it.
     void itemClosing();
 
@@ -100,7 +112,10 @@ private:
     void startAt(int ms, int speed = 1);
     void onPlaybackEnded(int session);
     void onReverseMoved(int ms);
-    void onPictureShown(int frameMs, bool exact, int requestedMs, int latencyMs);
+    void onPictureShown(int frameMs, bool exact, bool proxy, int requestedMs, int latencyMs);
+    void applyProxy();
+    // After playback that showed the proxy: the paused frame is the movie's.
+    void showMovieFrameAfterProxy(bool wasProxy);
     // Stops the backward shuttle where it is; false when it was not running.
     bool stopReverse();
     // The hand takes the handle: playback stops without saying so.
@@ -129,6 +144,9 @@ private:
     int shownMs_ = -1;
     int pictureMs_ = -1;
     bool pictureExact_ = false;
+    bool pictureProxy_ = false;
+    bool useProxies_ = true;
+    bool proxyLoaded_ = false;
     bool loop_ = false;
     // A drag on the timeline pauses playback and resumes it on release.
     bool resumeAfterDrag_ = false;

@@ -7,7 +7,9 @@
 #include "full_screen_controls.h"
 #include "input_driver.h"
 #include "playback_engine.h"
+#include "preview_proxies.h"
 #include "preview_view.h"
+#include "reelview/player_item2.h"
 #include "reverse_shuttle.h"
 #include "thumbnail_strip.h"
 #include "time_display.h"
@@ -28,10 +30,13 @@ EditorProbe::EditorProbe(EditorWidget* editor) : QObject(editor), editor_(editor
     connect(editor, &EditorWidget::framePainted, this, &EditorProbe::onFramePainted);
 }
 
-void EditorProbe::onPicturePlaced(int frameMs, bool exact, int requestedMs, int latencyMs) {
+void EditorProbe::onPicturePlaced(int frameMs, bool exact, bool proxy, int requestedMs,
+                                  int latencyMs) {
     pictureLog_ << QStringLiteral("%1:%2:%3:%4")
                        .arg(frameMs)
-                       .arg(exact ? 1 : 0)
+                       .arg(proxy   ? 2
+                            : exact ? 1
+                                    : 0)
                        .arg(requestedMs)
                        .arg(latencyMs);
     if (pictureLog_.size() > kPictureLogSize) pictureLog_.removeFirst();
@@ -81,6 +86,9 @@ QStringList EditorProbe::state() const {
             .arg(w->height());
     };
     const QWidget* picture = e.audioOnly_ ? static_cast<QWidget*>(e.waveform_) : e.view_;
+    const ProxySupply& proxy = e.proxies_->supply();
+    const orxa::proxy::Progress made = proxy.progress();
+    const QSize pictureSize = t.item() ? t.item()->currentImageSize(false) : QSize();
     return {
         kv("loaded", num(t.item() ? 1 : 0)),
         kv("playing", num(isPlaying ? 1 : 0)),
@@ -93,6 +101,15 @@ QStringList EditorProbe::state() const {
         kv("sweeping", num(sweeping() ? 1 : 0)),
         kv("holding", num(holding() ? 1 : 0)),
         kv("pictureExact", num(t.pictureExact() ? 1 : 0)),
+        kv("pictureProxy", num(t.pictureProxy() ? 1 : 0)),
+        kv("pictureSize",
+           QStringLiteral("%1x%2").arg(pictureSize.width()).arg(pictureSize.height())),
+        kv("proxy", QLatin1String(ProxySupply::stateName(proxy.state()))),
+        kv("proxyActive", num(t.proxyActive() ? 1 : 0)),
+        kv("proxyDone", num(made.done)),
+        kv("proxyTotal", num(made.total)),
+        kv("proxyFile", proxy.proxyPath()),
+        kv("proxyStatus", e.proxies_->statusText()),
         kv("duration", num(e.info_.durationMs)),
         kv("width", num(e.info_.width)),
         kv("height", num(e.info_.height)),

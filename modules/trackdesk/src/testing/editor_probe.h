@@ -25,14 +25,16 @@ public:
     // position, the places of its widgets and more; modules/README.md).
     QStringList state() const;
     // The pictures that position changes by hand brought, oldest first, as
-    // "frameMs:exact:requestedMs:latencyMs" texts; clear empties the list.
+    // "frameMs:exact:requestedMs:latencyMs" texts (exact: 0 a keyframe
+    // picture, 1 the movie's exact frame, 2 the proxy's exact frame); clear
+    // empties the list.
     QStringList pictureLog(bool clear);
     // The frames of the current (or last) playback and when each reached the
     // screen (ShownFrames::list).
     QStringList shownFrames() const { return shownFrames_.list(); }
 
 private:
-    void onPicturePlaced(int frameMs, bool exact, int requestedMs, int latencyMs);
+    void onPicturePlaced(int frameMs, bool exact, bool proxy, int requestedMs, int latencyMs);
     void onPlaybackStarted();
     void onFramePainted(int frameInPlace, int lastFrameIndex);
 
