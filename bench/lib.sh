@@ -40,12 +40,15 @@ make_movie() {
 
 # start_app <program> <work dir>: runs the program with its command console
 # (ORX_COMMAND_STDIN=1) on the null sound device (paced like a sound card),
-# its settings in <work>/config (a movie plays only when asked), its log in
+# its settings in <work>/config (a movie plays only when asked, proxies only
+# with BENCH_PROXIES=1), its log in
 # <work>/log, its standard error in <work>/stderr.txt. APP_PID: its process.
 start_app() {
   local bin=$1 work=$2
   mkdir -p "$work/config" "$work/log"
-  printf '[General]\ntrackdesk.autoplay=0\n' >"$work/config/settings.ini"
+  # Proxies only where a benchmark asks for them (BENCH_PROXIES=1).
+  printf '[General]\ntrackdesk.autoplay=0\ntrackdesk.proxies=%s\n' "${BENCH_PROXIES:-0}" \
+    >"$work/config/settings.ini"
   coproc APP {
     ORX_COMMAND_STDIN=1 ORX_CONFIG_DIR="$work/config" ORX_LOG_DIR="$work/log" \
     ORX_WAVEOUT_DEVICE=null QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
