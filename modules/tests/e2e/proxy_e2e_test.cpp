@@ -56,6 +56,12 @@ protected:
             QStringLiteral("trackdesk.state"),
             [](const State& st) { return st.value("loaded") == "1"; }, kDeadlineMs));
     }
+    // The state once the need check and the cache lookup are done.
+    static bool waitPastChecking(AppSession& app, State* last) {
+        return app.waitForState(
+            QStringLiteral("trackdesk.state"),
+            [](const State& s) { return s.value("proxy") != "checking"; }, kDeadlineMs, last);
+    }
     static bool waitForProxy(AppSession& app, State* last) {
         return app.waitForState(
             QStringLiteral("trackdesk.state"),
@@ -203,9 +209,7 @@ TEST_F(ProxyE2eTest, AKilledMakerLeavesNothingThatALaterRunUses) {
     ASSERT_TRUE(second.started());
     open(second);
     State st;
-    ASSERT_TRUE(second.waitForState(
-        QStringLiteral("trackdesk.state"),
-        [](const State& s) { return s.value("proxy") != "checking"; }, kDeadlineMs, &st));
+    ASSERT_TRUE(waitPastChecking(second, &st));
     EXPECT_EQ(st.value("proxy"), "making");
     ASSERT_TRUE(waitForProxy(second, &st));
     ASSERT_EQ(st.value("proxy"), "ready");
@@ -217,9 +221,7 @@ TEST_F(ProxyE2eTest, AKilledMakerLeavesNothingThatALaterRunUses) {
     AppSession third(options());
     ASSERT_TRUE(third.started());
     open(third);
-    ASSERT_TRUE(third.waitForState(
-        QStringLiteral("trackdesk.state"),
-        [](const State& s) { return s.value("proxy") != "checking"; }, kDeadlineMs, &st));
+    ASSERT_TRUE(waitPastChecking(third, &st));
     EXPECT_EQ(st.value("proxy"), "ready");
 }
 

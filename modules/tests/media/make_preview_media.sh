@@ -24,25 +24,19 @@ out=${1:?usage: make_preview_media.sh <output dir>}
 mkdir -p "$out"
 cd "$out"
 
-enc_longgop() {
-  local src="testsrc2=size=384x216:rate=30:duration=180,scale=1920:1080:flags=neighbor"
+# longgop_movie <seconds> <output>: H.264 1080p30 with a keyframe every 250
+# frames, 3 B-frames, the frame number drawn, a 440 Hz tone.
+longgop_movie() {
+  local src="testsrc2=size=384x216:rate=30:duration=$1,scale=1920:1080:flags=neighbor"
   if [ -n "$font" ]; then
     src="$src,drawtext=fontfile=$font:text='%{frame_num}':x=16:y=16:fontsize=h/8:fontcolor=white:box=1:boxcolor=black"
   fi
-  ff -f lavfi -i "$src" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=180" \
+  ff -f lavfi -i "$src" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$1" \
      -c:v libx264 -preset ultrafast -x264-params bframes=3:keyint=250:min-keyint=250:scenecut=0 \
-     -crf 32 -pix_fmt yuv420p -c:a aac -b:a 96k -ac 2 -movflags +faststart -f mp4 "$1"
+     -crf 32 -pix_fmt yuv420p -c:a aac -b:a 96k -ac 2 -movflags +faststart -f mp4 "$2"
 }
-
-enc_proxy_source() {
-  local src="testsrc2=size=384x216:rate=30:duration=10,scale=1920:1080:flags=neighbor"
-  if [ -n "$font" ]; then
-    src="$src,drawtext=fontfile=$font:text='%{frame_num}':x=16:y=16:fontsize=h/8:fontcolor=white:box=1:boxcolor=black"
-  fi
-  ff -f lavfi -i "$src" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=10" \
-     -c:v libx264 -preset ultrafast -x264-params bframes=3:keyint=250:min-keyint=250:scenecut=0 \
-     -crf 32 -pix_fmt yuv420p -c:a aac -b:a 96k -ac 2 -movflags +faststart -f mp4 "$1"
-}
+enc_longgop() { longgop_movie 180 "$1"; }
+enc_proxy_source() { longgop_movie 10 "$1"; }
 
 enc_tone_bursts() {
   local src="testsrc2=size=320x180:rate=30:duration=5"

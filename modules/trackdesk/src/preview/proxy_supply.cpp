@@ -76,8 +76,7 @@ void ProxySupply::work(std::string movie, int generation) {
     ProxyCache cache(config_());
     Status s = cache.prepare();
     if (!s.ok()) return post(generation, State::Failed, QString::fromStdString(s.message));
-    if (std::optional<std::string> found = cache.find(movie))
-        return postReady(generation, *found);
+    if (std::optional<std::string> found = cache.find(movie)) return postReady(generation, *found);
     MakeSpec spec;
     s = cache.specFor(movie, &spec);
     if (!s.ok()) return post(generation, State::Failed, QString::fromStdString(s.message));
@@ -91,8 +90,7 @@ void ProxySupply::work(std::string movie, int generation) {
     if (cancel_ || s.code == StatusCode::Cancelled) return;
     if (!s.ok()) return post(generation, State::Failed, QString::fromStdString(s.message));
     cache.trim(spec.target);
-    if (std::optional<std::string> found = cache.find(movie))
-        return postReady(generation, *found);
+    if (std::optional<std::string> found = cache.find(movie)) return postReady(generation, *found);
     post(generation, State::Failed, QStringLiteral("the proxy made does not verify"));
 }
 
