@@ -40,6 +40,19 @@ bool planSmartCut(const orxt::Project& project, const std::string& baseDir, int6
             *why = "a clip has effects";
             return false;
         }
+        // What the compositor changes in a picture cannot be copied.
+        if (clip->media != orxt::MediaKind::Movie) {
+            *why = "a clip shows a still picture or text";
+            return false;
+        }
+        if (!clip->transform.isIdentity() || !clip->keys.empty()) {
+            *why = "a clip's picture is moved, cropped, turned or faded";
+            return false;
+        }
+        if (!clip->raw.value(QStringLiteral("enabled")).toBool(true)) {
+            *why = "a clip is switched off";
+            return false;
+        }
         std::string path =
             orxt::mediaPath(clip->mediaUrl, QString::fromStdString(baseDir)).toStdString();
         if (plan->source.empty()) plan->source = path;

@@ -144,6 +144,61 @@ TEST(OrxrenderExport, SmartCutWritesTheProjectsSoundInStepWithItsPictures) {
         EXPECT_LE(std::abs(peaks[i] - expected[i]), 48) << "click " << i << " at " << peaks[i];
 }
 
+struct ChangedPicture {
+    const char* name;
+    std::function<void(orxt::Clip&)> change;
+    const char* why;
+};
+
+class SmartCutOfAChangedPicture : public testing::TestWithParam<ChangedPicture> {};
+
+TEST_P(SmartCutOfAChangedPicture, SaysWhyAndEncodesInFull) {
+    QTemporaryDir dir;
+    const std::string path = media("render_25.mp4");
+    orxt::Project project = orxr_test::makeProject({{path, 7, 18}, {path, 40, 12}});
+    auto& clip = std::get<orxt::Clip>(
+        project.editTrack(*project.firstTrack(orxt::TrackKind::Video)).items[1]);
+    GetParam().change(clip);
+    const std::string file = saveTo(dir, project, "changed.otio");
+    const std::string out = dir.filePath("changed.mp4").toStdString();
+    Outcome run = runOrxrender({file, "-o", out, "--smart", "--preset", "h264-fast"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(
+        run.err.find(std::string("no lossless cut (") + GetParam().why + "); encoding in full"),
+        std::string::npos)
+        << run.err;
+    EXPECT_EQ(orxr_test::sourceFrames(out).size(), 30u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clips, SmartCutOfAChangedPicture,
+    testing::Values(ChangedPicture{"scaled", [](orxt::Clip& c) { c.transform.width = 0.5; },
+                                   "a clip's picture is moved, cropped, turned or faded"},
+                    ChangedPicture{"faded", [](orxt::Clip& c) { c.transform.opacity = 0.5; },
+                                   "a clip's picture is moved, cropped, turned or faded"},
+                    ChangedPicture{"keyframed",
+                                   [](orxt::Clip& c) {
+                                       orxt::TransformKey key;
+                                       key.frame = c.source.start;
+                                       key.value.rotation = 10;
+                                       c.keys = {key};
+                                   },
+                                   "a clip's picture is moved, cropped, turned or faded"},
+                    ChangedPicture{"text",
+                                   [](orxt::Clip& c) {
+                                       c.media = orxt::MediaKind::Text;
+                                       c.mediaUrl.clear();
+                                       c.text = QStringLiteral("title");
+                                   },
+                                   "a clip shows a still picture or text"},
+                    ChangedPicture{
+                        "switched_off",
+                        [](orxt::Clip& c) { c.raw.insert(QStringLiteral("enabled"), false); },
+                        "a clip is switched off"}),
+    [](const testing::TestParamInfo<ChangedPicture>& info) {
+        return std::string(info.param.name);
+    });
+
 TEST(OrxrenderExport, SmartCutIntoWebmSaysWhyAndEncodesInFull) {
     QTemporaryDir dir;
     const std::string path = media("render_25.mp4");
