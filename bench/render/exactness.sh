@@ -29,7 +29,7 @@ make_clip "$c" -f lavfi -i "testsrc2=size=640x360:rate=25:duration=12" -f lavfi 
   -c:a aac -b:a 192k -ac 2 -movflags +faststart
 
 out=$(mktemp -d)
-[ -n "${EXACT_KEEP:-}" ] || trap 'rm -rf "$out"' EXIT; echo "work: $out" >&2
+if [ -n "${EXACT_KEEP:-}" ]; then echo "work folder kept: $out" >&2; else trap 'rm -rf "$out"' EXIT; fi
 
 # The cuts: source, first project frame into it, frames (odd numbers: never on a group's edge).
 sources=("$a" "$b" "$c")

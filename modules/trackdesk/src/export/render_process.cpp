@@ -115,6 +115,9 @@ void RenderProcess::onFinished(int exitCode, QProcess::ExitStatus status) {
     readProgress();
     readErrors();
     if (!stderrTail_.isEmpty()) notes_ << withoutProgramName(stderrTail_);
+    // Done just as Cancel came: the movie is there, whole.
+    if (status == QProcess::NormalExit && exitCode == 0)
+        return report(RenderOutcome::Written, notes_.join(QLatin1Char('\n')));
     if (cancelling_ || (status == QProcess::NormalExit &&
                         (exitCode == kExitCancelledByInt || exitCode == kExitCancelledByTerm))) {
         // A program killed after the grace time had no chance to tidy up.
@@ -126,7 +129,6 @@ void RenderProcess::onFinished(int exitCode, QProcess::ExitStatus status) {
         return report(RenderOutcome::Failed,
                       translated("the render program stopped unexpectedly", "export_crashed"));
     }
-    if (exitCode == 0) return report(RenderOutcome::Written, notes_.join(QLatin1Char('\n')));
     const QString reason =
         notes_.isEmpty()
             ? translated("the render program ended with code %1", "export_exit_code").arg(exitCode)
