@@ -248,6 +248,16 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"RippleDelete", Qt::Key_Delete, Qt::ShiftModifier, true, {{0, 100}, {100, 100}}}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
+TEST_F(TimelineViewTest, CtrlIAddsAVideoTrackAboveAndUndoTakesItAway) {
+    const size_t tracks = session.project().tracks.size();
+    key(Qt::Key_I, Qt::ControlModifier);
+    ASSERT_EQ(session.project().tracks.size(), tracks + 1);
+    EXPECT_EQ(session.project().tracks.back()->kind, orxt::TrackKind::Video);
+    EXPECT_EQ(session.project().tracks.back()->name, QStringLiteral("Video 2"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(session.project().tracks.size(), tracks);
+}
+
 TEST_F(TimelineViewTest, ZoomKeysAndTheWheelKeepTheirAnchor) {
     session.setPlayhead(50);  // at x = 500
     key(Qt::Key_Plus, Qt::ShiftModifier);

@@ -150,6 +150,13 @@ void TimelineView::run(KeyCommand command) {
             return removeSelection(false);
         case KeyCommand::RippleDelete:
             return removeSelection(true);
+        case KeyCommand::AddTrack: {
+            // A picture in picture, a watermark or a title goes on a track above.
+            const orxt::Status status =
+                session_->edit([](orxt::Editor& e) { return e.addTrack(orxt::TrackKind::Video); });
+            if (!status) emit statusMessage(status.message());
+            return;
+        }
         case KeyCommand::Undo:
             if (!session_->undo())
                 emit statusMessage(translated("Nothing to undo", "nothing_to_undo"));
