@@ -13,6 +13,7 @@
 #include "orxt/command_stack.h"
 #include "orxt/project.h"
 #include "orxt/status.h"
+#include "orxt/subtitle_file.h"
 
 namespace orxt {
 
@@ -109,6 +110,16 @@ public:
                         int64_t fadeOutFrames);
     // An audio track's gain over its clips' and whether it is heard.
     Status setTrackSound(size_t track, double volume, bool mute);
+
+    // Subtitle cues (from a file) on new subtitle tracks, as few as keep
+    // them from overlapping, in one undo step; `tracks` gets their indices.
+    Status addSubtitles(const std::vector<SubtitleCue>& cues, const QString& name,
+                        const SubtitleStyle& style, std::vector<size_t>* tracks = nullptr);
+    // A new cue into free room of a subtitle track (times in milliseconds).
+    Status addCue(size_t track, int64_t startMs, int64_t endMs, const QString& text);
+    Status setCueText(ClipId cue, const QString& text);
+    // A subtitle track's style; changes made one after another join one step.
+    Status setSubtitleStyle(size_t track, const SubtitleStyle& style);
 
     // The next edit with the same key starts a new undo step.
     void endDrag() { history_.closeMerge(); }
