@@ -10,14 +10,6 @@
 
 namespace orxrender {
 
-namespace {
-
-int perHeight(int px1080, int height) {
-    return std::max(1, static_cast<int>(std::lround(double(px1080) * height / 1080)));
-}
-
-}  // namespace
-
 std::string addSubtitleFile(orxt::Project& project, const std::string& path,
                             std::vector<std::string>* notes) {
     orxt::SubtitleReadOptions options;
@@ -37,12 +29,8 @@ std::string addSubtitleFile(orxt::Project& project, const std::string& path,
         notes->push_back(path + ": the text's encoding is a guess (GB18030); " +
                          "save the file as UTF-8 if the subtitles read wrong");
     }
-    const int height = project.format.height;
-    orxt::SubtitleStyle style;
-    style.sizePx = perHeight(style.sizePx, height);
-    style.outlinePx = style.outlinePx > 0 ? perHeight(style.outlinePx, height) : 0;
-    style.boxPaddingPx = perHeight(style.boxPaddingPx, height);
-    orxt::addSubtitleTracks(project, read->cues, QStringLiteral("Subtitles"), style);
+    orxt::addSubtitleTracks(project, read->cues, QStringLiteral("Subtitles"),
+                            orxt::defaultSubtitleStyleFor(project.format.height));
     return {};
 }
 

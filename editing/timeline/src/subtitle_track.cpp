@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 namespace orxt {
 
@@ -30,6 +31,18 @@ Status checkSubtitleStyle(const SubtitleStyle& s) {
     if (s.lineSpacingPercent < 50 || s.lineSpacingPercent > 400)
         return Status::failure(QObject::tr("A subtitle line spacing from 50 to 400%."));
     return Status::success();
+}
+
+SubtitleStyle defaultSubtitleStyleFor(int frameHeight) {
+    SubtitleStyle style;
+    if (frameHeight <= 0) return style;
+    auto scaled = [frameHeight](int px) {
+        return std::max(1, static_cast<int>(std::lround(double(px) * frameHeight / 1080)));
+    };
+    style.sizePx = std::min(1000, scaled(style.sizePx));
+    style.outlinePx = std::min(100, scaled(style.outlinePx));
+    style.boxPaddingPx = std::min(1000, scaled(style.boxPaddingPx));
+    return style;
 }
 
 std::vector<SubtitleCue> subtitleCues(const Track& track) {

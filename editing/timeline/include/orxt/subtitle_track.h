@@ -11,6 +11,10 @@
 
 namespace orxt {
 
+// The default style at the size it has on a picture 1080 lines high (48 px
+// text at 1080, 11 px at 240); the default itself for an unknown height.
+SubtitleStyle defaultSubtitleStyleFor(int frameHeight);
+
 // The cues of a subtitle track, in order.
 std::vector<SubtitleCue> subtitleCues(const Track& track);
 
