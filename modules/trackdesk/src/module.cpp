@@ -14,7 +14,8 @@
 //   "trackdesk.export"  -> shows File > Export… (export/export_commands.h)
 //   "trackdesk.proxies" <1|0> -> movies slow to scrub get a proxy that
 //                       scrubbing shows, or not (kept in the setting)
-// The commands for tests and benchmarks (the state, input as a person gives
+// The subtitle commands are in subtitles/subtitle_commands.h; the commands
+// for tests and benchmarks (the state, input as a person gives
 // it, pictures and frames on screen) are in testing/test_commands.h.
 //
 // Settings: "trackdesk.autoplay" ("1" by default): a movie plays as soon as it
@@ -42,6 +43,7 @@
 #include "project_snapshot.h"
 #include "reelview/movie_info.h"
 #include "sound_output_log.h"
+#include "subtitle_commands.h"
 #include "test_commands.h"
 #include "timeline_commands.h"
 #include "timeline_view.h"
@@ -217,6 +219,9 @@ void registerCommands(mh::Commands* commands) {
     trackdesk::addTimelineCommands(commands, []() -> trackdesk::TimelineView* {
         return g_desk ? g_desk->timeline.data() : nullptr;
     });
+    trackdesk::addSubtitleCommands(commands, []() -> trackdesk::Workspace* {
+        return g_desk ? g_desk->workspace.data() : nullptr;
+    });
     trackdesk::addTestCommands(commands, []() -> trackdesk::EditorProbe* {
         return g_desk ? g_desk->probe.data() : nullptr;
     });
@@ -232,6 +237,7 @@ void removeCommands() {
     trackdesk::removeTestCommands(mh_iface);
     trackdesk::removeExportCommands(mh_iface);
     trackdesk::removeTimelineCommands(mh_iface);
+    trackdesk::removeSubtitleCommands(mh_iface);
 }
 
 // The editor's destructor stops the playback threads.
