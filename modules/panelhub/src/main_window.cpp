@@ -91,6 +91,15 @@ void MainWindow::buildMenus() {
         if (requests_.exportMovie) requests_.exportMovie();
     });
     file->addSeparator();
+    QAction* subtitles = file->addAction(translated("Import &subtitles…", "menu_import_subtitles"));
+    connect(subtitles, &QAction::triggered, this, [this] {
+        if (requests_.importSubtitles) requests_.importSubtitles();
+    });
+    QAction* style = file->addAction(translated("Subtitle st&yle…", "menu_subtitle_style"));
+    connect(style, &QAction::triggered, this, [this] {
+        if (requests_.subtitleStyle) requests_.subtitleStyle();
+    });
+    file->addSeparator();
     QAction* quit = addKeyAction(file, translated("&Quit", "menu_quit"), KeyCommand::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
 

@@ -27,6 +27,9 @@ struct EditorRequests {
     // File > Export…: the editor's export dialog.
     std::function<void()> exportMovie;
     std::function<void(bool)> setUseProxies;
+    // File > Import subtitles… and Subtitle style…
+    std::function<void()> importSubtitles;
+    std::function<void()> subtitleStyle;
 };
 
 class MainWindow : public QMainWindow {

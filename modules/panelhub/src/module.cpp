@@ -22,7 +22,8 @@
 // File > Open…, Open Recent and a dropped file invoke "loadProject" with the
 // path; View > Loop playback invokes "trackdesk.loop" with 1 or 0, View > Use
 // proxies "trackdesk.proxies" with 1 or 0; File > Export… invokes
-// "trackdesk.export".
+// "trackdesk.export"; File > Import subtitles… and Subtitle style… invoke
+// "trackdesk.importSubtitles" and "trackdesk.subtitleStyle" with "".
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -210,6 +211,14 @@ extern "C" MH_EXPORT int mh_module_init(mh::Interface* iface) {
     requests.setUseProxies = [commands](bool on) {
         if (commands->has("trackdesk.proxies"))
             commands->invoke("trackdesk.proxies", mh::Value(on ? "1" : "0"));
+    };
+    requests.importSubtitles = [commands] {
+        if (commands->has("trackdesk.importSubtitles"))
+            commands->invoke("trackdesk.importSubtitles", mh::Value(""));
+    };
+    requests.subtitleStyle = [commands] {
+        if (commands->has("trackdesk.subtitleStyle"))
+            commands->invoke("trackdesk.subtitleStyle", mh::Value(""));
     };
     g_hub = new Hub;
     g_hub->window =
