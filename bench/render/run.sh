@@ -71,4 +71,5 @@ status=0
 [ "$verdict" = PASS ] || status=1
 bash "$(dirname "$0")/exactness.sh" "$build" || status=1
 bash "$(dirname "$0")/robustness.sh" "$build" || status=1
+bash "$(dirname "$0")/smart_cut.sh" "$build" || status=1
 exit $status
