@@ -196,7 +196,7 @@ TEST(RecentFilesTest, PruningTakesOutOnlyTheFilesThatAreGone) {
     EXPECT_EQ(panelhub::RecentFiles(&settings).paths(), QStringList{kept});
 }
 
-// The containers people ask for, each in its group, when this FFmpeg reads them.
+// The containers people ask for, each in its group, when this FFmpeg reads them, and projects.
 TEST(OpenFilterTest, ListsTheDemuxableTypesByGroupAndAllFiles) {
     const panelhub::MediaExtensions e = panelhub::demuxableExtensions();
     for (const char* video : {"mp4", "mkv", "mov", "ts", "m2ts", "mts", "webm", "flv", "avi"})
@@ -204,15 +204,17 @@ TEST(OpenFilterTest, ListsTheDemuxableTypesByGroupAndAllFiles) {
     for (const char* audio : {"mp3", "m4a", "wav", "ogg", "opus", "flac"})
         EXPECT_TRUE(e.audio.contains(QLatin1String(audio))) << audio;
     const QStringList filters = panelhub::openDialogFilter(e).split(QStringLiteral(";;"));
-    ASSERT_EQ(filters.size(), 4);
+    ASSERT_EQ(filters.size(), 5);
     EXPECT_TRUE(filters[1].startsWith(QStringLiteral("Video (")) &&
                 filters[1].contains(QStringLiteral("*.m2ts")));
     EXPECT_FALSE(filters[1].contains(QStringLiteral("*.mp3")));
     EXPECT_TRUE(filters[2].startsWith(QStringLiteral("Audio (")) &&
                 filters[2].contains(QStringLiteral("*.opus")));
     EXPECT_TRUE(filters[0].contains(QStringLiteral("*.ts ")) &&
-                filters[0].contains(QStringLiteral("*.wav")));
-    EXPECT_EQ(filters[3], QStringLiteral("All files (*)"));
+                filters[0].contains(QStringLiteral("*.wav")) &&
+                filters[0].contains(QStringLiteral("*.otio")));
+    EXPECT_EQ(filters[3], QStringLiteral("Projects (*.otio)"));
+    EXPECT_EQ(filters[4], QStringLiteral("All files (*)"));
 }
 
 }  // namespace

@@ -79,11 +79,23 @@ QAction* MainWindow::addKeyAction(QMenu* menu, const QString& text, orxkeys::Key
 void MainWindow::buildMenus() {
     using orxkeys::KeyCommand;
     QMenu* file = menuBar()->addMenu(translated("&File", "menu_file"));
+    const auto request = [](const std::function<void()>& f) {
+        return [f] {
+            if (f) f();
+        };
+    };
+    connect(addKeyAction(file, translated("&New project", "menu_new"), KeyCommand::NewProject),
+            &QAction::triggered, this, request(requests_.newProject));
     QAction* open = addKeyAction(file, translated("&Open…", "menu_open"), KeyCommand::Open);
     connect(open, &QAction::triggered, this, &MainWindow::chooseMovie);
     recentMenu_ = file->addMenu(translated("Open &Recent", "menu_recent"));
     connect(recentMenu_, &QMenu::aboutToShow, this, &MainWindow::refreshRecentMenu);
     refreshRecentMenu();
+    file->addSeparator();
+    connect(addKeyAction(file, translated("&Save", "menu_save"), KeyCommand::SaveProject),
+            &QAction::triggered, this, request(requests_.saveProject));
+    connect(addKeyAction(file, translated("Save &As…", "menu_save_as"), KeyCommand::SaveProjectAs),
+            &QAction::triggered, this, request(requests_.saveProjectAs));
     file->addSeparator();
     QAction* exportMovie =
         addKeyAction(file, translated("&Export…", "menu_export"), KeyCommand::Export);
@@ -168,8 +180,8 @@ void MainWindow::chooseMovie() {
     QString folder = movie_.isEmpty() ? lastFolder_ : QFileInfo(movie_).absolutePath();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
     const QString path =
-        QFileDialog::getOpenFileName(this, translated("Open a movie", "open_title"), folder,
-                                     openDialogFilter(demuxableExtensions()));
+        QFileDialog::getOpenFileName(this, translated("Open a movie or a project", "open_title"),
+                                     folder, openDialogFilter(demuxableExtensions()));
     if (path.isEmpty()) return;
     rememberFolder(QFileInfo(path).absolutePath());
     if (requests_.openMovie) requests_.openMovie(path);

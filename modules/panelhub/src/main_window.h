@@ -24,6 +24,10 @@ class RecentFiles;
 struct EditorRequests {
     std::function<void(const QString&)> openMovie;
     std::function<void(bool)> setLoop;
+    // File > New project, Save, Save As… (the editor asks what it must).
+    std::function<void()> newProject;
+    std::function<void()> saveProject;
+    std::function<void()> saveProjectAs;
     // File > Export…: the editor's export dialog.
     std::function<void()> exportMovie;
     std::function<void(bool)> setUseProxies;

@@ -20,10 +20,12 @@
 //                            ("notice=<text>" in panelhub.state)
 //
 // File > Open…, Open Recent and a dropped file invoke "loadProject" with the
-// path; View > Loop playback invokes "trackdesk.loop" with 1 or 0, View > Use
-// proxies "trackdesk.proxies" with 1 or 0; File > Export… invokes
-// "trackdesk.export"; File > Import subtitles… and Subtitle style… invoke
-// "trackdesk.importSubtitles" and "trackdesk.subtitleStyle" with "".
+// path; File > New project, Save and Save As… invoke "trackdesk.newProject",
+// "trackdesk.save" and "trackdesk.saveAs"; View > Loop playback invokes
+// "trackdesk.loop" with 1 or 0, View > Use proxies "trackdesk.proxies" with 1
+// or 0; File > Export… invokes "trackdesk.export"; File > Import subtitles…
+// and Subtitle style… invoke "trackdesk.importSubtitles" and
+// "trackdesk.subtitleStyle" with "".
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -201,6 +203,14 @@ extern "C" MH_EXPORT int mh_module_init(mh::Interface* iface) {
     requests.openMovie = [commands](const QString& path) {
         commands->invoke("loadProject", mh::Value(path.toUtf8().constData()));
     };
+    const auto command = [commands](const char* name) {
+        return [commands, name] {
+            if (commands->has(name)) commands->invoke(name, mh::Value());
+        };
+    };
+    requests.newProject = command("trackdesk.newProject");
+    requests.saveProject = command("trackdesk.save");
+    requests.saveProjectAs = command("trackdesk.saveAs");
     requests.setLoop = [commands](bool on) {
         if (commands->has("trackdesk.loop"))
             commands->invoke("trackdesk.loop", mh::Value(on ? "1" : "0"));

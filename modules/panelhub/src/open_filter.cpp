@@ -73,13 +73,14 @@ MediaExtensions demuxableExtensions() {
 
 QString openDialogFilter(const MediaExtensions& extensions) {
     QStringList filters;
-    if (!extensions.video.isEmpty() || !extensions.audio.isEmpty())
-        filters << translated("Video and audio (%1)", "open_media")
-                       .arg(patterns(extensions.video + extensions.audio));
+    const QStringList projects{QStringLiteral("otio")};
+    filters << translated("Video, audio and projects (%1)", "open_media")
+                   .arg(patterns(extensions.video + extensions.audio + projects));
     if (!extensions.video.isEmpty())
         filters << translated("Video (%1)", "open_video").arg(patterns(extensions.video));
     if (!extensions.audio.isEmpty())
         filters << translated("Audio (%1)", "open_audio").arg(patterns(extensions.audio));
+    filters << translated("Projects (%1)", "open_projects").arg(patterns(projects));
     filters << translated("All files (*)", "open_all");
     return filters.join(QStringLiteral(";;"));
 }

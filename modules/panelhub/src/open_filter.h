@@ -1,6 +1,7 @@
 #pragma once
 // The file types the Open dialog offers: the extensions of the video and audio
-// containers that the FFmpeg of this machine can read, in two groups.
+// containers that the FFmpeg of this machine can read, in two groups, and
+// the editor's projects.
 
 #include <QString>
 #include <QStringList>
@@ -15,8 +16,8 @@ struct MediaExtensions {
 // Asks the decoder library which of the known containers it has a demuxer for.
 MediaExtensions demuxableExtensions();
 
-// The dialog's filter: video and audio together, video, audio, all files,
-// with their names in the interface language.
+// The dialog's filter: video, audio and projects (.otio) together, video,
+// audio, projects, all files, with their names in the interface language.
 QString openDialogFilter(const MediaExtensions& extensions);
 
 }  // namespace panelhub
