@@ -147,4 +147,20 @@ TEST(FfmpegLogTest, LinesGoToTheHostLogByTheirSeverity) {
     }
 }
 
+// A file's probe notes come again from every reader that opens it: the
+// repeats are details, not warnings.
+TEST(FfmpegLogTest, AProbeNoteRepeatedForTheSameFileIsADetail) {
+    rvtest::HostCapture host;
+    const char* note =
+        "Could not find codec parameters for stream 1 (Audio: none (ww / 0x7777)): unknown codec\n";
+    av_log(nullptr, AV_LOG_WARNING, "%s", note);
+    av_log(nullptr, AV_LOG_WARNING, "%s", note);
+    av_log(nullptr, AV_LOG_WARNING, "mmco: unref short failure\n");
+    av_log(nullptr, AV_LOG_WARNING, "mmco: unref short failure\n");
+    const auto logs = host.logs();
+    ASSERT_EQ(logs.size(), 4u);
+    const int levels[] = {2, 5, 2, 2};
+    for (size_t i = 0; i < logs.size(); ++i) EXPECT_EQ(logs[i].level, levels[i]) << i;
+}
+
 }  // namespace
