@@ -4,12 +4,13 @@
 #include "project_session.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "event_wait.h"
 #include "orxt/otio_file.h"
@@ -129,7 +130,6 @@ TEST(ProjectSessionTest, SaveAsThenLoadGivesTheSameProjectAndACleanState) {
 }
 
 TEST(ProjectSessionTest, AFailedSaveKeepsTheOldFileAndTheDirtyState) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     QTemporaryDir dir;
     ProjectSession session;
     ASSERT_TRUE(addTwoMovies(session));
@@ -138,15 +138,24 @@ TEST(ProjectSessionTest, AFailedSaveKeepsTheOldFileAndTheDirtyState) {
     const QByteArray before = readAll(path);
     ASSERT_TRUE(session.edit(
         [&](orxt::Editor& e) { return e.split(firstVideoClip(session.project()), 50); }));
-    // The folder refuses new files: the temporary file cannot be made.
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    // A disk that takes no more than 100 bytes a file (for root too): the
+    // temporary file cannot be written whole.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QSignalSpy saved(&session, &ProjectSession::saved);
     const orxt::Status status = session.save();
-    QFile::setPermissions(dir.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldSignal);
     EXPECT_FALSE(status);
-    EXPECT_FALSE(status.message().isEmpty());
+    EXPECT_TRUE(status.message().contains(path)) << status.message().toStdString();
+    EXPECT_EQ(saved.count(), 0);
     EXPECT_TRUE(session.dirty());
     EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("cut.otio")});
 }
 
 TEST(ProjectSessionTest, ABrokenFileIsRefusedAndTheOpenProjectStays) {

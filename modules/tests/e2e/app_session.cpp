@@ -146,7 +146,9 @@ int AppSession::quit() {
     if (process_.state() == QProcess::NotRunning) return process_.exitCode();
     command(QStringLiteral("panelhub.quit"));
     process_.closeWriteChannel();
-    if (!process_.waitForFinished(kAnswerDeadlineMs)) {
+    // waitForFinished is false for a process that has ended already (here,
+    // while the command waited for its answer).
+    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(kAnswerDeadlineMs)) {
         process_.kill();
         process_.waitForFinished(kAnswerDeadlineMs);
         return -1;

@@ -6,7 +6,12 @@
 // opens a window of its own.
 //
 // Commands (arguments are text values):
-//   "loadProject"       <movie path, or a file:// URL>
+//   "loadProject"       <.otio project, or movie path, or a file:// URL>: a
+//                       project opens as the project (asking first about
+//                       unsaved edits), a movie in the Source view and, while
+//                       the project is empty, as a one-clip project
+//   "trackdesk.newProject", "trackdesk.save" -> true when saved,
+//   "trackdesk.saveAs"  [<.otio path>; a dialog asks without] -> true when saved
 //   "trackdesk.play", "trackdesk.pause"
 //   "trackdesk.seek"    <milliseconds>
 //   "trackdesk.grab"    <png path> -> true when the preview's picture was saved
@@ -40,6 +45,9 @@
 #include "mh/interface.h"
 #include "module_support.h"
 #include "movie_path.h"
+#include "project_actions.h"
+#include "project_commands.h"
+#include "project_session.h"
 #include "project_snapshot.h"
 #include "reelview/movie_info.h"
 #include "sound_output_log.h"
@@ -59,6 +67,8 @@ struct Desk {
     QPointer<trackdesk::Workspace> workspace;
     // The source view (the workspace's "Source" preview).
     QPointer<trackdesk::EditorWidget> editor;
+    // Open, new, save and the questions about unsaved edits.
+    QPointer<trackdesk::ProjectActions> actions;
     // What the test commands read; a child of the editor.
     QPointer<trackdesk::EditorProbe> probe;
     // File > Export…: the dialog (a child of the workspace) and the project
@@ -136,6 +146,8 @@ void buildEditor() {
     if (QStatusBar* bar = g_desk->workspace->statusBar())
         QObject::connect(timeline, &trackdesk::TimelineView::statusMessage, bar,
                          [bar](const QString& text) { bar->showMessage(text, 5000); });
+    g_desk->actions = new trackdesk::ProjectActions(
+        g_desk->workspace, window ? static_cast<QWidget*>(window) : g_desk->workspace.data());
     g_desk->probe = new trackdesk::EditorProbe(g_desk->editor);
     g_desk->editor->setAutoPlay(g_desk->autoPlay);
     // The same keys as the main window's: Panelhub56 logs what it could not take.
@@ -155,7 +167,7 @@ void buildEditor() {
             mh_iface->commands->invoke("panelhub.fullscreen", mh::Value());
     });
     if (!g_desk->pendingProject.isEmpty()) {
-        g_desk->editor->loadMovie(g_desk->pendingProject);
+        g_desk->actions->open(g_desk->pendingProject);
         g_desk->pendingProject.clear();
     }
 }
@@ -176,14 +188,23 @@ mh::Commands::Handler onEditor(F f) {
 
 mh::ValueList done() { return {mh::Value(true)}; }
 
+// The same for the project's actions, with the argument as text.
+template <typename F>
+mh::Commands::Handler onActions(F f) {
+    return [f](const mh::Value& v) -> mh::ValueList {
+        if (!orxmod::onGuiThread() || !g_desk || !g_desk->actions) return {};
+        return f(*g_desk->actions, trackdesk::localMoviePath(textOf(v)));
+    };
+}
+
 void registerCommands(mh::Commands* commands) {
     commands->add("loadProject", [](const mh::Value& path) {
         const QString movie = trackdesk::localMoviePath(textOf(path));
         MH_LOG(4, "loadProject %s", movie.toUtf8().constData());
         orxmod::runOnGuiThread([movie] {
             if (!g_desk) return;
-            if (g_desk->editor)
-                g_desk->editor->loadMovie(movie);
+            if (g_desk->actions)
+                g_desk->actions->open(movie);
             else
                 g_desk->pendingProject = movie;
         });
@@ -222,6 +243,21 @@ void registerCommands(mh::Commands* commands) {
     trackdesk::addSubtitleCommands(commands, []() -> trackdesk::Workspace* {
         return g_desk ? g_desk->workspace.data() : nullptr;
     });
+    commands->add("trackdesk.newProject",
+                  onActions([](trackdesk::ProjectActions& a, const QString&) {
+                      a.newProject();
+                      return done();
+                  }));
+    commands->add("trackdesk.save", onActions([](trackdesk::ProjectActions& a, const QString&) {
+                      return mh::ValueList{mh::Value(a.save())};
+                  }));
+    commands->add("trackdesk.saveAs",
+                  onActions([](trackdesk::ProjectActions& a, const QString& path) {
+                      return mh::ValueList{mh::Value(a.saveAs(path))};
+                  }));
+    trackdesk::addProjectCommands(
+        commands, [] { return g_desk ? g_desk->workspace.data() : nullptr; },
+        [] { return g_desk ? g_desk->actions.data() : nullptr; });
     trackdesk::addTestCommands(commands, []() -> trackdesk::EditorProbe* {
         return g_desk ? g_desk->probe.data() : nullptr;
     });
@@ -231,9 +267,11 @@ void registerCommands(mh::Commands* commands) {
 }
 
 void removeCommands() {
-    orxmod::removeCommands(mh_iface,
-                           {"loadProject", "trackdesk.play", "trackdesk.pause", "trackdesk.seek",
-                            "trackdesk.grab", "trackdesk.loop", "trackdesk.proxies"});
+    orxmod::removeCommands(
+        mh_iface, {"loadProject", "trackdesk.play", "trackdesk.pause", "trackdesk.seek",
+                   "trackdesk.grab", "trackdesk.loop", "trackdesk.proxies", "trackdesk.newProject",
+                   "trackdesk.save", "trackdesk.saveAs"});
+    trackdesk::removeProjectCommands(mh_iface);
     trackdesk::removeTestCommands(mh_iface);
     trackdesk::removeExportCommands(mh_iface);
     trackdesk::removeTimelineCommands(mh_iface);

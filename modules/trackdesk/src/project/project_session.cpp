@@ -41,6 +41,8 @@ const orxt::Project& ProjectSession::project() const { return editor_->project()
 
 orxt::Editor& ProjectSession::editor() { return *editor_; }
 
+const orxt::Editor& ProjectSession::editor() const { return *editor_; }
+
 orxt::Status ProjectSession::edit(const std::function<orxt::Status(orxt::Editor&)>& change) {
     const size_t index = editor_->history().index();
     const size_t count = editor_->history().count();

@@ -30,6 +30,7 @@ public:
 
     const orxt::Project& project() const;
     orxt::Editor& editor();  // read-only use; edits go through edit()
+    const orxt::Editor& editor() const;
     // Runs one edit on the editor; on success emits edited() (and schedules
     // the autosave); the Status says why not otherwise (the caller shows it
     // in the status bar).
