@@ -258,6 +258,17 @@ TEST_F(TimelineViewTest, CtrlIAddsAVideoTrackAboveAndUndoTakesItAway) {
     EXPECT_EQ(session.project().tracks.size(), tracks);
 }
 
+// A selection away from the playhead (the clip just trimmed) does not keep
+// S from splitting the clip under it.
+TEST_F(TimelineViewTest, SplitTakesTheClipUnderThePlayheadWhenNoneSelectedIsThere) {
+    session.setSelection(session.project().linkedGroup(a));
+    session.setPlayhead(250);
+    key(Qt::Key_S);
+    EXPECT_EQ(
+        layoutOf(session.project().track(0)),
+        (std::vector<std::pair<int64_t, int64_t>>{{0, 100}, {100, 100}, {200, 50}, {250, 50}}));
+}
+
 TEST_F(TimelineViewTest, ZoomKeysAndTheWheelKeepTheirAnchor) {
     session.setPlayhead(50);  // at x = 500
     key(Qt::Key_Plus, Qt::ShiftModifier);

@@ -180,14 +180,15 @@ void TimelineView::splitAtPlayhead() {
     const int64_t at = session_->playhead();
     const auto& selection = session_->selection();
     // The selected clips under the playhead, else the top one there.
-    std::vector<orxt::ClipId> targets;
+    std::vector<orxt::ClipId> targets, top;
     for (size_t r = 0; r < layout_.rows().size(); ++r) {
         const ClipBox* box = layout_.clipAt(r, at);
         if (!box || box->start == at) continue;
-        const bool selected =
-            std::find(selection.begin(), selection.end(), box->id) != selection.end();
-        if (selected || (selection.empty() && targets.empty())) targets.push_back(box->id);
+        if (std::find(selection.begin(), selection.end(), box->id) != selection.end())
+            targets.push_back(box->id);
+        if (top.empty()) top.push_back(box->id);
     }
+    if (targets.empty()) targets = top;
     if (targets.empty()) {
         emit statusMessage(translated("No clip to split at the playhead", "no_clip_to_split"));
         return;
