@@ -37,6 +37,19 @@ QStringList stateOf(TimelineView& view, ProjectSession& session) {
                 offline << QString::number(box.id);
         }
     for (orxt::ClipId id : session.selection()) ids << QString::number(id);
+    QStringList rows;
+    for (size_t r = 0; r < layout.rows().size(); ++r) {
+        QStringList members;
+        for (const ClipBox& box : layout.rows()[r].clips) members << QString::number(box.id);
+        const orxt::TrackKind kind = layout.rows()[r].kind;
+        rows << QStringLiteral("row.%1=%2:%3")
+                    .arg(r)
+                    .arg(kind == orxt::TrackKind::Video      ? "video"
+                         : kind == orxt::TrackKind::Audio    ? "audio"
+                         : kind == orxt::TrackKind::Subtitle ? "subtitle"
+                                                             : "other")
+                    .arg(members.join(','));
+    }
     const QPoint origin = view.mapTo(view.window(), QPoint(0, 0));
     QStringList out{QStringLiteral("rows=%1").arg(layout.rows().size()),
                     QStringLiteral("clips=%1").arg(clips),
@@ -47,8 +60,9 @@ QStringList stateOf(TimelineView& view, ProjectSession& session) {
                     QStringLiteral("thumbnails=%1").arg(view.media().thumbnailsMade()),
                     QStringLiteral("waiting=%1").arg(view.media().waiting()),
                     QStringLiteral("offline=%1").arg(offline.join(',')),
-                    QStringLiteral("place=%1").arg(rectText(QRectF(origin, view.size())))};
-    return out + lines;
+                    QStringLiteral("place=%1").arg(rectText(QRectF(origin, view.size()))),
+                    QStringLiteral("tracks=%1").arg(rectText(view.trackArea()))};
+    return out + rows + lines;
 }
 
 void send(TimelineView& view, QEvent::Type type, QPointF at, Qt::KeyboardModifiers keys) {
@@ -111,7 +125,8 @@ void addTimelineCommands(mh::Commands* commands, std::function<TimelineView*()> 
 }
 
 void removeTimelineCommands(mh::Interface* host) {
-    orxmod::removeCommands(host, {"trackdesk.timelineView", "trackdesk.timelineMouse"});
+    orxmod::removeCommands(
+        host, {"trackdesk.timelineView", "trackdesk.timelineMouse", "trackdesk.timelineDrop"});
 }
 
 }  // namespace trackdesk

@@ -6,7 +6,9 @@
 //                                scroll, playhead, selection (ids), thumbnails
 //                                (made so far), waiting (pictures and outlines
 //                                not made yet), offline (clips), place (the
-//                                widget in the window, x,y,width,height), and
+//                                widget in the window, x,y,width,height),
+//                                tracks (the area of the tracks in it),
+//                                row.<n>=<kind>:<clip ids> from the top, and
 //                                clip.<id>=x,y,width,height for each clip
 //   "trackdesk.timelineMouse" click <x> <y> [ctrl|shift] |
 //                             drag <x1> <y1> <x2> <y2> [ctrl|shift]: the left
