@@ -319,6 +319,27 @@ TEST(TimelineMediaTest, PicturesAndSoundComeInTheBackgroundOnceEach) {
     EXPECT_EQ(media.waiting(), 0);
 }
 
+// A text clip plays no file: it shows its text, not the offline mark.
+TEST(TimelineViewTextTest, ATextClipShowsItsTextAndIsNotOffline) {
+    ProjectSession session;
+    ASSERT_TRUE(session.edit([](orxt::Editor& e) { return e.addClips({fakeMovie("a.mp4", 2)}); }));
+    ASSERT_TRUE(session.edit([](orxt::Editor& e) {
+        return e.addText(QStringLiteral("Hello"), orxt::TextStyle(), 0, 60, 40);
+    }));
+    TimelineView view(&session);
+    view.resize(1400, 240);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.setZoom(10.0, 0.0);
+    const auto& items = session.project().track(0).items;
+    const QRectF box = view.clipRect(std::get<orxt::Clip>(items.back()).id);
+    const QImage shown = view.grab().toImage();
+    // The lower part of the box: the picture clips' blue, not the offline red.
+    const QColor fill = shown.pixelColor(QPoint(int(box.center().x()), int(box.bottom()) - 6));
+    EXPECT_GT(fill.blue(), fill.red()) << fill.name().toStdString();
+    EXPECT_EQ(view.media().waiting(), 0);
+}
+
 // Where a cut needs no encoding (each group of pictures' first frame) is
 // read once per file in the background and marked on the picture clips.
 TEST(TimelineMediaTest, CleanCutsAreMarkedOnPictureClips) {

@@ -65,7 +65,8 @@ ClipLook lookOf(const TimelineScene& s, const TrackRow& row, const ClipBox& box,
     look.name = clip.name;
     look.selected = std::find(s.selection.begin(), s.selection.end(), clip.id) != s.selection.end();
     look.underPlayhead = box.start <= s.playhead && s.playhead < box.end;
-    if (row.kind == TrackKind::Subtitle) {
+    // Cues and text clips show their text; they play no file.
+    if (row.kind == TrackKind::Subtitle || clip.media == orxt::MediaKind::Text) {
         look.name = QString(clip.text).replace(QLatin1Char('\n'), QLatin1Char(' '));
         return look;
     }
@@ -78,7 +79,8 @@ ClipLook lookOf(const TimelineScene& s, const TrackRow& row, const ClipBox& box,
             file, static_cast<int>(orxt::toMilliseconds(clip.source.start, rate)));
         look.lastPicture = s.media.thumbnail(
             file, static_cast<int>(orxt::toMilliseconds(clip.source.end() - 1, rate)));
-        if (s.scale.pixelsPerFrame() >= kMinPixelsPerFrameForCuts)
+        if (clip.media == orxt::MediaKind::Movie &&
+            s.scale.pixelsPerFrame() >= kMinPixelsPerFrameForCuts)
             look.cleanCuts = cleanCutsOf(s, clip, file, clipLeft, visible);
     } else if (row.kind == TrackKind::Audio && clip.available && clip.available->duration > 0) {
         const double length = static_cast<double>(clip.available->duration);
