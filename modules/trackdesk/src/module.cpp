@@ -37,6 +37,7 @@
 #include <memory>
 #include <string>
 
+#include "autosave_store.h"
 #include "editor_probe.h"
 #include "editor_widget.h"
 #include "export_commands.h"
@@ -148,6 +149,17 @@ void buildEditor() {
                          [bar](const QString& text) { bar->showMessage(text, 5000); });
     g_desk->actions = new trackdesk::ProjectActions(
         g_desk->workspace, window ? static_cast<QWidget*>(window) : g_desk->workspace.data());
+    const QString autosaves = trackdesk::autosaveFolder(
+        mh_iface && mh_iface->appInfo
+            ? QString::fromStdString(mh_iface->appInfo->value(mh::kConfigDirValue).toText())
+            : QString());
+    if (!autosaves.isEmpty()) {
+        g_desk->workspace->session()->setAutosavePath(
+            trackdesk::autosaveFileFor(autosaves, QCoreApplication::applicationPid()));
+        // After the window is up, so that the question has it as its parent.
+        QTimer::singleShot(0, g_desk->actions,
+                           [autosaves] { g_desk->actions->offerLeftAutosaves(autosaves); });
+    }
     g_desk->probe = new trackdesk::EditorProbe(g_desk->editor);
     g_desk->editor->setAutoPlay(g_desk->autoPlay);
     // The same keys as the main window's: Panelhub56 logs what it could not take.
@@ -281,7 +293,11 @@ void removeCommands() {
 // The editor's destructor stops the playback threads.
 void tearDown() {
     removeCommands();
-    if (g_desk) delete g_desk->workspace.data();
+    if (g_desk && g_desk->workspace) {
+        // Quitting on purpose: nothing to restore at the next start.
+        g_desk->workspace->session()->removeAutosave();
+        delete g_desk->workspace.data();
+    }
     delete g_desk;
     g_desk = nullptr;
     // After the playback has closed the device, which says so.

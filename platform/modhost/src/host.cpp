@@ -63,6 +63,7 @@ struct Host {
         const std::string configDir = paths::configDir();
         const bool haveConfigDir = paths::makePrivateDirs(configDir);
         settings = std::make_unique<SettingsStore>(configDir + "/settings.ini", pool);
+        appInfo.setValue(kConfigDirValue, Value(configDir.c_str()), 0);
         if (settings->fileUnreadable())
             appInfo.setValue(kSettingsUnreadableValue, Value(settings->filePath().c_str()), 0);
         std::string logProblem;

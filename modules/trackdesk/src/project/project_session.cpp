@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "autosave_store.h"
 #include "autosave_writer.h"
 #include "orxt/otio_file.h"
 #include "texts.h"
@@ -153,6 +154,13 @@ orxt::Status ProjectSession::load(const QString& otioPath) {
     return orxt::Status::success();
 }
 
+orxt::Status ProjectSession::restore(const QString& autosaveFile, const QString& projectPath) {
+    orxt::Result<orxt::Project> read = orxt::loadProject(autosaveFile);
+    if (!read) return read.status();
+    replaceEditor(std::move(read).value(), projectPath, true);
+    return orxt::Status::success();
+}
+
 void ProjectSession::newProject() { replaceEditor(orxt::Project(), QString(), false); }
 
 void ProjectSession::adopt(orxt::Project project, bool dirty) {
@@ -199,8 +207,7 @@ void ProjectSession::removeAutosave() {
     periodicTimer_->stop();
     if (autosavePath_.isEmpty()) return;
     autosave_->discardAndWait();
-    QFile::remove(autosavePath_);
-    QFile::remove(autosavePath_ + QStringLiteral(".source"));
+    removeAutosaveFiles(autosavePath_);
 }
 
 void ProjectSession::scheduleAutosave() {

@@ -61,6 +61,9 @@ public:
     // Takes a project built elsewhere (a movie opened as a one-clip project)
     // as a new one with no file yet; emits loaded() and edited().
     void adopt(orxt::Project project, bool dirty);
+    // Opens an autosave a crashed run left as the project it was a copy of
+    // (`projectPath`, empty for one never saved), with its edits unsaved.
+    orxt::Status restore(const QString& autosaveFile, const QString& projectPath);
     // The local file of a clip's media, relative paths taken from baseDir().
     QString mediaFile(const orxt::Clip& clip) const;
 

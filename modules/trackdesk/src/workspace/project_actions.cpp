@@ -3,8 +3,10 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStatusBar>
 
+#include "autosave_store.h"
 #include "editor_widget.h"
 #include "media_probe.h"
 #include "mh/interface.h"
@@ -132,6 +134,37 @@ void ProjectActions::adoptMovie(const QString& path) {
     }
     session->adopt(editor.project(), false);
     emit movieAdopted(movie);
+}
+
+void ProjectActions::offerLeftAutosaves(const QString& folder) {
+    const std::vector<LeftAutosave> left = leftAutosaves(folder);
+    if (left.empty() || asking_) return;
+    const LeftAutosave autosave = left.front();
+    const QString name = autosave.projectPath.isEmpty()
+                             ? translated("the new project", "untitled_project")
+                             : QFileInfo(autosave.projectPath).fileName();
+    asking_ = true;
+    askToRestore(
+        window_ ? window_.data() : workspace_, name,
+        QLocale().toString(autosave.savedAt, QLocale::ShortFormat),
+        [this, autosave, folder](Answer answer) {
+            asking_ = false;
+            if (answer == Answer::Yes) {
+                const orxt::Status status =
+                    workspace_->session()->restore(autosave.file, autosave.projectPath);
+                if (status) {
+                    MH_LOG(4, "autosave restored: %s", autosave.file.toUtf8().constData());
+                    workspace_->showPreview(Workspace::Preview::Project);
+                    say(translated("Restored the unsaved project", "restored_project"));
+                } else {
+                    say(translated("Cannot restore the unsaved project: %1", "err_restore_project")
+                            .arg(status.message()));
+                }
+            }
+            removeAutosaveFiles(autosave.file);
+            QMetaObject::invokeMethod(
+                this, [this, folder] { offerLeftAutosaves(folder); }, Qt::QueuedConnection);
+        });
 }
 
 void ProjectActions::newProject() {

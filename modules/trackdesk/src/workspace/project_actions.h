@@ -33,6 +33,10 @@ public:
     bool save();
     bool saveAs(const QString& path);
 
+    // Offers, one after the other, the autosaves that runs which did not
+    // quit left in the folder; each is restored or removed as answered.
+    void offerLeftAutosaves(const QString& folder);
+
     static bool isProjectFile(const QString& path);
     // What the status bar said last (for tests).
     QString lastMessage() const { return lastMessage_; }

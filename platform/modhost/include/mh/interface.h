@@ -93,6 +93,9 @@ public:
 // cannot be read: its path as text. The store then runs on defaults and never
 // saves over the file; the main window tells the user once.
 constexpr const char kSettingsUnreadableValue[] = "settings.unreadable";
+// The folder of the settings file (the user's configuration folder of the
+// program), as text: modules keep files of their own there.
+constexpr const char kConfigDirValue[] = "paths.config";
 
 // Trace scopes: enter returns a token, leave logs the scope's duration at level 9.
 class MH_API Tracer {
