@@ -38,6 +38,7 @@
 #include <string>
 
 #include "autosave_store.h"
+#include "cue_editing.h"
 #include "editor_probe.h"
 #include "editor_widget.h"
 #include "export_commands.h"
@@ -144,6 +145,7 @@ void buildEditor() {
     auto* timeline = new trackdesk::TimelineView(g_desk->workspace->session());
     g_desk->timeline = timeline;
     g_desk->workspace->setTimelineWidget(timeline);
+    new trackdesk::CueEditing(timeline);
     if (QStatusBar* bar = g_desk->workspace->statusBar())
         QObject::connect(timeline, &trackdesk::TimelineView::statusMessage, bar,
                          [bar](const QString& text) { bar->showMessage(text, 5000); });
