@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
-#include "gui_environment.h"
 #include <QPainter>
 #include <QRawFont>
 #include <QRegularExpression>
 
-namespace {
+#include "gui_environment.h"
 
+namespace {
 
 const QColor kBackground(40, 80, 40);
 
