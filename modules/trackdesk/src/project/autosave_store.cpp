@@ -23,11 +23,15 @@ bool running(qint64 pid) {
 
 QString autosaveFolder(const QString& configDir) {
     if (configDir.isEmpty()) return QString();
-    const QString folder = QDir(configDir).filePath(QStringLiteral("autosave"));
-    if (!QDir().mkpath(folder)) return QString();
-    QFile::setPermissions(folder,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return folder;
+    return QDir(configDir).filePath(QStringLiteral("autosave"));
+}
+
+bool makeAutosaveFolder(const QString& file) {
+    const QString folder = QFileInfo(file).absolutePath();
+    if (QFileInfo(folder).isDir()) return true;
+    if (!QDir().mkpath(folder)) return false;
+    return QFile::setPermissions(
+        folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 QString autosaveFileFor(const QString& folder, qint64 processId) {

@@ -17,9 +17,12 @@ struct LeftAutosave {
     QDateTime savedAt;
 };
 
-// The folder beneath the configuration folder; made (private to the user)
-// if missing. Empty when it cannot be made.
+// The folder beneath the configuration folder (empty without one). It is
+// made only when the first autosave is written: a run without unsaved edits
+// leaves the configuration folder as it was.
 QString autosaveFolder(const QString& configDir);
+// Makes the folder of an autosave file, private to the user, if missing.
+bool makeAutosaveFolder(const QString& file);
 QString autosaveFileFor(const QString& folder, qint64 processId);
 // The autosaves of editors that are not running any more, newest first.
 std::vector<LeftAutosave> leftAutosaves(const QString& folder);

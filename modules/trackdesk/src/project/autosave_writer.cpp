@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "autosave_store.h"
 #include "orxt/otio_file.h"
 
 namespace trackdesk {
@@ -75,7 +76,11 @@ void AutosaveWriter::run() {
         running_ = std::move(pending_);
         const Job& job = *running_;
         lock.unlock();
-        orxt::Status status = orxt::saveProject(job.project, job.path);
+        orxt::Status status =
+            makeAutosaveFolder(job.path)
+                ? orxt::saveProject(job.project, job.path)
+                : orxt::Status::failure(
+                      QStringLiteral("cannot make the folder of %1").arg(job.path));
         if (status) {
             QFile note(job.path + QStringLiteral(".source"));
             if (note.open(QIODevice::WriteOnly | QIODevice::Truncate))
