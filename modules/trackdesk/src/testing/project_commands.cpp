@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "media_probe.h"
 #include "mh/interface.h"
 #include "module_support.h"
 #include "project_actions.h"
@@ -100,6 +101,12 @@ orxt::Status runEdit(ProjectSession& s, const QStringList& w) {
     if (op == QLatin1String("select")) {
         s.setSelection(ids(w, 1));
         return orxt::Status::success();
+    }
+    if (op == QLatin1String("add")) {
+        // The rest of the line is the file (a path may hold blanks).
+        const orxt::Result<orxt::MediaInfo> media = probeMedia(w.mid(1).join(QLatin1Char(' ')));
+        if (!media) return media.status();
+        return s.edit([&](orxt::Editor& e) { return e.addClips({media.value()}); });
     }
     return s.edit([&](orxt::Editor& e) {
         if (op == QLatin1String("trimIn")) return e.trimIn(clip, n(2));

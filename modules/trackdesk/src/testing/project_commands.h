@@ -10,6 +10,7 @@
 //                          "<track>:<id>:<start>:<duration>:<source start>:<link>:<name>"
 //                          in the track's units (frames or samples)
 //   "trackdesk.edit"    <edit> -> "ok", or why the edit was refused:
+//                          add <file> (at the end, picture and sound linked),
 //                          trimIn|trimOut <clip id> <frames>, split <clip id> <frame>,
 //                          lift|ripple <clip id>..., move <clip id> <track> <frame>,
 //                          undo, redo, playhead <frame>, select <clip id>...
