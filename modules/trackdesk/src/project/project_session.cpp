@@ -27,8 +27,8 @@ ProjectSession::ProjectSession(QObject* parent)
     burstTimer_->setSingleShot(true);
     burstTimer_->setInterval(kBurstAutosaveMs);
     periodicTimer_->setInterval(kPeriodicAutosaveMs);
-    connect(burstTimer_, &QTimer::timeout, this, &ProjectSession::autosaveInBackground);
-    connect(periodicTimer_, &QTimer::timeout, this, &ProjectSession::autosaveInBackground);
+    connect(burstTimer_, &QTimer::timeout, this, &ProjectSession::writeAutosaveInBackground);
+    connect(periodicTimer_, &QTimer::timeout, this, &ProjectSession::writeAutosaveInBackground);
     // The writer's thread only wakes this one, which releases the snapshots.
     autosave_ = std::make_unique<AutosaveWriter>([this] {
         QMetaObject::invokeMethod(
@@ -222,7 +222,7 @@ void ProjectSession::scheduleAutosave() {
     if (!periodicTimer_->isActive()) periodicTimer_->start();
 }
 
-void ProjectSession::autosaveInBackground() {
+void ProjectSession::writeAutosaveInBackground() {
     if (autosavePath_.isEmpty() || !dirty()) return;
     autosave_->write(withAbsoluteMedia(project(), baseDir()), autosavePath_, path_);
 }

@@ -75,6 +75,9 @@ public:
     // The milliseconds between autosaves while there are unsaved edits
     // (30 s), and how long edits must pause before one is written (a burst).
     void setAutosaveIntervals(int periodicMs, int burstMs);
+    // Hands a copy of the project to the autosave's thread and returns at
+    // once (what the timers do); nothing while there are no unsaved edits.
+    void writeAutosaveInBackground();
 
 signals:
     void edited();  // the project changed: an edit, undo, redo, load or new
@@ -92,7 +95,6 @@ private:
     void pruneSelection();
     void noteDirty();
     void scheduleAutosave();
-    void autosaveInBackground();
 
     std::unique_ptr<orxt::Editor> editor_;
     QString path_;
