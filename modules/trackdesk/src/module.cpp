@@ -29,6 +29,7 @@
 // proxies are made and used (View > Use proxies).
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStatusBar>
@@ -51,10 +52,12 @@
 #include "project_commands.h"
 #include "project_session.h"
 #include "project_snapshot.h"
+#include "properties_panel.h"
 #include "reelview/movie_info.h"
 #include "sound_output_log.h"
 #include "subtitle_commands.h"
 #include "test_commands.h"
+#include "texts.h"
 #include "timeline_commands.h"
 #include "timeline_view.h"
 #include "workspace.h"
@@ -129,6 +132,18 @@ void buildEditor() {
     if (window) {
         g_desk->workspace = new trackdesk::Workspace(window->statusBar());
         window->setCentralWidget(g_desk->workspace);
+        // The selected clip's properties, docked at the right; hidden until
+        // asked for (a right click on the menu bar lists it).
+        auto* dock =
+            new QDockWidget(trackdesk::translated("Properties", "properties_dock"), window);
+        dock->setObjectName(QStringLiteral("Trackdesk.Properties"));
+        auto* panel = new trackdesk::PropertiesPanel(g_desk->workspace->session(), dock);
+        dock->setWidget(panel);
+        window->addDockWidget(Qt::RightDockWidgetArea, dock);
+        dock->hide();
+        QStatusBar* status = window->statusBar();
+        QObject::connect(panel, &trackdesk::PropertiesPanel::statusMessage, status,
+                         [status](const QString& text) { status->showMessage(text, 5000); });
     } else {
         MH_LOG(2, "no main window from Panelhub56; the editor opens its own");
         g_desk->workspace = new trackdesk::Workspace(nullptr);
