@@ -1,15 +1,17 @@
 // The timeline screen driven as a person drives it: pointer events on the
 // widget trim, move, select and place the playhead, the keys split, remove,
-// undo and zoom, and pictures and sound outlines of real files come in the
-// background.
+// undo and zoom, a file dropped goes in where it lands, and pictures and
+// sound outlines of real files come in the background.
 #include "timeline_view.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
+#include <QUrl>
 #include <QWheelEvent>
 #include <memory>
 
@@ -18,6 +20,7 @@
 #include "orxt/otio_file.h"
 #include "project_session.h"
 #include "qt_app_environment.h"
+#include "timeline_drop.h"
 #include "timeline_media.h"
 #include "timeline_test_media.h"
 #include "workspace.h"
@@ -296,6 +299,31 @@ TEST_F(TimelineViewTest, ZoomKeysAndTheWheelKeepTheirAnchor) {
 
 QString sampleMovie() {
     return qEnvironmentVariable("ORX_MEDIA_DIR") + QStringLiteral("/sample.mp4");
+}
+
+TEST_F(TimelineViewTest, AFileDroppedInsideAClipGoesInAtItsNearerEdge) {
+    QMimeData data;
+    data.setData(QLatin1String(kMediaMime), sampleMovie().toUtf8());
+    EXPECT_EQ(droppedFiles(&data), QStringList{sampleMovie()});
+    // Dropped at frame 170, inside b [100, 200): goes in at 200, before c.
+    QStringList said;
+    QObject::connect(view.get(), &TimelineView::statusMessage,
+                     [&](const QString& t) { said << t; });
+    view->setZoom(40.0, 6000.0);
+    const QPointF place(view->trackArea().left() + 805.0, view->clipRect(b).center().y());
+    QDropEvent drop(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // Straight to the widget: QApplication hands a drop only to a window
+    // that a drag of its own system entered first.
+    static_cast<QObject*>(view.get())->event(&drop);
+    const auto& items = session.project().track(0).items;
+    ASSERT_EQ(items.size(), 4u) << said.join(' ').toStdString();
+    EXPECT_EQ(std::get<orxt::Clip>(items[2]).name, QStringLiteral("sample.mp4"));
+    EXPECT_EQ(session.project().track(0).startOf(2), 200);
+    EXPECT_EQ(std::get<orxt::Clip>(items[3]).id, c);
+    QMimeData urls;
+    urls.setUrls(
+        {QUrl::fromLocalFile(sampleMovie()), QUrl(QStringLiteral("https://example.org/a.mp4"))});
+    EXPECT_EQ(droppedFiles(&urls), QStringList{sampleMovie()});
 }
 
 TEST(TimelineMediaTest, PicturesAndSoundComeInTheBackgroundOnceEach) {

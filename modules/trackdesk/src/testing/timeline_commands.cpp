@@ -122,6 +122,14 @@ void addTimelineCommands(mh::Commands* commands, std::function<TimelineView*()> 
         onTimeline(timeline, [](TimelineView& view, const QString& text) {
             return mh::ValueList{mh::Value(mouse(view, text.split(' ', Qt::SkipEmptyParts)))};
         }));
+    commands->add("trackdesk.timelineDrop",
+                  onTimeline(timeline, [](TimelineView& view, const QString& text) {
+                      const QStringList words = text.split(' ', Qt::SkipEmptyParts);
+                      if (words.size() < 3) return mh::ValueList{mh::Value(false)};
+                      const QString file = words.mid(2).join(' ');
+                      const QPointF at(words[0].toDouble(), words[1].toDouble());
+                      return mh::ValueList{mh::Value(view.dropFiles({file}, at))};
+                  }));
 }
 
 void removeTimelineCommands(mh::Interface* host) {

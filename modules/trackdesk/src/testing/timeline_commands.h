@@ -13,6 +13,8 @@
 //   "trackdesk.timelineMouse" click <x> <y> [ctrl|shift] |
 //                             drag <x1> <y1> <x2> <y2> [ctrl|shift]: the left
 //                             button as a hand moves it (real Qt events)
+//   "trackdesk.timelineDrop"  <x> <y> <file>: the file dropped there, as from
+//                             the media panel -> true when it went in
 
 #include <functional>
 

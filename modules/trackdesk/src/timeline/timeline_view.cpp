@@ -1,5 +1,7 @@
 #include "timeline_view.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -12,6 +14,7 @@
 #include "project_session.h"
 #include "texts.h"
 #include "timeline_drag.h"
+#include "timeline_drop.h"
 #include "timeline_media.h"
 #include "timeline_paint.h"
 
@@ -36,6 +39,7 @@ TimelineView::TimelineView(ProjectSession* session, QWidget* parent)
     setObjectName(QStringLiteral("timelineView"));
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
+    setAcceptDrops(true);
     setMinimumHeight(kRulerHeight + 2 * TimelineLayout::heightOf(orxt::TrackKind::Video));
     drag_ = std::make_unique<TimelineDrag>(
         *session_, layout_, scale_, [this](const QString& text) { emit statusMessage(text); });
@@ -278,6 +282,24 @@ void TimelineView::wheelEvent(QWheelEvent* event) {
         scaleChanged();
     }
     event->accept();
+}
+
+void TimelineView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TimelineView::dropEvent(QDropEvent* event) {
+    const QStringList files = droppedFiles(event->mimeData());
+    if (files.isEmpty()) return;
+    event->acceptProposedAction();
+    dropFiles(files, event->posF());
+}
+
+bool TimelineView::dropFiles(const QStringList& files, QPointF at) {
+    const int64_t frame = dropFrame(layout_, scale_.cutNearest(inArea(at).x()));
+    const orxt::Status status = insertFiles(*session_, files, frame);
+    if (!status) emit statusMessage(status.message());
+    return status.ok();
 }
 
 }  // namespace trackdesk

@@ -3,7 +3,8 @@
 // with its header, its clips drawn with their names, pictures and sound; the
 // playhead, the selection and the clip under the playhead; zoom, scrolling,
 // and the edits a pointer and the keys make (trim, move, split, lift, ripple
-// delete, undo, redo), all through the ProjectSession.
+// delete, undo, redo), all through the ProjectSession. Files dropped on it
+// (from the file manager or the media panel) go in where they are dropped.
 
 #include <QRect>
 #include <QRectF>
@@ -52,6 +53,9 @@ public:
     void zoomBy(double factor, double x);
     void zoomToFit();
     void setZoom(double pixelsPerFrame, double scroll);
+    // Puts the files in where a drop at `at` (widget coordinates) puts them;
+    // false, with statusMessage() saying why, when any could not go in.
+    bool dropFiles(const QStringList& files, QPointF at);
 
 signals:
     // An edit that could not be made, and why (for the status bar).
@@ -64,6 +68,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void projectChanged();
