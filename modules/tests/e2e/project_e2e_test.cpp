@@ -309,4 +309,39 @@ TEST(ProjectE2eTest, SaveAnsweredToTheQuitSavesThenQuits) {
         << contents(file).toStdString();
 }
 
+// I and O mark the source; A puts it, between the marks, at the end of the project.
+TEST(ProjectE2eTest, TheSourceBetweenItsMarksIsAppendedToTheProject) {
+    AppSession app;
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(openMovieAsProject(app, mediaFile(QStringLiteral("sample.mp4"))));
+    app.command(QStringLiteral("loadProject ") + mediaFile(QStringLiteral("h264_bframes.mp4")));
+    ASSERT_TRUE(app.waitForState(
+        QStringLiteral("trackdesk.state"),
+        [](const State& s) { return s.value("loaded") == "1" && s.value("duration") == "5005"; },
+        kDeadlineMs));
+    app.command(QStringLiteral("trackdesk.seek 1001"));
+    app.command(QStringLiteral("trackdesk.key I"));
+    app.command(QStringLiteral("trackdesk.seek 3003"));
+    app.command(QStringLiteral("trackdesk.key O"));
+    app.command(QStringLiteral("trackdesk.key A"));
+    State s;
+    ASSERT_TRUE(waitForProject(
+        app, [](const State& st) { return st.value("clips") == "4"; }, &s))
+        << s.value("message").toStdString();
+    EXPECT_EQ(s.value("message"), "Added h264_bframes.mp4 to the end of the project");
+    const QStringList clips = app.command(QStringLiteral("trackdesk.clips"));
+    ASSERT_EQ(clips.size(), 4);
+    // On the video track after the first movie's 250 frames: 1001 ms to 3036 ms
+    // (the frame at 3003 ms included) at 25 fps: 25 to 76, 51 frames.
+    const QString appended = clips[1];
+    EXPECT_EQ(appended.section(':', 0, 0), "0");
+    EXPECT_EQ(appended.section(':', 2, 2), "250");
+    EXPECT_EQ(appended.section(':', 3, 3), "51") << appended.toStdString();
+    EXPECT_EQ(appended.section(':', 4, 4), "25") << appended.toStdString();
+    EXPECT_EQ(s.value("dirty"), "1");
+    app.command(QStringLiteral("trackdesk.newProject"));
+    EXPECT_EQ(app.command(QStringLiteral("trackdesk.answer discard")), QStringList{"1"});
+    EXPECT_EQ(app.quit(), 0);
+}
+
 }  // namespace

@@ -183,6 +183,8 @@ void EditorWidget::loadMovie(const QString& path) {
     closeMovie();
     resetDisplay();
     path_ = path;
+    markIn_ = markOut_ = -1;
+    timeline_->setMarks(-1, -1);
     error_.clear();
     message_->hide();
     opening_ = true;
@@ -344,9 +346,27 @@ void EditorWidget::runKey(KeyCommand command) {
         case KeyCommand::Mute:
             volume_->toggleMute();
             return;
+        case KeyCommand::MarkIn:
+        case KeyCommand::MarkOut:
+            return setMark(command == KeyCommand::MarkIn);
+        case KeyCommand::AppendToProject:
+            if (transport_->item()) emit appendRequested(path_, markIn_, markOut_);
+            return;
         default:
             return;  // keys of the main window
     }
+}
+
+void EditorWidget::setMark(bool in) {
+    if (!transport_->item()) return;
+    const int at = transport_->positionMs();
+    const int frameMs = info_.fps > 0 ? static_cast<int>(1000.0 / info_.fps + 0.5) : 0;
+    if (in)
+        markIn_ = at;
+    else
+        markOut_ = std::min(at + frameMs, info_.durationMs);
+    if (markIn_ >= 0 && markOut_ >= 0 && markOut_ <= markIn_) (in ? markOut_ : markIn_) = -1;
+    timeline_->setMarks(markIn_, markOut_);
 }
 
 void EditorWidget::setVolume(int percent, bool muted) {

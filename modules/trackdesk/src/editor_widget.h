@@ -82,6 +82,9 @@ signals:
     // A picture a position change by hand asked for is in place
     // (PictureRequests::shown).
     void picturePlaced(int frameMs, bool exact, bool proxy, int requestedMs, int latencyMs);
+    // "A": the movie on show goes to the end of the project between its
+    // I/O marks (ms; -1 where none is set).
+    void appendRequested(const QString& path, int markInMs, int markOutMs);
     // A forward playback started (again) at its first frame.
     void playbackStarted();
     // The preview was repainted during playback with frameInPlace in place;
@@ -112,6 +115,9 @@ private:
     // The timeline, the time and the sound outline at ms.
     void showPosition(int ms);
     void updateTransport();
+    // I, O: marks at the frame on show (the out mark after it); an out mark
+    // before the in mark goes.
+    void setMark(bool in);
 
     QStatusBar* statusBar_;
     QLabel* message_ = nullptr;
@@ -142,6 +148,9 @@ private:
     // Transport keys pressed while the movie opens, run once it is open.
     bool opening_ = false;
     std::vector<orxkeys::KeyCommand> keysWhileOpening_;
+    // The source's I/O marks in ms (-1: none), reset by each movie.
+    int markIn_ = -1;
+    int markOut_ = -1;
     // The viewport has painted a frame of the open movie.
     bool pictureShown_ = false;
 };

@@ -1,7 +1,9 @@
 #include "timeline_slider.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
+#include <QStyleOptionSlider>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
@@ -94,6 +96,36 @@ void TimelineSlider::wheelEvent(QWheelEvent* event) {
     event->accept();
     if (!isEnabled()) return;
     if (const int notches = wheel_.add(event)) emit wheelNotches(notches);
+}
+
+void TimelineSlider::setMarks(int inMs, int outMs) {
+    if (inMs == markIn_ && outMs == markOut_) return;
+    markIn_ = inMs;
+    markOut_ = outMs;
+    update();
+}
+
+void TimelineSlider::paintEvent(QPaintEvent* event) {
+    QSlider::paintEvent(event);
+    if (markIn_ < 0 && markOut_ < 0) return;
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect groove =
+        style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const int span = std::max(1, maximum() - minimum());
+    const auto xOf = [&](int ms) {
+        return groove.left() +
+               static_cast<int>(static_cast<qint64>(ms - minimum()) * groove.width() / span);
+    };
+    const int left = markIn_ >= 0 ? xOf(markIn_) : groove.left();
+    const int right = markOut_ >= 0 ? xOf(markOut_) : groove.right();
+    QPainter painter(this);
+    const QColor band(70, 160, 255);
+    painter.fillRect(QRect(left, groove.top(), std::max(2, right - left), groove.height()),
+                     QColor(band.red(), band.green(), band.blue(), 110));
+    painter.setPen(QPen(band, 2));
+    if (markIn_ >= 0) painter.drawLine(left, rect().top() + 2, left, rect().bottom() - 2);
+    if (markOut_ >= 0) painter.drawLine(right, rect().top() + 2, right, rect().bottom() - 2);
 }
 
 }  // namespace trackdesk

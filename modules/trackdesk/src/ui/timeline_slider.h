@@ -25,6 +25,8 @@ public:
     void setTimeText(std::function<QString(int)> timeText) { timeText_ = std::move(timeText); }
     // The tip on show, empty when none is.
     QString tip() const { return tip_; }
+    // The source's I/O marks in ms (-1: none), drawn as a band on the groove.
+    void setMarks(int inMs, int outMs);
 
 signals:
     // A press put the handle at ms; moves and a release follow.
@@ -40,6 +42,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void showTip(const QPoint& at);
@@ -49,6 +52,8 @@ private:
     WheelNotches wheel_;
     std::function<QString(int)> timeText_;
     QString tip_;
+    int markIn_ = -1;
+    int markOut_ = -1;
 };
 
 }  // namespace trackdesk

@@ -52,6 +52,8 @@ ProjectActions::ProjectActions(Workspace* workspace, QWidget* window)
     if (window) window->installEventFilter(this);
     connect(workspace->sourceView(), &EditorWidget::movieChanged, this,
             &ProjectActions::adoptMovie);
+    connect(workspace->sourceView(), &EditorWidget::appendRequested, this,
+            &ProjectActions::appendSource);
 }
 
 bool ProjectActions::isProjectFile(const QString& path) {
@@ -165,6 +167,23 @@ void ProjectActions::offerLeftAutosaves(const QString& folder) {
             QMetaObject::invokeMethod(
                 this, [this, folder] { offerLeftAutosaves(folder); }, Qt::QueuedConnection);
         });
+}
+
+void ProjectActions::appendSource(const QString& path, int markInMs, int markOutMs) {
+    orxt::Result<orxt::MediaInfo> media = probeMedia(path);
+    orxt::Status status = media.status();
+    if (media) {
+        const orxt::Rate ms{1000, 1};
+        if (markInMs >= 0) media->markIn = orxt::RationalTime{markInMs, ms};
+        if (markOutMs >= 0) media->markOut = orxt::RationalTime{markOutMs, ms};
+        status = workspace_->session()->edit(
+            [&](orxt::Editor& e) { return e.addClips({media.value()}); });
+    }
+    if (status)
+        say(translated("Added %1 to the end of the project", "appended")
+                .arg(QFileInfo(path).fileName()));
+    else
+        say(translated("Not added to the project: %1", "err_append").arg(status.message()));
 }
 
 void ProjectActions::newProject() {

@@ -57,6 +57,9 @@ private:
     // Once the Source view has opened the movie (its facts then cost
     // nothing), it becomes the project if that is still empty.
     void adoptMovie(const QString& path);
+    // "A" in the Source view: the movie between its marks (ms, -1: none) at
+    // the end of the project.
+    void appendSource(const QString& path, int markInMs, int markOutMs);
     void say(const QString& text);
     QString projectName() const;
 
