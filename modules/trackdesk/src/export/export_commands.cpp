@@ -42,6 +42,8 @@ mh::ValueList drive(ExportDialog& dialog, const QString& line) {
         return answer(true);
     }
     if (verb == QLatin1String("replace")) return answer(dialog.answerReplace(argument == "yes"));
+    if (verb == QLatin1String("grab"))
+        return answer(!argument.isEmpty() && dialog.grab().save(argument, "PNG"));
     if (verb == QLatin1String("cancel")) {
         dialog.pressCancel();
         return answer(true);

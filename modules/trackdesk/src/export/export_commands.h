@@ -5,6 +5,7 @@
 //                             preset <name> | file <path> | smart 1|0
 //                             start (Export pressed) | replace yes|no (the
 //                             question answered) | cancel (Cancel or Close pressed)
+//                             grab <png path> (the dialog's picture)
 // Both answer an empty list off the GUI thread, and the second one while no
 // dialog was shown.
 
