@@ -5,10 +5,11 @@
 // dissolve with its sound's crossfade; and bad input.
 #include <gtest/gtest.h>
 
-#include "gui_environment.h"
 #include <cmath>
 #include <functional>
 #include <limits>
+
+#include "gui_environment.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -21,7 +22,6 @@ extern "C" {
 
 namespace orxr_test {
 namespace {
-
 
 Samples pictureOf(orxr::Renderer& r, int64_t n) {
     const AVFrame* frame = nullptr;
