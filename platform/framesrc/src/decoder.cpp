@@ -91,12 +91,14 @@ struct FFDecoder::Impl : std::enable_shared_from_this<FFDecoder::Impl> {
 
     // exact: the frame shown at the time, else the keyframe at or before it.
     std::shared_ptr<VFrameCtx> videoFrame(Rational time, Fit const& fit, bool exact,
-                                          std::atomic<bool> const* stop = nullptr) {
+                                          std::atomic<bool> const* stop = nullptr,
+                                          bool playback = false) {
         std::lock_guard<std::mutex> lock(op);
         openDeferredLocked();
         if (!video) return nullptr;
         try {
-            return exact ? video->frameAt(time, fit, stop) : video->keyframeAt(time, fit, stop);
+            return exact ? video->frameAt(time, fit, stop, playback)
+                         : video->keyframeAt(time, fit, stop);
         } catch (...) {  // out of memory deep inside: an empty frame, the decoder stays usable
             return nullptr;
         }
@@ -251,16 +253,22 @@ int FFDecoder::getImageDivider(MemoryMode mode) const {
     return std::max({1, byWidth, byHeight});
 }
 
+namespace {
+Fit fitOf(RequireVideoFrame const& req) {
+    return Fit{std::max(req.divider_, 1), std::max(req.maxWidth_, 0), std::max(req.maxHeight_, 0)};
+}
+}  // namespace
+
 std::shared_ptr<VFrameCtx> FFDecoder::getVideoFrame(RequireVideoFrame const& req) {
-    return d_->videoFrame(req.time_, Fit{std::max(req.divider_, 1), 0, 0}, req.exact_ != 0);
+    return d_->videoFrame(req.time_, fitOf(req), req.exact_ != 0, nullptr, req.playback_ != 0);
 }
 
 void FFDecoder::getVideoFrameAsync(RequireVideoFrame const& req, VideoCallback cb) {
     auto impl = d_.get();
     Job job;
     job.run = [impl, req, cb] {
-        auto frame = impl->videoFrame(req.time_, Fit{std::max(req.divider_, 1), 0, 0},
-                                      req.exact_ != 0, &impl->superseded);
+        auto frame = impl->videoFrame(req.time_, fitOf(req), req.exact_ != 0, &impl->superseded,
+                                      req.playback_ != 0);
         if (cb) cb(std::move(frame));
     };
     job.drop = [cb] {
@@ -274,7 +282,7 @@ void FFDecoder::prefetchVideoFrame(RequireVideoFrame const& req) {
     auto impl = d_.get();
     Job job;
     job.run = [impl, req] {
-        impl->videoFrame(req.time_, Fit{std::max(req.divider_, 1), 0, 0}, req.exact_ != 0);
+        impl->videoFrame(req.time_, fitOf(req), req.exact_ != 0, nullptr, req.playback_ != 0);
     };
     job.video = true;
     job.finishes = true;

@@ -42,6 +42,12 @@ public:
     // allows it, such frames are not decoded at all if nothing refers to them.
     // INT64_MIN turns this off.
     void skipNonRefBefore(int64_t limit) { skipLimit_ = limit; }
+    // Whether non-reference frames skip the loop filter from the next packet
+    // on (preview playback of large pictures).
+    void skipLoopFilterOfNonRef(bool on) {
+        codec_->skip_loop_filter = on ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    }
+    bool skipsLoopFilter() const { return codec_->skip_loop_filter != AVDISCARD_DEFAULT; }
 
     // A second stop flag for the current call only (null: none).
     void setInterrupt(std::atomic<bool> const* flag) { interrupt_ = flag; }

@@ -135,6 +135,7 @@ bool VideoSource::shouldDecodeForward(int64_t target) const {
     }
     if (!cur_ || target < cur_.pts) return false;
     if (ahead_ && target < ahead_.pts) return true;
+    if (mustSeek_) return false;
     int64_t const readDts = dec_.lastDts();
     int64_t const frame = frameTicks_;
     if (readDts == AV_NOPTS_VALUE) return target - cur_.pts < 2 * oneSecond_;
@@ -169,6 +170,7 @@ void VideoSource::seekAndDecode(int64_t target, bool keepForSteps) {
             cache.endFill();
         }
     } fillScope{filling_, back_};
+    mustSeek_ = false;
     int64_t seekTs = target;
     int64_t step = oneSecond_;
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -202,10 +204,29 @@ void VideoSource::seekAndDecode(int64_t target, bool keepForSteps) {
     }
 }
 
+bool VideoSource::keepAfterPlayback(int64_t target) {
+    bool const held = cur_ && target >= cur_.pts && (!ahead_ || target < ahead_.pts);
+    mayHoldReduced_ = false;
+    mustSeek_ = true;
+    return held && cur_.frame->pict_type != AV_PICTURE_TYPE_B;
+}
+
 std::shared_ptr<VFrameCtx> VideoSource::frameAt(Rational time, Fit const& fit,
-                                                std::atomic<bool> const* stop) {
+                                                std::atomic<bool> const* stop, bool playback) {
     if (!dec_.ok() || !time.valid()) return nullptr;
     int64_t const target = floorTicks(time, tb_) + startPts_;
+    dec_.skipLoopFilterOfNonRef(playback);
+    bool reseek = false;
+    if (playback) {
+        mayHoldReduced_ = true;
+    } else if (mayHoldReduced_) {
+        // The first request after playback: the frame held is kept only when
+        // it is a reference frame, which always has its loop filter; anything
+        // else is decoded again from its keyframe.
+        if (keepAfterPlayback(target))
+            return output(cur_.frame.get(), cur_.pts, cur_.serial, fit, converter_);
+        reseek = true;
+    }
     // Inside the run kept for steps back: from memory, the decoder stays where it is.
     if (!atStart_ && (!cur_ || target < cur_.pts)) {
         BackCache::Found kept;
@@ -214,9 +235,10 @@ std::shared_ptr<VFrameCtx> VideoSource::frameAt(Rational time, Fit const& fit,
             return output(kept.frame.get(), kept.pts, kept.serial, fit, converter_);
         }
     }
-    bool const stepBack = isStepBack(target);
+    // Playback keeps no frames for steps back: they may lack the loop filter.
+    bool const stepBack = isStepBack(target) && !playback;
     dec_.setInterrupt(stop);
-    if (shouldDecodeForward(target)) {
+    if (!reseek && shouldDecodeForward(target)) {
         decodeForward(target);
         if (!cur_ && !atStart_ && !dec_.stopped()) seekAndDecode(target);
     } else {

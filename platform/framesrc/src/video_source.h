@@ -23,8 +23,12 @@ public:
     // `stop` (may be null) abandons the request when it becomes true: null then.
     // A short step back from the frame returned last decodes its GOP once and keeps
     // the frames before the target (BackCache); the next steps back come from them.
+    // playback: a frame of preview playback, where non-reference frames may
+    // skip the loop filter; the next request without it never answers with
+    // such a frame (it seeks and decodes again where needed).
     std::shared_ptr<VFrameCtx> frameAt(Rational time, Fit const& fit,
-                                       std::atomic<bool> const* stop = nullptr);
+                                       std::atomic<bool> const* stop = nullptr,
+                                       bool playback = false);
 
     // The keyframe at or before `time` (the first keyframe for earlier times): the
     // packets are read up to the time and only the keyframe is decoded. Repeated
@@ -62,6 +66,11 @@ private:
     bool findKeyframe(int64_t target);
     void dropPosition();
     bool shouldDecodeForward(int64_t target) const;
+    // After playback requests: whether the frame held for the target was
+    // surely decoded whole (a reference frame), and the decoder afterwards
+    // must seek before decoding on (its pipeline may hold frames without the
+    // loop filter).
+    bool keepAfterPlayback(int64_t target);
     // False for a frame that a seek made unusable (see afterSeek_).
     bool keepAfterSeek(AVFrame const* f);
     int64_t ptsOf(AVFrame const* f);
@@ -106,6 +115,10 @@ private:
     uint64_t serial_ = 0;
 
     Stats stats_;
+    // Playback requests decoded frames since the last seek (some may lack the
+    // loop filter), and the decoder must seek before it decodes on.
+    bool mayHoldReduced_ = false;
+    bool mustSeek_ = false;
 };
 
 }  // namespace ff

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <random>
@@ -92,6 +93,35 @@ TEST_F(BackSteps, AFreshDecodersFirstRequestPastAKeyframeStartsThere) {
     ASSERT_TRUE(fresh.open("h264_bframes.mp4"));
     ASSERT_TRUE(fresh.dec.getVideoFrame({ref_->times[5], 1, 1, 0}));
     EXPECT_EQ(ff::DecoderAccess::videoStats(fresh.dec).seeks, 0);
+}
+
+// Playback of large pictures: frames of playback requests may skip the loop
+// filter of non-reference frames and come at the size asked for; the request
+// after them (a pause, a step) gets the whole frame again.
+TEST_F(BackSteps, AfterPlaybackFramesTheNextRequestGetsTheWholeFrame) {
+    int reduced = 0;
+    for (int k = 10; k <= 40; ++k) {
+        ff::RequireVideoFrame req{ref_->times[size_t(k)], 1, 1, 0};
+        req.playback_ = 1;
+        auto f = o_.dec.getVideoFrame(req);
+        ASSERT_TRUE(f) << "frame " << k;
+        EXPECT_TRUE(same(f->time_, ref_->times[size_t(k)])) << "frame " << k;
+        if (ffref::checksum(*f) != ref_->sums[size_t(k)]) ++reduced;
+    }
+    std::printf("%d of 31 playback frames without the loop filter\n", reduced);
+    EXPECT_GT(reduced, 0) << "the loop filter was never skipped";
+    for (int k : {40, 41, 39, 45}) expectFrame(k);
+
+    // Scaled to fit the size asked for, aspect kept.
+    ff::RequireVideoFrame small{ref_->times[50], 1, 1, 0};
+    small.maxWidth_ = 160;
+    small.maxHeight_ = 160;
+    small.playback_ = 1;
+    auto f = o_.dec.getVideoFrame(small);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->width_, 160);
+    EXPECT_EQ(f->height_, 120);
+    expectFrame(50);
 }
 
 TEST_F(BackSteps, ThirtyStepsBackFromMidGopAreTheStraightFramesFromMemory) {

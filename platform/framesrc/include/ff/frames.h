@@ -17,6 +17,14 @@ struct RequireVideoFrame {
                         // the exact frame when no keyframe is shown at or before the time.
     int divider_ = 1;   // width and height are divided by this (values below 1 count as 1)
     int reserved_ = 0;  // must be 0
+    // For preview playback of large pictures (0 where unused): the picture
+    // fits inside maxWidth_ x maxHeight_ after the divider (aspect kept; 0: no
+    // limit), and with playback_ 1 the non-reference frames decoded on the
+    // way skip the loop filter. A later request without playback_ never gets
+    // such a frame: it is decoded again.
+    int maxWidth_ = 0;
+    int maxHeight_ = 0;
+    int playback_ = 0;
 };
 
 // A range of audio, converted to the given layout.
