@@ -1,6 +1,7 @@
 // Pictures for an interactive position change (scrubbing, stepping), with a
 // report of which frame came.
 
+#include <algorithm>
 #include <cmath>
 
 #include "ff/decoder.h"
@@ -32,8 +33,18 @@ void PlayerItem2::prefetchFrameAsync(int timeMs) {
     dec->prefetchVideoFrame(previewRequest(dec, timeMs, true));
 }
 
+void PlayerItem2::setPlaybackSize(const QSize& size) {
+    playbackWidth_ = std::max(0, size.width());
+    playbackHeight_ = std::max(0, size.height());
+}
+
+bool PlayerItem2::reducesPlayback() const {
+    std::lock_guard<std::mutex> lock(decoderMutex_);
+    return m_d->vdec_ && m_d->vdec_->getImageDivider(ff::MemoryMode_Preview) > 1;
+}
+
 void PlayerItem2::showFrameAsync(int timeMs, bool exact, std::function<void(int frameMs)> done,
-                                 PictureSource source) {
+                                 PictureSource source, bool playback) {
     const uint64_t serial = ++requestSerial_;
     // The item outlives the callback: it destroys its decoders, which finish
     // their callbacks, before it is gone.
@@ -60,7 +71,14 @@ void PlayerItem2::showFrameAsync(int timeMs, bool exact, std::function<void(int 
         return;
     }
     openIfClosed(dec, m_d->ctx_, m_d->videoIndex_, ff::MediaType_Video, OpenOn::FirstRequest);
-    dec->getVideoFrameAsync(previewRequest(dec, timeMs, exact), std::move(place));
+    ff::RequireVideoFrame req = previewRequest(dec, timeMs, exact);
+    // Large pictures play at the size shown: less to convert, copy and paint.
+    if (playback && exact && req.divider_ > 1) {
+        req.playback_ = 1;
+        req.maxWidth_ = playbackWidth_;
+        req.maxHeight_ = playbackHeight_;
+    }
+    dec->getVideoFrameAsync(req, std::move(place));
 }
 
 void PlayerItem2::placeFrame(uint64_t serial, const std::shared_ptr<ff::VFrameCtx>& f,

@@ -226,3 +226,57 @@ TEST_F(ProxyE2eTest, AKilledMakerLeavesNothingThatALaterRunUses) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures over 1080p play decoded straight to the size shown; the paused
+// frame is the whole exact one at the preview's full size.
+TEST(LargePlaybackE2eTest, PlaysAtTheSizeShownAndPausesOnTheWholeFrame) {
+    const QString movie = mediaFile(QStringLiteral("large_1440p.mp4"));
+    ASSERT_TRUE(QFile::exists(movie));
+    AppSession app;
+    ASSERT_TRUE(app.started());
+    app.command(QStringLiteral("loadProject ") + movie);
+    ASSERT_TRUE(app.waitForState(
+        QStringLiteral("trackdesk.state"),
+        [](const State& s) { return s.value("loaded") == "1" && s.value("pictureExact") == "1"; },
+        kDeadlineMs));
+    // 2560x1440 is halved for the preview.
+    const QString whole = QStringLiteral("1280x720");
+    EXPECT_EQ(app.state(QStringLiteral("trackdesk.state")).value("pictureSize"), whole);
+
+    app.command(QStringLiteral("trackdesk.play"));
+    State playing;
+    ASSERT_TRUE(app.waitForState(
+        QStringLiteral("trackdesk.state"),
+        [](const State& s) { return s.value("delivered").toInt() >= 15; }, kDeadlineMs, &playing));
+    const QStringList size = playing.value("pictureSize").split('x');
+    const QStringList view = playing.value("picturePlace").split(',');
+    ASSERT_EQ(size.size(), 2);
+    ASSERT_EQ(view.size(), 4);
+    std::printf("playing at %s in a preview of %sx%s\n", qPrintable(playing.value("pictureSize")),
+                qPrintable(view[2]), qPrintable(view[3]));
+    EXPECT_LT(size[0].toInt(), 1280) << "not reduced to the view";
+    EXPECT_LE(size[0].toInt(), view[2].toInt());
+
+    app.command(QStringLiteral("trackdesk.pause"));
+    State paused;
+    ASSERT_TRUE(app.waitForState(
+        QStringLiteral("trackdesk.state"),
+        [&](const State& s) {
+            return s.value("playing") == "0" && s.value("pictureSize") == whole;
+        },
+        kDeadlineMs, &paused));
+    const int shownMs = paused.value("shown").toInt();
+    const QString file = app.path(QStringLiteral("paused.png"));
+    ASSERT_EQ(app.command(QStringLiteral("trackdesk.grab ") + file).value(0), "1");
+    const double atShown = differenceFromFrame(movie, QImage(file), shownMs);
+    const double before =
+        differenceFromFrame(movie, QImage(file), frameTime(frameIndex(shownMs) - 8));
+    std::printf("paused at %d ms: difference %.2f to its frame, %.2f to 8 before\n", shownMs,
+                atShown, before);
+    EXPECT_LT(atShown, kSameFrame);
+    EXPECT_LT(atShown * 2, before);
+}
+
+}  // namespace

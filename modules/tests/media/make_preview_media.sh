@@ -10,6 +10,9 @@
 #                      B-frames, 300 frames (10 s), frame number drawn; AAC
 #                      48 kHz stereo 440 Hz: short enough for a proxy made
 #                      while a test waits.
+#   large_1440p.mp4   H.264 2560x1440 30 fps, 120 frames (4 s), a keyframe
+#                      every 30, frame number drawn; AAC 440 Hz: pictures
+#                      over 1080p, which play reduced to the size shown.
 #   tone_bursts.mp4    H.264 320x180 30 fps, 150 frames (5 s), frame number
 #                      drawn; AAC 48 kHz stereo: silence with a 1 kHz burst of
 #                      two frames (66.7 ms) from the start of every 15th frame
@@ -38,6 +41,16 @@ longgop_movie() {
 enc_longgop() { longgop_movie 180 "$1"; }
 enc_proxy_source() { longgop_movie 10 "$1"; }
 
+enc_large() {
+  local src="testsrc2=size=384x216:rate=30:duration=4,scale=2560:1440:flags=neighbor"
+  if [ -n "$font" ]; then
+    src="$src,drawtext=fontfile=$font:text='%{frame_num}':x=16:y=16:fontsize=h/8:fontcolor=white:box=1:boxcolor=black"
+  fi
+  ff -f lavfi -i "$src" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=4" \
+     -c:v libx264 -preset ultrafast -g 30 -crf 30 -pix_fmt yuv420p -c:a aac -b:a 96k -ac 2 \
+     -movflags +faststart -f mp4 "$1"
+}
+
 enc_tone_bursts() {
   local src="testsrc2=size=320x180:rate=30:duration=5"
   if [ -n "$font" ]; then
@@ -57,5 +70,6 @@ enc_half_hour() {
 
 make longgop_1080p.mp4 enc_longgop
 make proxy_1080p.mp4 enc_proxy_source
+make large_1440p.mp4 enc_large
 make tone_bursts.mp4 enc_tone_bursts
 make half_hour.mp4 enc_half_hour

@@ -65,6 +65,9 @@ EditorWidget::EditorWidget(QStatusBar* statusBar, QWidget* parent)
     connect(transport_, &Transport::transportChanged, this, &EditorWidget::updateTransport);
     connect(transport_, &Transport::playbackStarted, this, [this] {
         view_->resetPaintTime();
+        // Large pictures play decoded straight to the size they are shown at.
+        if (orxa::PlayerItem2* item = transport_->item())
+            item->setPlaybackSize(view_->itemRectInViewport().size() * devicePixelRatioF());
         emit playbackStarted();
     });
     connect(transport_, &Transport::picturePlaced, this, &EditorWidget::picturePlaced);

@@ -92,8 +92,16 @@ public:
     // the proxy's size, and the movie's own requests give way to it. Pictures
     // of both sources are put in place in the order asked for: one that comes
     // after a later request's picture is dropped (-1).
+    // playback: a frame of preview playback; when the movie's pictures are
+    // larger than 1080p it comes scaled straight to setPlaybackSize's size and
+    // its non-reference frames may skip the loop filter (a later still request
+    // gets the whole frame again).
     void showFrameAsync(int timeMs, bool exact, std::function<void(int frameMs)> done,
-                        PictureSource source = PictureSource::Movie);
+                        PictureSource source = PictureSource::Movie, bool playback = false);
+    // The size playback frames are shown at (device pixels; empty: no limit).
+    void setPlaybackSize(const QSize& size);
+    // Whether frames of playback come reduced (pictures over 1080p).
+    bool reducesPlayback() const;
     // Opens the proxy file of this movie for PictureSource::Proxy requests;
     // false, and no proxy, when it holds no pictures. An empty path (or the
     // next setMovie) forgets it.
@@ -145,6 +153,9 @@ private:
     std::atomic<uint64_t> requestSerial_{0};
     std::mutex placeMutex_;
     uint64_t placedSerial_ = 0;
+    // setPlaybackSize's width and height, each 0 for no limit.
+    std::atomic<int> playbackWidth_{0};
+    std::atomic<int> playbackHeight_{0};
     mutable std::mutex audioMutex_;
     int lastError_ = 0;
     FrameRender render_;

@@ -53,6 +53,7 @@ void PlaybackEngine::start(int fromMs, std::function<void()> onEnd, double speed
         clock_.start(fromMs, false, Steady::now(), speed);
     }
     fromProxy_ = proxyActive_ && speed != 1.0;
+    reduced_ = !fromProxy_ && item_->reducesPlayback();
     stoppedAt_ = fromMs;
     lapStartMs_ = 0;
     shownMs_ = -1;
@@ -170,7 +171,7 @@ bool PlaybackEngine::showFrame(int t, int index) {
             }
             answer->answered.notify_all();
         },
-        source);
+        source, true);
     // A stop never waits for a long decode (a whole GOP after a jump): the
     // request runs on in the decoder, and a later request replaces it.
     std::unique_lock<std::mutex> lock(answer->mutex);

@@ -59,8 +59,9 @@ public:
     // one): every frame is then a small keyframe, so none is dropped. Taken
     // at the next start.
     void setProxyActive(bool on) { proxyActive_ = on; }
-    // Whether the playback under way shows the proxy's frames.
-    bool showingProxy() const { return running_ && fromProxy_; }
+    // Whether the playback under way shows pictures other than the paused
+    // frame would be: the proxy's, or large pictures reduced for playback.
+    bool showingReduced() const { return running_ && (fromProxy_ || reduced_); }
 
     bool running() const { return running_; }
     bool silent() const { return silent_ || (audio_ && audio_->broken()); }
@@ -104,6 +105,7 @@ private:
 
     std::atomic<bool> proxyActive_{false};
     std::atomic<bool> fromProxy_{false};
+    std::atomic<bool> reduced_{false};
     std::atomic<bool> loop_{false};
     std::atomic<int> lapStartMs_{0};
     std::atomic<int> stoppedAt_{0};

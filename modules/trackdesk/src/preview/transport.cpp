@@ -92,8 +92,8 @@ void Transport::applyProxy() {
     if (!active && pictureProxy_ && !playing() && !reversing()) pictures_->showMovieFrame(shownMs_);
 }
 
-void Transport::showMovieFrameAfterProxy(bool wasProxy) {
-    if (wasProxy && shownMs_ >= 0) pictures_->showMovieFrame(shownMs_);
+void Transport::showStillAfterPlayback(bool wasReduced) {
+    if (wasReduced && shownMs_ >= 0) pictures_->showMovieFrame(shownMs_);
 }
 
 bool Transport::playing() const { return engine_ && engine_->running(); }
@@ -188,10 +188,10 @@ void Transport::pause() {
     if (!playing()) return;
     ++session_;
     tick_.stop();
-    const bool wasProxy = engine_->showingProxy();
+    const bool wasReduced = engine_->showingReduced();
     const int at = engine_->stop();
     shownMs_ = engine_->shownFrameMs();
-    showMovieFrameAfterProxy(wasProxy);
+    showStillAfterPlayback(wasReduced);
     setPosition(at);
     emit statusChanged(translated("Paused", "paused"));
     emit transportChanged();
@@ -211,10 +211,10 @@ void Transport::onPlaybackEnded(int session) {
         return;
     }
     tick_.stop();
-    const bool wasProxy = engine_->showingProxy();
+    const bool wasReduced = engine_->showingReduced();
     engine_->stop();
     shownMs_ = engine_->shownFrameMs();
-    showMovieFrameAfterProxy(wasProxy);
+    showStillAfterPlayback(wasReduced);
     // The last frame is on screen: the time is its own, as after End.
     setPosition(lastFrameMs());
     emit statusChanged(translated("End of the movie", "ended"));

@@ -114,8 +114,9 @@ private:
     void onReverseMoved(int ms);
     void onPictureShown(int frameMs, bool exact, bool proxy, int requestedMs, int latencyMs);
     void applyProxy();
-    // After playback that showed the proxy: the paused frame is the movie's.
-    void showMovieFrameAfterProxy(bool wasProxy);
+    // After playback that showed the proxy's pictures or reduced ones: the
+    // paused frame is the movie's whole one.
+    void showStillAfterPlayback(bool wasReduced);
     // Stops the backward shuttle where it is; false when it was not running.
     bool stopReverse();
     // The hand takes the handle: playback stops without saying so.
