@@ -11,8 +11,9 @@ build=$(bench_build "${1:-}")
 bin=$(bench_binary "$build" OrxAVEdit)
 
 media="$build/bench-media"
-clip="$media/playback_1080p30_grain.mp4"
-make_movie "$clip" 1920x1080 30 10 60 "noise=alls=12:allf=t+u"
+# PLAYBACK_CLIP plays another movie (bench/proxy/play_4k.sh: a 4K clip).
+clip="${PLAYBACK_CLIP:-$media/playback_1080p30_grain.mp4}"
+[ -n "${PLAYBACK_CLIP:-}" ] || make_movie "$clip" 1920x1080 30 10 60 "noise=alls=12:allf=t+u"
 
 work=$(mktemp -d)
 # The program goes too when the script stops early.
@@ -54,12 +55,12 @@ presented=$(value "$state" presented)
 delivered=$(value "$state" delivered)
 awk -v n="$presented" -v d="$delivered" -v dur="$duration" -v fps="$fps" \
     -v c="$((c1 - c0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
-    -v paint="$(value "$state" paintUs)" -v p90="$(value "$state" syncP90)" -v mx="$(value "$state" syncMax)" '
+    -v clip="$(basename "$clip")" -v paint="$(value "$state" paintUs)" -v p90="$(value "$state" syncP90)" -v mx="$(value "$state" syncMax)" '
 BEGIN {
   frames = int(dur * fps / 1000 + 0.5)
   wall = t1 - t0
   cpu = c / hz / wall
-  printf "playback 1080p30 H.264, %.1f s played in %.1f s wall time\n", dur / 1000, wall
+  printf "playback %s, %.1f s played in %.1f s wall time\n", clip, dur / 1000, wall
   printf "frames shown: %d / %d movie frames (%.1f %%; %d decoded), target >= 98 %%\n", n, frames, 100 * n / frames, d
   printf "average CPU: %.2f cores (%.0f %% of one core), target < 0.6 core\n", cpu, 100 * cpu
   printf "A/V sync: shown frame behind the audio clock by %d ms (90th percentile), %d ms at most; preview repaint %.1f ms on average\n", p90, mx, paint / 1000
