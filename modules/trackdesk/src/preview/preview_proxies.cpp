@@ -50,6 +50,7 @@ QString PreviewProxies::statusText() const {
 }
 
 void PreviewProxies::onState(ProxySupply::State state) {
+    emit stateChanged(state);
     if (state == ProxySupply::State::Ready) transport_->setProxyFile(supply_->proxyPath());
     if (state == ProxySupply::State::Making) return showProgress(0);
     if (label_) label_->hide();

@@ -37,6 +37,9 @@ public:
     // The status bar's text about the proxy (empty when it says nothing).
     QString statusText() const;
 
+signals:
+    void stateChanged(ProxySupply::State state);
+
 private:
     void onState(ProxySupply::State state);
     void showProgress(int percent);

@@ -28,6 +28,9 @@ EditorProbe::EditorProbe(EditorWidget* editor) : QObject(editor), editor_(editor
     connect(editor, &EditorWidget::picturePlaced, this, &EditorProbe::onPicturePlaced);
     connect(editor, &EditorWidget::playbackStarted, this, &EditorProbe::onPlaybackStarted);
     connect(editor, &EditorWidget::framePainted, this, &EditorProbe::onFramePainted);
+    connect(editor->proxies_, &PreviewProxies::stateChanged, this, [this](ProxySupply::State s) {
+        if (s == ProxySupply::State::Making) stalls_.reset();
+    });
 }
 
 void EditorProbe::onPicturePlaced(int frameMs, bool exact, bool proxy, int requestedMs,
@@ -110,6 +113,7 @@ QStringList EditorProbe::state() const {
         kv("proxyTotal", num(made.total)),
         kv("proxyFile", proxy.proxyPath()),
         kv("proxyStatus", e.proxies_->statusText()),
+        kv("guiStallMs", num(stalls_.longestMs())),
         kv("duration", num(e.info_.durationMs)),
         kv("width", num(e.info_.width)),
         kv("height", num(e.info_.height)),

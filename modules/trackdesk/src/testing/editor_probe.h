@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include "gui_stall_meter.h"
 #include "shown_frames.h"
 
 namespace trackdesk {
@@ -41,6 +42,8 @@ private:
     EditorWidget* editor_;
     QStringList pictureLog_;
     ShownFrames shownFrames_;
+    // The GUI thread's longest stall since a proxy began to be made.
+    GuiStallMeter stalls_;
     // Frames the viewport actually painted during the current playback.
     int presented_ = 0;
     int lastPresentedIndex_ = -1;
