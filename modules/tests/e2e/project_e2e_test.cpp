@@ -258,6 +258,32 @@ TEST(ProjectE2eTest, ClipsWhoseFilesAreGoneOpenOfflineInTheirPlace) {
     EXPECT_TRUE(s.value("message").contains("offline") && s.value("message").contains("gone.mp4"))
         << s.value("message").toStdString();
     EXPECT_EQ(s.value("duration"), "250");
+    // The media panel marks the file that is gone.
+    EXPECT_TRUE(waitForProject(
+        app, [](const State& st) { return st.value("media").contains("gone.mp4 · offline"); }, &s))
+        << s.value("media").toStdString();
+    EXPECT_EQ(app.quit(), 0);
+}
+
+TEST(ProjectE2eTest, TheMediaPanelListsTheProjectsFilesWithTheirFacts) {
+    AppSession app;
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(openMovieAsProject(app, mediaFile(QStringLiteral("sample.mp4"))));
+    ASSERT_EQ(app.command(QStringLiteral("trackdesk.edit add ") +
+                          mediaFile(QStringLiteral("h264_bframes.mp4"))),
+              QStringList{"ok"});
+    State s;
+    EXPECT_TRUE(waitForProject(
+        app,
+        [](const State& st) {
+            return st.value("media") ==
+                   "sample.mp4 · 0:10 · 1280×720 · 25.00 fps · h264/aac | "
+                   "h264_bframes.mp4 · 0:05 · 320×240 · 29.97 fps · h264/aac";
+        },
+        &s))
+        << s.value("media").toStdString();
+    app.command(QStringLiteral("trackdesk.newProject"));
+    EXPECT_EQ(app.command(QStringLiteral("trackdesk.answer discard")), QStringList{"1"});
     EXPECT_EQ(app.quit(), 0);
 }
 

@@ -45,6 +45,7 @@
 #include "export_commands.h"
 #include "export_launcher.h"
 #include "key_map.h"
+#include "media_panel.h"
 #include "mh/interface.h"
 #include "module_support.h"
 #include "movie_path.h"
@@ -164,6 +165,7 @@ void buildEditor() {
     if (QStatusBar* bar = g_desk->workspace->statusBar())
         QObject::connect(timeline, &trackdesk::TimelineView::statusMessage, bar,
                          [bar](const QString& text) { bar->showMessage(text, 5000); });
+    g_desk->workspace->setMediaPanel(new trackdesk::MediaPanel(g_desk->workspace->session()));
     g_desk->actions = new trackdesk::ProjectActions(
         g_desk->workspace, window ? static_cast<QWidget*>(window) : g_desk->workspace.data());
     const QString autosaves = trackdesk::autosaveFolder(

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "media_panel.h"
 #include "media_probe.h"
 #include "mh/interface.h"
 #include "module_support.h"
@@ -27,6 +28,14 @@ QString kv(const char* key, const QString& value) {
 }
 
 QString num(int64_t n) { return QString::number(n); }
+
+// The media panel's rows, separated by " | ".
+QString mediaRows(const Workspace& w) {
+    const auto* panel = qobject_cast<const MediaPanel*>(w.mediaPanel());
+    QStringList rows;
+    for (int i = 0; panel && i < panel->count(); ++i) rows << panel->rowText(i);
+    return rows.join(QStringLiteral(" | "));
+}
 
 QStringList projectState(const Workspace& w, const ProjectActions& actions) {
     const ProjectSession& s = *w.session();
@@ -57,6 +66,7 @@ QStringList projectState(const Workspace& w, const ProjectActions& actions) {
         kv("redo", editor.history().redoText()),
         kv("autosave", s.autosavePath()),
         kv("preview", w.currentPreview() == Workspace::Preview::Project ? "Project" : "Source"),
+        kv("media", mediaRows(w)),
         kv("question", questionOnShow()),
         kv("message", actions.lastMessage())};
 }
