@@ -1,5 +1,6 @@
 #include "render/renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -12,6 +13,7 @@ extern "C" {
 #include "audio_reader.h"
 #include "compositor.h"
 #include "conform.h"
+#include "reader_pool.h"
 #include "render/layers.h"
 #include "sound_mixer.h"
 #include "stills.h"
@@ -25,10 +27,13 @@ struct Renderer::Impl {
     orxt::Project project;
     RenderFormat format;
     std::vector<TrackIndex> video;
-    // Readers of each file: a second one where two clips of the same file are
-    // seen at once (a transition between two parts of one movie), so neither
-    // seeks at every frame.
-    std::map<std::string, std::vector<std::unique_ptr<VideoReader>>> readers;
+    // Readers of each file: the pool's for the clips one after the other (the
+    // next one made ready ahead), and one more for each further clip of the
+    // same file seen at once (a transition between two parts of one movie),
+    // so that none seeks at every frame.
+    ReaderPool readers;
+    int64_t lookAhead = 0;             // frames; 0: no reader is made ready ahead
+    std::vector<int64_t> preparedCut;  // per video track, the last cut made ready for
     Stills stills;
     Titles titles;
     Compositor compositor;
@@ -41,11 +46,11 @@ struct Renderer::Impl {
     int64_t conformed = 0;
 
     Status openVideo(const std::string& baseDir);
+    void prepareCuts(int64_t frame);
     Status compose(const std::vector<Layer>& layers, const AVFrame** out);
     // One clip as it is now: as it comes, or fitted, or composed with others.
     Status passThrough(const Layer& layer, const AVFrame** out);
     Status draw(const Layer& layer, std::map<std::string, size_t>* readersUsed);
-    Status reader(const std::string& path, size_t instance, VideoReader** out);
     // Whether the layer hides all below it: an opaque movie square to the
     // frame, filling it, with no transition.
     bool covers(const Layer& layer) const;
@@ -58,12 +63,11 @@ const RenderFormat& Renderer::format() const { return impl_->format; }
 int64_t Renderer::frameCount() const { return impl_->frames; }
 int64_t Renderer::conformedPictures() const { return impl_->conformed; }
 
-int64_t Renderer::sourceSeeks() const {
-    int64_t seeks = 0;
-    for (const auto& [path, list] : impl_->readers)
-        for (const auto& reader : list) seeks += reader->seeks();
-    return seeks;
-}
+int64_t Renderer::sourceSeeks() const { return impl_->readers.seeks(); }
+
+int64_t Renderer::preparedReaders() const { return impl_->readers.prepared(); }
+
+void Renderer::setLookAhead(int64_t frames) { impl_->lookAhead = std::max<int64_t>(0, frames); }
 
 int64_t Renderer::firstSample(int64_t frame) const {
     const orxt::Rate r = impl_->format.frameRate;
@@ -83,12 +87,10 @@ Status Renderer::Impl::openVideo(const std::string& baseDir) {
                 if (Status s = stills.open(p.path); !s.ok()) return s;
                 continue;
             }
-            auto& list = readers[p.path];
-            if (!list.empty()) continue;
-            list.push_back(std::make_unique<VideoReader>());
-            Status s = list.back()->open(p.path);
+            if (readers.contains(p.path)) continue;
+            Status s = readers.add(p.path);
             if (!s.ok()) return s;
-            const VideoInfo& info = list.back()->info();
+            const VideoInfo& info = readers.info(p.path);
             const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(info.pixelFormat);
             int d = desc ? desc->comp[0].depth : 8;
             if (first || d > depth) {
@@ -123,23 +125,9 @@ Status Renderer::open(const orxt::Project& project, const std::string& baseDir) 
     return Status::success();
 }
 
-Status Renderer::Impl::reader(const std::string& path, size_t instance, VideoReader** out) {
-    auto& list = readers.at(path);
-    while (list.size() <= instance) {
-        auto another = std::make_unique<VideoReader>();
-        if (Status s = another->open(path); !s.ok()) return s;
-        list.push_back(std::move(another));
-    }
-    *out = list[instance].get();
-    return Status::success();
-}
-
 Status Renderer::Impl::passThrough(const Layer& top, const AVFrame** out) {
-    VideoReader* source = nullptr;
-    Status s = reader(top.path, 0, &source);
-    if (!s.ok()) return s;
     const AVFrame* frame = nullptr;
-    s = source->frameAt(top.sourceTime, &frame);
+    Status s = readers.frameAt(top.path, top.sourceTime, &frame);
     if (!s.ok()) return s;
     if (frame->width == format.width && frame->height == format.height) {
         // An 8-bit clip among 10-bit ones keeps its exact samples, shifted up;
@@ -158,17 +146,35 @@ Status Renderer::Impl::passThrough(const Layer& top, const AVFrame** out) {
     return Status::success();
 }
 
+// The next clip of each video track within the look-ahead gets a reader ready
+// at its in-point, so the cut into it does not wait for a seek and a decode.
+void Renderer::Impl::prepareCuts(int64_t frame) {
+    preparedCut.resize(video.size(), -1);
+    for (size_t t = 0; t < video.size(); ++t) {
+        const auto& clips = video[t].clips();
+        auto next =
+            std::upper_bound(clips.begin(), clips.end(), frame,
+                             [](int64_t f, const TrackIndex::Placed& p) { return f < p.start; });
+        if (next == clips.end() || next->start - frame > lookAhead) continue;
+        if (preparedCut[t] == next->start) continue;
+        preparedCut[t] = next->start;
+        for (const Layer& layer : layersAt(project, video, next->start)) {
+            if (layer.track == t) readers.prepare(layer.path, layer.sourceTime);
+        }
+    }
+}
+
 void Renderer::setBurnSubtitles(bool on) { impl_->burnSubtitles = on; }
 
 Status Renderer::Impl::draw(const Layer& layer, std::map<std::string, size_t>* readersUsed) {
     const orxt::Transform transform = layer.clip->transformAt(layer.sourceFrame);
     switch (layer.clip->media) {
         case orxt::MediaKind::Movie: {
-            VideoReader* source = nullptr;
-            if (Status s = reader(layer.path, (*readersUsed)[layer.path]++, &source); !s.ok())
-                return s;
             const AVFrame* frame = nullptr;
-            if (Status s = source->frameAt(layer.sourceTime, &frame); !s.ok()) return s;
+            if (Status s = readers.frameAt(layer.path, layer.sourceTime, &frame,
+                                           (*readersUsed)[layer.path]++);
+                !s.ok())
+                return s;
             if (Status s = compositor.drawFrame(frame, transform); !s.ok())
                 return Status::failure(layer.path + ": " + s.message);
             return Status::success();
@@ -198,7 +204,7 @@ Status Renderer::Impl::draw(const Layer& layer, std::map<std::string, size_t>* r
 
 bool Renderer::Impl::covers(const Layer& layer) const {
     if (layer.clip->media != orxt::MediaKind::Movie || layer.transition) return false;
-    const VideoInfo& info = readers.at(layer.path).front()->info();
+    const VideoInfo& info = readers.info(layer.path);
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(info.pixelFormat);
     if (!desc || (desc->flags & AV_PIX_FMT_FLAG_ALPHA)) return false;
     const orxt::Transform t = layer.clip->transformAt(layer.sourceFrame);
@@ -246,6 +252,7 @@ Status Renderer::Impl::compose(const std::vector<Layer>& all, const AVFrame** ou
 
 Status Renderer::picture(int64_t frame, const AVFrame** out) {
     Status s = impl_->compose(layersAt(impl_->project, impl_->video, frame), out);
+    if (impl_->lookAhead > 0) impl_->prepareCuts(frame);
     if (!s.ok() || !impl_->burnSubtitles) return s;
     return impl_->subtitles.burn(frame, *out, out);
 }

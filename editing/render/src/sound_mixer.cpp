@@ -42,6 +42,7 @@ float softClip(float x) {
 
 Status SoundMixer::open(const orxt::Project& project, const std::string& baseDir) {
     sampleRate_ = project.format.sampleRate;
+    crossfade_ = std::make_unique<CutCrossfade>(project.format.sampleRate);
     for (size_t t = 0; t < project.tracks.size(); ++t) {
         const orxt::Track& track = project.track(t);
         if (track.kind != orxt::TrackKind::Audio) continue;
@@ -105,6 +106,9 @@ Status SoundMixer::mix(int64_t first, int count, const AVFrame** out) {
             for (int i = 0; i < n; ++i)
                 gain_[i] = static_cast<float>(level * envelope(*p, from + i));
             const int64_t at = from - first;
+            s = crossfade_->blend(t, tracks_[t], *p, from, n, clip_[0].data(), clip_[1].data(),
+                                  mixed[0] + at, mixed[1] + at);
+            if (!s.ok()) return s;
             for (int c = 0; c < kChannels; ++c) {
                 for (int i = 0; i < n; ++i) mixed[c][at + i] += gain_[i] * clip_[c][i];
             }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio_reader.h"
+#include "cut_crossfade.h"
 #include "orxt/project.h"
 #include "render/layers.h"
 
@@ -40,6 +41,7 @@ private:
     // Per track and file, one reader for the clips at even places and one for
     // those at odd places: two clips of one file crossfading read on each.
     std::map<std::tuple<size_t, std::string, int>, std::unique_ptr<AudioReader>> readers_;
+    std::unique_ptr<CutCrossfade> crossfade_;  // smooths each cut between two clips
     ff::FramePtr frame_;
     std::vector<float> clip_[kChannels];
     std::vector<float> gain_;

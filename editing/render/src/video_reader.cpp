@@ -110,13 +110,18 @@ Status VideoReader::seekTo(SourceTime t) {
     return Status::success();
 }
 
+int64_t VideoReader::framesToReach(SourceTime time) const {
+    const int64_t seekAhead = kSeekAheadSeconds * info_.frameRate.num / info_.frameRate.den;
+    if (!haveCurrent_ || !startsBy(currentPts_, time)) return -1;
+    const int64_t ahead = framesAfter(currentPts_, time);
+    return ahead > seekAhead ? -1 : std::max<int64_t>(0, ahead);
+}
+
 Status VideoReader::frameAt(SourceTime time, const AVFrame** out) {
     // A source removed or cut short during an export ends it with that reason,
     // rather than at whichever read happens to fail (a stat: about a microsecond).
     if (auto change = file_.changeSinceOpen()) return Status::failure(file_.fail(*change));
-    const int64_t seekAhead = kSeekAheadSeconds * info_.frameRate.num / info_.frameRate.den;
-    if (!haveCurrent_ || !startsBy(currentPts_, time) ||
-        framesAfter(currentPts_, time) > seekAhead) {
+    if (framesToReach(time) < 0) {
         Status s = seekTo(time);
         if (!s.ok()) return s;
     }

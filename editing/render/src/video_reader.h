@@ -26,6 +26,9 @@ public:
     // the next call. A time past the file's end by more than a frame is an
     // error: the file is shorter than the project says (or was cut short).
     Status frameAt(SourceTime time, const AVFrame** out);
+    // Whether frameAt(time) gets there by decoding on from the last answer,
+    // and how many frames on (0: the frame held now); -1 when it would seek.
+    int64_t framesToReach(SourceTime time) const;
 
 private:
     Status seekTo(SourceTime time);

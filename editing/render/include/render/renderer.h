@@ -85,6 +85,14 @@ public:
     // source forward, seeking only where a clip starts elsewhere.
     int64_t sourceSeeks() const;
 
+    // Playing: the next clip of each track that starts within `frames` of the
+    // picture asked for has a reader of its own made ready at its in-point,
+    // on a thread of the engine, so the cut costs one frame like any other.
+    // 0 (the default, as an export reads on) makes none.
+    void setLookAhead(int64_t frames);
+    // Readers made ready ahead of a cut so far.
+    int64_t preparedReaders() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
