@@ -29,6 +29,17 @@ bool DeviceRecord::load(const QString& pcmPath) {
     int64_t expectedOffset = 0;
     while (!lines.atEnd()) {
         const QString line = lines.readLine().trimmed();
+        if (line.startsWith(QStringLiteral("# discarded "))) {
+            // A reset: what the device held from then on was never heard.
+            const int64_t at = line.mid(12).toLongLong();
+            for (HeardBlock& b : blocks_) {
+                const int64_t frameBytes = 2 * int64_t(b.channels);
+                const int64_t heard =
+                    std::max<int64_t>(0, (at - b.heardNs)) * b.rate / 1000000000LL;
+                b.bytes = std::min(b.bytes, heard * frameBytes);
+            }
+            continue;
+        }
         if (line.isEmpty() || line.startsWith('#')) continue;
         const QStringList f = line.split(' ', Qt::SkipEmptyParts);
         if (f.size() != 6) return false;

@@ -10,7 +10,7 @@
 struct HeardBlock {
     int64_t heardNs = 0;  // when its first sample is heard
     int64_t offset = 0;   // in bytes, in the PCM file
-    int64_t bytes = 0;
+    int64_t bytes = 0;    // heard: a reset may have cut the block short
     int rate = 0;
     int channels = 0;
     int bits = 0;
@@ -24,6 +24,8 @@ class DeviceRecord {
 public:
     // Reads <pcmPath> and its list of blocks; false when either is missing,
     // unreadable, or the list does not describe 16-bit PCM laid end to end.
+    // What a reset of the device discarded ("# discarded <ns>" lines) is left
+    // out: the parts of earlier blocks due from then on.
     bool load(const QString& pcmPath);
 
     const std::vector<HeardBlock>& blocks() const { return blocks_; }

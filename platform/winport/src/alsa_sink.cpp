@@ -182,7 +182,7 @@ void AlsaSink::drain() {
     snd_pcm_drain(pcm_.get());
 }
 
-void AlsaSink::discard() {
+void AlsaSink::discard(std::chrono::steady_clock::time_point) {
     partialFrame_.clear();
     std::lock_guard<std::mutex> clock(clock_);
     snd_pcm_drop(pcm_.get());

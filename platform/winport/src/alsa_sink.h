@@ -32,7 +32,7 @@ public:
     std::chrono::milliseconds pacingLead() const override;
     bool playedBytes(uint64_t& bytes) override;
     void drain() override;
-    void discard() override;
+    void discard(std::chrono::steady_clock::time_point at) override;
 
 private:
     AlsaSink(PcmHandle pcm, std::string target, std::size_t frameBytes, bool hasClock)

@@ -49,8 +49,9 @@ public:
 
     // Lets what was handed over play out (close).
     virtual void drain() {}
-    // Throws away what was handed over but not played (reset).
-    virtual void discard() {}
+    // Throws away what was handed over but not played (reset, pause), as of
+    // `at`: from then on the listener hears none of it.
+    virtual void discard(std::chrono::steady_clock::time_point /*at*/) {}
 };
 
 }  // namespace winport

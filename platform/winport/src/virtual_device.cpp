@@ -111,6 +111,12 @@ public:
         return MMSYSERR_NOERROR;
     }
 
+    void discard(std::chrono::steady_clock::time_point at) override {
+        State& s = state();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.recordFile.appendDiscard(at);
+    }
+
     void heardFrom(std::chrono::steady_clock::time_point start) override {
         State& s = state();
         std::string cause;

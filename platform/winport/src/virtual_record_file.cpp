@@ -68,5 +68,13 @@ bool RecordFile::append(const Block& block, std::string& cause) {
     return true;
 }
 
+void RecordFile::appendDiscard(std::chrono::steady_clock::time_point at) {
+    if (!list_) return;
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+    std::fprintf(list_.get(), "# discarded %" PRId64 "\n", static_cast<int64_t>(ns));
+    std::fflush(list_.get());
+}
+
 }  // namespace virtual_wave
 }  // namespace winport

@@ -22,6 +22,9 @@ public:
     // Appends the block; false with the cause when the disk refuses it (the
     // record is then closed).
     bool append(const Block& block, std::string& cause);
+    // Notes a reset at `at`: what the blocks before it would have played from
+    // then on was dropped unheard.
+    void appendDiscard(std::chrono::steady_clock::time_point at);
 
 private:
     using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;

@@ -79,16 +79,56 @@ MMRESULT WaveDevice::reset() {
     return MMSYSERR_NOERROR;
 }
 
+uint64_t WaveDevice::playedLocked(Pacer::Clock::time_point now) {
+    if (paused_) return positionBase_;
+    uint64_t played = 0;
+    if (!sink_ || !sink_->playedBytes(played)) played = unpacedBytes_ + pacer_.played(now);
+    return positionBase_ + played;
+}
+
 MMRESULT WaveDevice::position(uint64_t& bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closing_) return MMSYSERR_INVALHANDLE;
-    uint64_t played = 0;
-    if (!sink_ || !sink_->playedBytes(played)) {
-        played = unpacedBytes_ + pacer_.played(Pacer::Clock::now());
-    }
-    position_ = std::max(position_, played);
+    position_ = std::max(position_, playedLocked(Pacer::Clock::now()));
     bytes = position_;
     return MMSYSERR_NOERROR;
+}
+
+MMRESULT WaveDevice::pause() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (closing_) return MMSYSERR_INVALHANDLE;
+    if (stuck_ || paused_) return MMSYSERR_NOERROR;
+    pauseRequested_ = true;
+    stop_.request();  // out of the pacing sleep of the block playing now
+    wake_.notify_one();
+    if (resetDone_.wait_for(lock, kResetWait, [&] { return paused_ || stuck_ || ended_; }))
+        return MMSYSERR_NOERROR;
+    pauseRequested_ = false;
+    return MMSYSERR_NODRIVER;
+}
+
+MMRESULT WaveDevice::restart() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closing_) return MMSYSERR_INVALHANDLE;
+    paused_ = false;
+    wake_.notify_one();
+    return MMSYSERR_NOERROR;
+}
+
+void WaveDevice::servePause(std::unique_lock<std::mutex>& lock) {
+    pauseRequested_ = false;
+    stop_.clear();
+    // One moment for both: the position stops where the listener stops hearing.
+    const auto now = Pacer::Clock::now();
+    positionBase_ = playedLocked(now);
+    position_ = std::max(position_, positionBase_);
+    lock.unlock();
+    sink_->discard(now);
+    lock.lock();
+    pacer_.restart();
+    unpacedBytes_ = 0;
+    paused_ = true;
+    resetDone_.notify_all();
 }
 
 MMRESULT WaveDevice::beginClose() {
@@ -175,11 +215,12 @@ void WaveDevice::serveReset(std::unique_lock<std::mutex>& lock) {
     const unsigned long ticket = resetsRequested_;
     stop_.clear();
     lock.unlock();
-    sink_->discard();
+    sink_->discard(Pacer::Clock::now());
     lock.lock();
     pacer_.restart();
     unpacedBytes_ = 0;
     position_ = 0;
+    positionBase_ = 0;
     finish(lock, takeQueue());
     resetsServed_ = std::max(resetsServed_, ticket);
     resetDone_.notify_all();
@@ -225,18 +266,26 @@ void WaveDevice::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] {
-            return !queue_.empty() || closing_ || resetsServed_ < resetsRequested_;
+            return (!queue_.empty() && !paused_) || closing_ || resetsServed_ < resetsRequested_ ||
+                   pauseRequested_;
         });
         if (resetsServed_ < resetsRequested_) {
             serveReset(lock);
             continue;
         }
+        if (pauseRequested_) {
+            servePause(lock);
+            continue;
+        }
+        if (paused_ && !closing_) continue;
         if (queue_.empty()) break;  // closing, with everything played
 
         WAVEHDR* header = queue_.front();
         MMRESULT result = playFront(lock, header);
         if (stuck_) continue;  // given up meanwhile: the block went back without us
         if (resetsServed_ < resetsRequested_) continue;  // the reset returns this block too
+        // A pause stopped the pacing: the block was taken, what the sink
+        // still held of it is dropped as the pause is served.
         if (result != MMSYSERR_NOERROR) {
             fail(lock, result);
             continue;

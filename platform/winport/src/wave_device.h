@@ -52,6 +52,11 @@ public:
     MMRESULT write(WAVEHDR* header);
     // Returns every queued block as done; returns after their WOM_DONE.
     MMRESULT reset();
+    // Stops playing at once (what the sink holds is dropped) and plays no
+    // further block until restart(); the position stands still meanwhile.
+    // Returns once the device thread has stopped.
+    MMRESULT pause();
+    MMRESULT restart();
     // What the listener has heard since the open or the last reset, in bytes:
     // the sink's own clock, else the pacer's (and, for an unpaced sink,
     // what it has taken). Never runs backwards between resets.
@@ -72,6 +77,9 @@ private:
     // without the lock; an error when the device is gone.
     MMRESULT playFront(std::unique_lock<std::mutex>& lock, const WAVEHDR* header);
     void serveReset(std::unique_lock<std::mutex>& lock);
+    void servePause(std::unique_lock<std::mutex>& lock);
+    // The position now: heard before the last pause, plus since.
+    uint64_t playedLocked(Pacer::Clock::time_point now);
     // The device is gone: every block comes back, later writes fail.
     void fail(std::unique_lock<std::mutex>& lock, MMRESULT result);
     // Lets the sink play out and releases it, on the device thread.
@@ -93,9 +101,12 @@ private:
     std::condition_variable resetDone_;  // a reset has been served
     std::condition_variable ending_;     // the thread reached its end
     Pacer pacer_;
-    uint64_t unpacedBytes_ = 0;   // played by a sink that takes blocks at once
-    uint64_t position_ = 0;       // the last position reported
-    std::deque<WAVEHDR*> queue_;  // the front one is playing
+    uint64_t unpacedBytes_ = 0;    // played by a sink that takes blocks at once
+    uint64_t position_ = 0;        // the last position reported
+    uint64_t positionBase_ = 0;    // heard before the last pause, since the open or reset
+    bool paused_ = false;          // by pause(), until restart()
+    bool pauseRequested_ = false;  // for the device thread to serve
+    std::deque<WAVEHDR*> queue_;   // the front one is playing
     unsigned long resetsRequested_ = 0;
     unsigned long resetsServed_ = 0;
     bool closing_ = false;

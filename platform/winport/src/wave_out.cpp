@@ -112,6 +112,17 @@ MMRESULT waveOutReset(HWAVEOUT hwo) {
     });
 }
 
+MMRESULT waveOutPause(HWAVEOUT hwo) {
+    return withDevice(hwo, [](WaveDevice& device) {
+        if (device.onDeviceThread()) return static_cast<MMRESULT>(MMSYSERR_HANDLEBUSY);
+        return device.pause();
+    });
+}
+
+MMRESULT waveOutRestart(HWAVEOUT hwo) {
+    return withDevice(hwo, [](WaveDevice& device) { return device.restart(); });
+}
+
 MMRESULT waveOutClose(HWAVEOUT hwo) {
     return withDevice(hwo, [&](WaveDevice& device) {
         if (device.onDeviceThread()) return static_cast<MMRESULT>(MMSYSERR_HANDLEBUSY);

@@ -162,6 +162,15 @@ WINPORT_API MMRESULT WINAPI waveOutGetPosition(HWAVEOUT hwo, LPMMTIME pmmt, UINT
 // thread, and the device fails every later write.
 WINPORT_API MMRESULT WINAPI waveOutReset(HWAVEOUT hwo);
 
+// Stops playback at once, where the listener is: the position stands still
+// and no queued block plays until waveOutRestart. What the device had taken
+// into its own buffer (ALSA's, the virtual device's) is dropped, so a pause
+// that waveOutReset follows, as a player that stops at once does, loses
+// nothing it would keep.
+WINPORT_API MMRESULT WINAPI waveOutPause(HWAVEOUT hwo);
+// Plays on after waveOutPause (and does nothing on a device not paused).
+WINPORT_API MMRESULT WINAPI waveOutRestart(HWAVEOUT hwo);
+
 // Lets the device play out and closes it (WOM_CLOSE). WAVERR_STILLPLAYING,
 // with the device left open, while blocks are queued. A device thread that
 // does not finish within a short wait is left to end on its own; it makes

@@ -22,7 +22,11 @@
 //                                  of std::chrono::steady_clock
 //                                  (CLOCK_MONOTONIC); offset: where the
 //                                  block starts in <file>. Lines starting
-//                                  with '#' are comments.
+//                                  with '#' are comments, but for
+//                                    # discarded <ns>
+//                                  a waveOutReset at that time: what the
+//                                  blocks listed before it would have
+//                                  played from then on was never heard.
 //
 // A value that is not understood (not a number, negative) is noted
 // (winport/notes.h) and its default used; a record file that cannot be
