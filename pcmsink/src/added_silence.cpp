@@ -34,4 +34,16 @@ int64_t AddedSilence::callers_bytes(int64_t played) {
     return std::max<int64_t>(0, played - added);
 }
 
+int64_t AddedSilence::rewind(int64_t at) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    at = std::clamp<int64_t>(at, 0, handed_);
+    while (!runs_.empty() && runs_.back().start >= at) runs_.pop_back();
+    if (!runs_.empty() && runs_.back().start + runs_.back().bytes > at)
+        runs_.back().bytes = at - runs_.back().start;
+    handed_ = at;
+    int64_t added = heard_added_;
+    for (const Run& run : runs_) added += run.bytes;
+    return std::max<int64_t>(0, at - added);
+}
+
 }  // namespace orxa

@@ -21,6 +21,9 @@ public:
     // Of the first `played` bytes of the stream, those that were the caller's.
     // `played` never goes back between clears.
     int64_t callers_bytes(int64_t played);
+    // The stream goes on from byte `at` (at most what was handed): the bytes
+    // handed after it were dropped unplayed. The caller's bytes before `at`.
+    int64_t rewind(int64_t at);
 
 private:
     struct Run {

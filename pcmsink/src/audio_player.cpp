@@ -43,4 +43,8 @@ int64_t AudioPlayer::played_written_bytes() const {
     return sink_ ? sink_->played_written_bytes() : 0;
 }
 
+int64_t AudioPlayer::drop_queued(int fadeMillis) {
+    return sink_ ? sink_->drop_queued(fadeMillis) : -1;
+}
+
 }  // namespace orxa

@@ -1,6 +1,7 @@
 #include "fl_pcmsink.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -68,6 +69,8 @@ bool FLPcmsink::play(int channels_, int samplerate_, int bytesPerSample_) {
         return false;
     }
     added_silence.clear();
+    recent.clear(std::max<int>(kBlockSize * kBlockCount * 2,
+                               int(int64_t(bytesPerSecond) * kRecentMillis / 1000)));
     running = true;
     try {
         thread_start_filldata();
@@ -153,6 +156,70 @@ int FLPcmsink::wait_for_next(int millisec) {
     return 0;
 }
 
+int64_t FLPcmsink::drop_queued(int fadeMillis) {
+    if (!io || !out || !fill_thread || io->queue.is_aborted()) return -1;
+    std::unique_lock<std::mutex> lock(drop_mutex_);
+    const uint64_t ticket = ++drops_asked_;
+    drop_fade_bytes_ = int(int64_t(std::max(fadeMillis, 0)) * bytesPerSecond / 1000);
+    drop_asked_ = true;
+    out->InterruptWrite();
+    // The fill thread serves it after its current block, within a block's time.
+    if (!drop_done_.wait_for(lock, std::chrono::seconds(2),
+                             [&] { return drops_served_ >= ticket; }))
+        return -1;
+    return drop_result_;
+}
+
+void FLPcmsink::serve_drop() {
+    int fade_bytes;
+    {
+        std::lock_guard<std::mutex> lock(drop_mutex_);
+        fade_bytes = drop_fade_bytes_;
+        drop_asked_ = false;
+    }
+    io->drop_all();
+    const int align = std::max(1, channels * bytesPerSample);
+    // Stopped first, so the position is the byte heard last and the fade
+    // goes on from exactly there.
+    const bool paused = out->Pause();
+    // What the listener was about to hear, from the byte being heard now.
+    const int64_t heard = out->PlayedBytes();
+    std::unique_ptr<char[]> fade(new (std::nothrow) char[std::max(fade_bytes, 1)]);
+    int n = fade ? recent.copy_from(heard, fade.get(), fade_bytes) / align * align : 0;
+    if (bytesPerSample == 2 && n > 0) {
+        auto* samples = reinterpret_cast<int16_t*>(fade.get());
+        const int frames = n / align;
+        for (int f = 0; f < frames; ++f) {
+            const double gain = 1.0 - double(f + 1) / frames;
+            for (int c = 0; c < channels; ++c) {
+                int16_t& v = samples[f * channels + c];
+                v = int16_t(v * gain);
+            }
+        }
+    } else {
+        n = 0;
+    }
+    const bool reset = out->Reset(heard);
+    int64_t result = -1;
+    if (reset) {
+        recent.rewind(heard);
+        int64_t callers = added_silence.rewind(heard);
+        if (n > 0) {
+            added_silence.handing(n, false);
+            recent.add(fade.get(), n);
+            if (out->Write(fade.get(), n)) callers += n;
+        }
+        result = callers;
+    }
+    if (paused) out->Restart();
+    {
+        std::lock_guard<std::mutex> lock(drop_mutex_);
+        drops_served_ = drops_asked_;
+        drop_result_ = result;
+    }
+    drop_done_.notify_all();
+}
+
 void FLPcmsink::thread_start_filldata() {
     fill_thread = new std::thread(&FLPcmsink::filldata, this);
 }
@@ -178,12 +245,24 @@ void FLPcmsink::filldata() {
         }
 
         added_silence.handing(n, !have_packet);
+        recent.add(staging.get(), n);
         if (!out->Write(staging.get(), n)) {
             if (!io->queue.is_aborted()) io->queue.abort();
             break;
         }
+        if (drop_asked_.load()) {
+            serve_drop();
+            continue;
+        }
         if (have_packet) io->consume_pending(n);
     }
+    // A drop asked while the thread ended finds no one to serve it.
+    {
+        std::lock_guard<std::mutex> lock(drop_mutex_);
+        drops_served_ = drops_asked_;
+        drop_result_ = -1;
+    }
+    drop_done_.notify_all();
     stderr_line(orxa::DiagnosticKind::Event, "[audio wav] filldata thread stopped\n");
 }
 

@@ -49,4 +49,19 @@ int WaveIO::cached_bytes() const {
     return queue.size() + pending_size();
 }
 
+void WaveIO::drop_all() {
+    FLPacket done{};
+    {
+        std::lock_guard<std::mutex> lock(hand_over_);
+        queue.flush();
+        done = pending;
+        done.size = 0;
+        pending.capacity = 0;
+        pending.data = nullptr;
+        pending.aux0 = pending.aux1 = 0;
+        store_pending_size(0);
+    }
+    if (done.data) pool.give(done);
+}
+
 }  // namespace orxa

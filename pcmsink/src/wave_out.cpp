@@ -46,7 +46,7 @@ int CWaveOut::FreeBlocks() const {
 }
 
 void CWaveOut::WaitForAFreeBlock() const {
-    while (FreeBlocks() < 1 && !m_bCancelWrites.load()) Sleep(kPollMillis);
+    while (FreeBlocks() < 1 && !m_bCancelWrites.load() && !m_bInterrupt.load()) Sleep(kPollMillis);
 }
 
 bool CWaveOut::WaitForAllBlocks() const {
@@ -169,7 +169,43 @@ int CWaveOut::Close() {
     std::lock_guard<std::mutex> lock(m_positionLock);
     m_hWaveOut = nullptr;
     m_position = Position{};
+    m_nPlayedBeforeReset = 0;
     return static_cast<int>(result);
+}
+
+bool CWaveOut::Pause() {
+    if (!m_bOpened || !m_hWaveOut) return false;
+    const MMRESULT result = waveOutPause(m_hWaveOut);
+    if (result != MMSYSERR_NOERROR) PrintError("[audio wav] pause failed", result);
+    return result == MMSYSERR_NOERROR;
+}
+
+bool CWaveOut::Restart() {
+    if (!m_bOpened || !m_hWaveOut) return false;
+    const MMRESULT result = waveOutRestart(m_hWaveOut);
+    if (result != MMSYSERR_NOERROR) PrintError("[audio wav] restart failed", result);
+    return result == MMSYSERR_NOERROR;
+}
+
+bool CWaveOut::Reset(int64_t played) {
+    if (!m_bOpened || !m_hWaveOut) return false;
+    MMRESULT result;
+    {
+        // The device's count starts again at 0: no position query may see it
+        // before the count heard so far is carried over.
+        std::lock_guard<std::mutex> lock(m_positionLock);
+        result = waveOutReset(m_hWaveOut);
+        if (result == MMSYSERR_NOERROR) {
+            m_position = Position{};
+            m_nPlayedBeforeReset = played;
+        }
+    }
+    m_bInterrupt = false;
+    if (result != MMSYSERR_NOERROR) {
+        PrintError("[audio wav] reset failed", result);
+        return false;
+    }
+    return true;
 }
 
 int64_t CWaveOut::PlayedBytes() const {
@@ -193,7 +229,7 @@ int64_t CWaveOut::PlayedBytes() const {
     }
     const uint64_t count = (m_position.wraps << 32) + m_position.last;
     const uint64_t unit = m_position.unit == TIME_SAMPLES ? m_format.nBlockAlign : 1;
-    return static_cast<int64_t>(count * unit);
+    return m_nPlayedBeforeReset + static_cast<int64_t>(count * unit);
 }
 
 int CWaveOut::CloseIfOpen() { return m_bOpened ? Close() : 0; }

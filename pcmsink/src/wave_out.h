@@ -26,6 +26,17 @@ public:
     // Makes a Write that waits for a free block return at once (true: its
     // block was queued). For stopping while the device holds every block.
     void CancelWrites() { m_bCancelWrites = true; }
+    // Makes the Write waiting for a free block now return at once, without
+    // one: the caller resets the device before its next Write.
+    void InterruptWrite() { m_bInterrupt = true; }
+    // Stops the device where the listener is (waveOutPause): PlayedBytes
+    // then stands still at the byte heard last. False when it cannot.
+    bool Pause();
+    // Drops every block queued on the device (waveOutReset): all come back
+    // unplayed. The position goes on from `played` (bytes heard until now).
+    bool Reset(int64_t played);
+    // Plays on after Pause (waveOutRestart).
+    bool Restart();
     // Plays out what is queued, unprepares and closes; waveOutClose's result.
     // A device that gives no block back for a while (at least 400 ms) is
     // reset first, so this returns within about a second whatever the
@@ -82,4 +93,7 @@ private:
     mutable Position m_position;
     mutable std::mutex m_positionLock;  // guards m_position and m_hWaveOut's reset
     std::atomic<bool> m_bCancelWrites{false};
+    std::atomic<bool> m_bInterrupt{false};
+    // Bytes heard before the last Reset: the device counts from 0 again after it.
+    int64_t m_nPlayedBeforeReset = 0;  // guarded by m_positionLock
 };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <future>
 
@@ -386,3 +387,36 @@ TEST_F(FLPcmsinkTest, BadWriteArgumentsAreRefused) {
 }
 
 }  // namespace
+
+// A pause drops everything not yet heard: the queued packets and the blocks
+// the device holds. The sound goes on from the byte heard last with a fade of
+// its own (here the device, held, has heard nothing: a faded bit of the
+// silence it held), and the next write is heard right after that fade.
+TEST_F(FLPcmsinkTest, DropQueuedLeavesNothingUnheardButTheFade) {
+    EXPECT_EQ(sink_.drop_queued(5), -1);  // not playing
+    play_stalled(2, 48000, 2);
+    ASSERT_TRUE(write(pattern(10000, 1)));
+    ASSERT_TRUE(write(pattern(3000, 2)));
+    ASSERT_GT(sink_.cached_bytes(), 0);
+    // 5 ms at 48 kHz, 4 bytes a frame.
+    const int64_t kept = sink_.drop_queued(5);
+    EXPECT_EQ(kept, 960);
+    EXPECT_EQ(sink_.cached_bytes(), 0);
+    const std::vector<char> next = pattern(2000, 3);
+    ASSERT_TRUE(write(next));
+    drain_and_stop();
+    // Played: the five blocks of silence were dropped unheard at the reset;
+    // the fade, then the next write, nothing of the dropped packets.
+    auto played = vw::blocks();
+    std::vector<std::vector<uint8_t>> sound;
+    for (const auto& b : played) {
+        if (!all_zero(b.bytes)) sound.push_back(b.bytes);
+    }
+    ASSERT_EQ(sound.size(), 1u);
+    EXPECT_EQ(sound[0], as_bytes(next));
+    const auto fade = std::find_if(played.begin(), played.end(),
+                                   [](const vw::Block& b) { return b.bytes.size() == 960; });
+    EXPECT_NE(fade, played.end()) << "the fade is a block of its own";
+    EXPECT_TRUE(fade < played.end() && fade + 1 < played.end() &&
+                (fade + 1)->bytes == as_bytes(next));
+}

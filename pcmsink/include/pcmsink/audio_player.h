@@ -56,6 +56,14 @@ public:
     // is queued. A clock that maps written bytes to what they carry reads
     // this one. 0 before play() and after stop(); any thread.
     int64_t played_written_bytes() const;
+    // Stops the sound at once, for a pause: the PCM queued here and the
+    // blocks the device holds are dropped unheard, and fadeMillis of what
+    // the listener was about to hear play instead, fading to silence (16-bit
+    // PCM; other formats stop without a fade). Returns how many of the bytes
+    // given to write_pcm are now in the stream, the fade counted as theirs:
+    // played_written_bytes() reaches it once the fade has played, and the
+    // next write is heard from there. -1 when not playing (nothing dropped).
+    int64_t drop_queued(int fadeMillis);
 
 private:
     FLPcmsink* sink_;
