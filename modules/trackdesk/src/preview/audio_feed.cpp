@@ -174,7 +174,13 @@ void AudioFeed::run() {
             gain_.setTarget(wantGain_);
         }
         if (session != session_) {
-            if (playing_) {
+            // A pause stops the sound at once: what the sink and the device
+            // hold is dropped and the sound being heard fades out over the
+            // ramp. Where that cannot be, the fade follows what they hold.
+            const int64_t kept = playing_ && !playing ? player_->drop_queued(PcmGain::kRampMs) : -1;
+            if (kept >= 0) {
+                bytesWritten_ = kept;
+            } else if (playing_) {
                 // Fade out what the device is about to play, then silence.
                 const double volume = gain_.target();
                 gain_.setTarget(0.0);

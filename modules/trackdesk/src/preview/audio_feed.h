@@ -6,8 +6,10 @@
 //
 // A playback starts primed: kPrimeMs of sound are mixed before the first of
 // them is written, in one piece, so the device never waits in between; the
-// sound fades in over PcmGain::kRampMs. A pause fades out over the same time,
-// continuing what the device still holds, and silence follows. Looping, the
+// sound fades in over PcmGain::kRampMs. A pause drops what the sink and the
+// device still hold and fades out over the same time from the sound being
+// heard (AudioPlayer::drop_queued), so the sound stops within a frame of the
+// key; silence follows. Looping, the
 // sound of the movie's start follows its end at once, mixed ahead as any. The movie's
 // sound is fetched through the item's audio decoder alone, so a slow picture
 // fetch never holds it up.
