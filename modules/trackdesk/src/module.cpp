@@ -49,6 +49,9 @@
 #include "mh/interface.h"
 #include "module_support.h"
 #include "movie_path.h"
+#include "program_binding.h"
+#include "program_commands.h"
+#include "program_monitor.h"
 #include "project_actions.h"
 #include "project_commands.h"
 #include "project_session.h"
@@ -82,6 +85,8 @@ struct Desk {
     std::unique_ptr<trackdesk::ProjectSnapshot> snapshot;
     std::unique_ptr<trackdesk::ExportLauncher> exporter;
     QPointer<trackdesk::TimelineView> timeline;
+    // The project monitor (the workspace's "Project" preview).
+    QPointer<trackdesk::ProgramMonitor> monitor;
     QString pendingProject;
     bool autoPlay = true;
     int volume = 100;
@@ -179,6 +184,7 @@ void buildEditor() {
         QTimer::singleShot(0, g_desk->actions,
                            [autosaves] { g_desk->actions->offerLeftAutosaves(autosaves); });
     }
+    g_desk->monitor = trackdesk::bindProgramMonitor(g_desk->workspace);
     g_desk->probe = new trackdesk::EditorProbe(g_desk->editor);
     g_desk->editor->setAutoPlay(g_desk->autoPlay);
     // The same keys as the main window's: Panelhub56 logs what it could not take.
@@ -295,6 +301,10 @@ void registerCommands(mh::Commands* commands) {
     trackdesk::addExportCommands(commands, []() -> trackdesk::ExportLauncher* {
         return g_desk ? g_desk->exporter.get() : nullptr;
     });
+    trackdesk::addProgramCommands(
+        commands,
+        []() -> trackdesk::Workspace* { return g_desk ? g_desk->workspace.data() : nullptr; },
+        []() -> trackdesk::ProgramMonitor* { return g_desk ? g_desk->monitor.data() : nullptr; });
 }
 
 void removeCommands() {
@@ -307,6 +317,7 @@ void removeCommands() {
     trackdesk::removeExportCommands(mh_iface);
     trackdesk::removeTimelineCommands(mh_iface);
     trackdesk::removeSubtitleCommands(mh_iface);
+    trackdesk::removeProgramCommands(mh_iface);
 }
 
 // The editor's destructor stops the playback threads.

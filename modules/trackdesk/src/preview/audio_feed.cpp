@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "device_fill.h"
 #include "pcmsink/audio_player.h"
 #include "playback_clock.h"
 #include "reelview/audio_mixer.h"
@@ -135,25 +136,15 @@ void AudioFeed::reportHeard() {
         clock_->audioHeard(*ms, Steady::now());
 }
 
-// A device just opened takes whatever it is given at once until its own
-// buffer is full; any moment its sink's queue is empty meanwhile, the sink
-// hands it silence of its own. A playback started then would lose its prime
-// into the device at once and have that silence played right after it. So
-// the device is filled with silence first: a period of it that is still
-// queued a look later is being taken in real time, the device's buffer is
-// full, and from then on the queue drains no faster than the sound plays.
+// The device is filled with silence before the first playback (device_fill.h).
 bool AudioFeed::fillDevice() {
-    const std::string silence(static_cast<size_t>(AudioFormat::kPeriodBytes), '\0');
-    const auto deadline = Steady::now() + std::chrono::milliseconds(kFillWaitMs);
-    while (Steady::now() < deadline) {
-        if (player_->cached_bytes() == 0 && !write(silence)) return false;
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (wake_.wait_for(lock, std::chrono::milliseconds(kLookMs), [&] { return quit_; }))
-            return false;
-        lock.unlock();
-        if (player_->cached_bytes() > 0) return true;
-    }
-    return true;
+    return fillDeviceWithSilence(
+        *player_, AudioFormat::kPeriodBytes, kLookMs, kFillWaitMs,
+        [this](const std::string& pcm) { return write(pcm); },
+        [this](int ms) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            return wake_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return quit_; });
+        });
 }
 
 void AudioFeed::run() {

@@ -1,0 +1,26 @@
+#include "program_binding.h"
+
+#include "program_monitor.h"
+#include "project_session.h"
+#include "workspace.h"
+
+namespace trackdesk {
+
+ProgramMonitor* bindProgramMonitor(Workspace* workspace) {
+    auto* monitor = new ProgramMonitor(workspace);
+    ProjectSession* session = workspace->session();
+    workspace->setProgramMonitor(monitor);
+    QObject::connect(session, &ProjectSession::edited, monitor, [monitor, session] {
+        monitor->setProject(session->project(), session->baseDir());
+        monitor->showFrame(session->playhead());
+    });
+    QObject::connect(session, &ProjectSession::playheadMoved, monitor,
+                     [monitor](int64_t frame) { monitor->showFrame(frame); });
+    QObject::connect(monitor, &ProgramMonitor::positionChanged, session,
+                     [session](int64_t frame) { session->setPlayhead(frame); });
+    monitor->setProject(session->project(), session->baseDir());
+    monitor->showFrame(session->playhead());
+    return monitor;
+}
+
+}  // namespace trackdesk

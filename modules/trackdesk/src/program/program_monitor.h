@@ -1,0 +1,97 @@
+#pragma once
+// The project monitor: the project's picture at the playhead and, playing,
+// its sound with the picture following the sound device's clock. Paused it
+// shows exactly the playhead's frame, rendered again after every edit. Its
+// keys (play and pause, J/K/L, frame steps, Home/End) act on the project's
+// time while it is on show.
+//
+// The project comes from whoever owns it (setProject after each edit); the
+// monitor tells where playback is through positionChanged, and follows
+// showFrame when the playhead is moved elsewhere. GUI thread only.
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+#include "key_table.h"
+#include "orxt/project.h"
+#include "shown_frames.h"
+
+class QLabel;
+
+namespace orxr {
+class ProjectPreview;
+}
+
+namespace trackdesk {
+
+class KeyDispatcher;
+class PlaybackClock;
+class ProgramSound;
+
+class ProgramMonitor : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProgramMonitor(QWidget* parent = nullptr);
+    ~ProgramMonitor() override;
+
+    // The project to show from now on (after each edit); its relative media
+    // are found from baseDir. A playback goes on from where it is.
+    void setProject(const orxt::Project& project, const QString& baseDir);
+    // Paused: shows that frame (the playhead moved elsewhere).
+    void showFrame(int64_t frame);
+
+    void play();
+    void pause();
+    void togglePlay();
+    void step(int64_t frames);
+    bool isPlaying() const { return playing_; }
+    int64_t position() const { return position_; }
+    int64_t shownFrame() const { return shownFrame_; }
+    int64_t frameCount() const { return frames_; }
+    QString lastError() const { return error_; }
+    // The frames of the current (or last) playback as they reached the screen.
+    const ShownFrames& shownFrames() const { return shown_; }
+    // Readers the preview made ready ahead of a cut.
+    int64_t preparedReaders() const;
+
+signals:
+    // The frame on show moved (playing, a step, a jump): the playhead follows.
+    void positionChanged(int64_t frame);
+    void playingChanged(bool playing);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void runKey(orxkeys::KeyCommand command);
+    void jumpTo(int64_t frame);
+    void tick();
+    void takeReady();
+    void moveTo(int64_t frame);
+    int msAtFrame(int64_t frame) const;
+    int64_t frameAtMs(int ms) const;
+
+    std::unique_ptr<orxr::ProjectPreview> preview_;
+    std::unique_ptr<PlaybackClock> clock_;
+    std::unique_ptr<ProgramSound> sound_;
+    std::unique_ptr<KeyDispatcher> keys_;
+    QLabel* time_ = nullptr;
+    QTimer ticker_;
+    QImage image_;
+    orxt::Rate rate_{25, 1};
+    int sampleRate_ = 48000;
+    int64_t frames_ = 0;
+    int64_t position_ = 0;     // the playhead as the monitor knows it
+    int64_t shownFrame_ = -1;  // the frame in image_
+    int64_t painted_ = -1;     // the last frame a repaint showed
+    bool playing_ = false;
+    bool haveSound_ = false;
+    bool rerender_ = false;  // the project changed since the frame on show was rendered
+    QString error_;
+    ShownFrames shown_;
+};
+
+}  // namespace trackdesk
