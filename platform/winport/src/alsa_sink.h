@@ -29,6 +29,8 @@ public:
     MMRESULT play(const uint8_t* data, std::size_t bytes, Interrupt& stop) override;
     std::string failureCause() const override { return failureCause_; }
     double pacingSpeed() const override { return hasClock_ ? 0.0 : 1.0; }
+    // A PCM without a clock (file, null) has written what it took.
+    bool heardWhenTaken() const override { return !hasClock_; }
     std::chrono::milliseconds pacingLead() const override;
     bool playedBytes(uint64_t& bytes) override;
     void drain() override;

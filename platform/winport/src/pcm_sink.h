@@ -49,6 +49,9 @@ public:
 
     // Lets what was handed over play out (close).
     virtual void drain() {}
+    // Whatever the sink took is as good as heard: a file or null PCM, which
+    // cannot take back what it was given. A pause then stops after all of it.
+    virtual bool heardWhenTaken() const { return false; }
     // Throws away what was handed over but not played (reset, pause), as of
     // `at`: from then on the listener hears none of it.
     virtual void discard(std::chrono::steady_clock::time_point /*at*/) {}

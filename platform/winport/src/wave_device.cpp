@@ -120,7 +120,9 @@ void WaveDevice::servePause(std::unique_lock<std::mutex>& lock) {
     stop_.clear();
     // One moment for both: the position stops where the listener stops hearing.
     const auto now = Pacer::Clock::now();
-    positionBase_ = playedLocked(now);
+    // A sink that cannot take back what it took stops after all of it.
+    positionBase_ = sink_->heardWhenTaken() ? positionBase_ + unpacedBytes_ + pacer_.handed()
+                                            : playedLocked(now);
     position_ = std::max(position_, positionBase_);
     lock.unlock();
     sink_->discard(now);
