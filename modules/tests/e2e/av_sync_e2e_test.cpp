@@ -50,21 +50,6 @@ constexpr int kFramesAround = 3;
 
 using State = QMap<QString, QString>;
 
-struct ShownFrame {
-    int index;
-    int64_t atNs;
-};
-
-std::vector<ShownFrame> parseShownFrames(const QStringList& items) {
-    std::vector<ShownFrame> frames;
-    for (const QString& item : items) {
-        const int colon = item.indexOf(':');
-        if (colon > 0)
-            frames.push_back({item.left(colon).toInt(), item.mid(colon + 1).toLongLong()});
-    }
-    return frames;
-}
-
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();

@@ -83,3 +83,13 @@ std::vector<int64_t> DeviceRecord::onsets(int threshold, int64_t quietSamples) c
     }
     return found;
 }
+
+std::vector<ShownFrame> parseShownFrames(const QStringList& items) {
+    std::vector<ShownFrame> frames;
+    for (const QString& item : items) {
+        const int colon = item.indexOf(':');
+        if (colon > 0)
+            frames.push_back({item.left(colon).toInt(), item.mid(colon + 1).toLongLong()});
+    }
+    return frames;
+}

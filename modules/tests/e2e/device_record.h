@@ -4,6 +4,7 @@
 // on the steady clock (CLOCK_MONOTONIC, the same in every process).
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -42,3 +43,11 @@ private:
     std::vector<int16_t> samples_;
     std::vector<int64_t> firstSample_;  // of each block, in samples()
 };
+
+// A frame as it reached the screen ("trackdesk.shownFrames" and the like:
+// "<frame index>:<ns of the steady clock>"), on the record's clock.
+struct ShownFrame {
+    int index;
+    int64_t atNs;
+};
+std::vector<ShownFrame> parseShownFrames(const QStringList& items);

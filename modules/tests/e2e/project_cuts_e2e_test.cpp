@@ -52,11 +52,6 @@ constexpr bool kTimed = true;
 
 using State = QMap<QString, QString>;
 
-struct ShownFrame {
-    int64_t frame;
-    int64_t ns;
-};
-
 int64_t steadyNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -88,16 +83,6 @@ orxt::Project cutsProject(const QString& movie) {
         p.editTrack(audio).items.push_back(sound);
     }
     return p;
-}
-
-std::vector<ShownFrame> parseShownFrames(const QStringList& items) {
-    std::vector<ShownFrame> frames;
-    for (const QString& item : items) {
-        const int colon = item.indexOf(':');
-        if (colon > 0)
-            frames.push_back({item.left(colon).toLongLong(), item.mid(colon + 1).toLongLong()});
-    }
-    return frames;
 }
 
 int64_t firstSampleOf(int64_t frame) { return frame * kRate / 30; }
@@ -164,26 +149,26 @@ TEST(ProjectCutsE2eTest, PlaysAcrossTenMidGopCutsWithoutAStall) {
     ASSERT_FALSE(shown.empty());
     int64_t missing = 0, outOfOrder = 0;
     for (size_t i = 1; i < shown.size(); ++i) {
-        if (shown[i].frame <= shown[i - 1].frame) ++outOfOrder;
-        missing += std::max<int64_t>(0, shown[i].frame - shown[i - 1].frame - 1);
+        if (shown[i].index <= shown[i - 1].index) ++outOfOrder;
+        missing += std::max<int64_t>(0, shown[i].index - shown[i - 1].index - 1);
     }
     std::printf(
         "%zu frames shown of %lld, %lld missing, %lld out of order; %lld readers made "
         "ready ahead of the %zu cuts\n",
         shown.size(), static_cast<long long>(frames), static_cast<long long>(missing),
         static_cast<long long>(outOfOrder), static_cast<long long>(prepared), kStarts.size() - 1);
-    EXPECT_EQ(shown.front().frame, 0);
+    EXPECT_EQ(shown.front().index, 0);
     EXPECT_EQ(outOfOrder, 0);
     if (kTimed) {
         EXPECT_EQ(int64_t(shown.size()), frames);
         EXPECT_EQ(missing, 0);
-        EXPECT_EQ(shown.back().frame, frames - 1);
+        EXPECT_EQ(shown.back().index, frames - 1);
     }
 
     // The frame before each cut on screen for no more than two intervals.
     auto shownAt = [&](int64_t frame) -> int64_t {
         for (const ShownFrame& f : shown)
-            if (f.frame == frame) return f.ns;
+            if (f.index == frame) return f.atNs;
         return -1;
     };
     DeviceRecord heard;
@@ -222,8 +207,8 @@ TEST(ProjectCutsE2eTest, PlaysAcrossTenMidGopCutsWithoutAStall) {
         quiet = std::abs(int(s[size_t(i)])) > kSilence ? 0 : quiet + 1;
         longestQuiet = std::max(longestQuiet, quiet);
         if (i > first)
-            longestBreak = std::max<int64_t>(longestBreak,
-                                    heard.heardNs(i) - heard.heardNs(i - 1) - 1000000000LL / kRate);
+            longestBreak = std::max<int64_t>(
+                longestBreak, heard.heardNs(i) - heard.heardNs(i - 1) - 1000000000LL / kRate);
     }
     std::printf("sound: longest quiet %.1f ms, longest break %.1f ms (target: at most 5)\n",
                 longestQuiet * 1000.0 / kRate, longestBreak / 1e6);

@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QStringList>
 
+#include "command_values.h"
 #include "mh/interface.h"
 #include "module_support.h"
 #include "program_monitor.h"
@@ -13,14 +14,6 @@ MH_DECLARE_SLOT();
 
 namespace trackdesk {
 namespace {
-
-QString textOf(const mh::Value& v) { return QString::fromUtf8(v.toText().c_str()); }
-
-mh::ValueList texts(const QStringList& lines) {
-    mh::ValueList out;
-    for (const QString& line : lines) out.emplace_back(line.toUtf8().constData());
-    return out;
-}
 
 using Find = std::function<ProgramMonitor*()>;
 

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "command_values.h"
 #include "editor_probe.h"
 #include "input_driver.h"
 #include "mh/interface.h"
@@ -11,14 +12,6 @@ MH_DECLARE_SLOT();
 
 namespace trackdesk {
 namespace {
-
-QString textOf(const mh::Value& v) { return QString::fromUtf8(v.toText().c_str()); }
-
-mh::ValueList texts(const QStringList& lines) {
-    mh::ValueList out;
-    for (const QString& line : lines) out.emplace_back(line.toUtf8().constData());
-    return out;
-}
 
 MouseGesture gestureNamed(const QString& name, bool* ok) {
     *ok = true;
