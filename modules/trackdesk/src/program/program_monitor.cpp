@@ -88,7 +88,7 @@ void ProgramMonitor::setProject(const orxt::Project& project, const QString& bas
     sampleRate_ = project.format.sampleRate;
     frames_ = project.durationFrames();
     preview_->setProject(project, baseDir.toStdString());
-    preview_->setViewSize(width(), height());
+    preview_->setViewSize(pictureArea().width(), pictureArea().height());
     error_.clear();
     rerender_ = true;  // the frame on show may have changed with the edit
     position_ = std::clamp<int64_t>(position_, 0, std::max<int64_t>(0, frames_ - 1));
@@ -241,9 +241,14 @@ void ProgramMonitor::takeReady() {
     update();
 }
 
+QRect ProgramMonitor::pictureArea() const {
+    // Above the time, which has a line of its own.
+    return QRect(0, 0, width(), std::max(1, height() - time_->sizeHint().height()));
+}
+
 void ProgramMonitor::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    preview_->setViewSize(width(), height());
+    preview_->setViewSize(pictureArea().width(), pictureArea().height());
     if (!playing_ && frames_ > 0) preview_->show(position_);
 }
 
@@ -256,9 +261,10 @@ void ProgramMonitor::paintEvent(QPaintEvent*) {
         return;
     }
     if (image_.isNull()) return;
-    const QSize fitted = image_.size().scaled(size(), Qt::KeepAspectRatio);
-    const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
-                       fitted);
+    const QRect area = pictureArea();
+    const QSize fitted = image_.size().scaled(area.size(), Qt::KeepAspectRatio);
+    const QRect target(
+        QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2), fitted);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, image_);
     if (playing_ && shownFrame_ != painted_) {

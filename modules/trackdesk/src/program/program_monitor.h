@@ -73,6 +73,7 @@ private:
     void moveTo(int64_t frame);
     int msAtFrame(int64_t frame) const;
     int64_t frameAtMs(int ms) const;
+    QRect pictureArea() const;
 
     std::unique_ptr<orxr::ProjectPreview> preview_;
     std::unique_ptr<PlaybackClock> clock_;
