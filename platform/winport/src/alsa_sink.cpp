@@ -185,10 +185,23 @@ void AlsaSink::drain() {
 void AlsaSink::discard(std::chrono::steady_clock::time_point) {
     partialFrame_.clear();
     std::lock_guard<std::mutex> clock(clock_);
-    snd_pcm_drop(pcm_.get());
-    snd_pcm_prepare(pcm_.get());
+    // A file or null PCM has as good as played what it took (the file plugin
+    // may still hold the last of it for its next write): dropping it would
+    // leave a hole in the file, not silence the listener.
+    if (hasClock_) {
+        snd_pcm_drop(pcm_.get());
+        snd_pcm_prepare(pcm_.get());
+    }
     framesWritten_ = 0;
     framesPlayed_ = 0;
+}
+
+bool AlsaSink::takenBytes(uint64_t& bytes) {
+    // Whole frames given to ALSA; a part of a frame waiting here is dropped
+    // with what a discard drops.
+    std::lock_guard<std::mutex> clock(clock_);
+    bytes = framesWritten_ * frameBytes_;
+    return true;
 }
 
 bool AlsaSink::playedBytes(uint64_t& bytes) {

@@ -31,6 +31,7 @@ public:
     double pacingSpeed() const override { return hasClock_ ? 0.0 : 1.0; }
     // A PCM without a clock (file, null) has written what it took.
     bool heardWhenTaken() const override { return !hasClock_; }
+    bool takenBytes(uint64_t& bytes) override;
     std::chrono::milliseconds pacingLead() const override;
     bool playedBytes(uint64_t& bytes) override;
     void drain() override;

@@ -52,6 +52,10 @@ public:
     // Whatever the sink took is as good as heard: a file or null PCM, which
     // cannot take back what it was given. A pause then stops after all of it.
     virtual bool heardWhenTaken() const { return false; }
+    // The bytes it has taken since it was opened or discarded what it held,
+    // when it counts them itself: a play() that a stop cut short took only
+    // part of its block. Called with the device's lock held; must not block.
+    virtual bool takenBytes(uint64_t& /*bytes*/) { return false; }
     // Throws away what was handed over but not played (reset, pause), as of
     // `at`: from then on the listener hears none of it.
     virtual void discard(std::chrono::steady_clock::time_point /*at*/) {}

@@ -121,8 +121,13 @@ void WaveDevice::servePause(std::unique_lock<std::mutex>& lock) {
     // One moment for both: the position stops where the listener stops hearing.
     const auto now = Pacer::Clock::now();
     // A sink that cannot take back what it took stops after all of it.
-    positionBase_ = sink_->heardWhenTaken() ? positionBase_ + unpacedBytes_ + pacer_.handed()
-                                            : playedLocked(now);
+    if (sink_->heardWhenTaken()) {
+        uint64_t taken = 0;
+        if (!sink_->takenBytes(taken)) taken = unpacedBytes_ + pacer_.handed();
+        positionBase_ += taken;
+    } else {
+        positionBase_ = playedLocked(now);
+    }
     position_ = std::max(position_, positionBase_);
     lock.unlock();
     sink_->discard(now);

@@ -91,6 +91,12 @@ void ProgramMonitor::setProject(const orxt::Project& project, const QString& bas
     preview_->setViewSize(pictureArea().width(), pictureArea().height());
     error_.clear();
     rerender_ = true;  // the frame on show may have changed with the edit
+    if (frames_ == 0) {
+        // Nothing to show: not the last project's picture either.
+        image_ = QImage();
+        shownFrame_ = -1;
+        update();
+    }
     position_ = std::clamp<int64_t>(position_, 0, std::max<int64_t>(0, frames_ - 1));
     if (wasPlaying) {
         play();
