@@ -170,6 +170,23 @@ int64_t FLPcmsink::drop_queued(int fadeMillis) {
     return drop_result_;
 }
 
+// Fades `n` bytes of 16-bit PCM to silence (other formats: not at all, 0).
+int FLPcmsink::fade_out(char* pcm, int n) const {
+    const int align = std::max(1, channels * bytesPerSample);
+    n = n / align * align;
+    if (bytesPerSample != 2 || n <= 0) return 0;
+    auto* samples = reinterpret_cast<int16_t*>(pcm);
+    const int frames = n / align;
+    for (int f = 0; f < frames; ++f) {
+        const double gain = 1.0 - double(f + 1) / frames;
+        for (int c = 0; c < channels; ++c) {
+            int16_t& v = samples[f * channels + c];
+            v = int16_t(v * gain);
+        }
+    }
+    return n;
+}
+
 void FLPcmsink::serve_drop() {
     int fade_bytes;
     {
@@ -177,39 +194,32 @@ void FLPcmsink::serve_drop() {
         fade_bytes = drop_fade_bytes_;
         drop_asked_ = false;
     }
-    io->drop_all();
-    const int align = std::max(1, channels * bytesPerSample);
-    // Stopped first, so the position is the byte heard last and the fade
-    // goes on from exactly there.
-    const bool paused = out->Pause();
-    // What the listener was about to hear, from the byte being heard now.
-    const int64_t heard = out->PlayedBytes();
     std::unique_ptr<char[]> fade(new (std::nothrow) char[std::max(fade_bytes, 1)]);
-    int n = fade ? recent.copy_from(heard, fade.get(), fade_bytes) / align * align : 0;
-    if (bytesPerSample == 2 && n > 0) {
-        auto* samples = reinterpret_cast<int16_t*>(fade.get());
-        const int frames = n / align;
-        for (int f = 0; f < frames; ++f) {
-            const double gain = 1.0 - double(f + 1) / frames;
-            for (int c = 0; c < channels; ++c) {
-                int16_t& v = samples[f * channels + c];
-                v = int16_t(v * gain);
-            }
+    if (!fade) fade_bytes = 0;
+    int64_t result = -1;
+    int n = 0;
+    // Stopped first, so the position is the byte heard last and the fade
+    // goes on from exactly there; the queue and the device's blocks go.
+    const bool paused = out->Pause();
+    if (paused) {
+        io->drop_all(nullptr, 0);
+        const int64_t heard = out->PlayedBytes();
+        n = fade_out(fade.get(), recent.copy_from(heard, fade.get(), fade_bytes));
+        if (out->Reset(heard)) {
+            recent.rewind(heard);
+            result = added_silence.rewind(heard);
         }
     } else {
-        n = 0;
+        // A device that cannot pause (a file) plays what it holds: the fade
+        // follows its blocks, made of what was queued after them.
+        out->ResumeWrites();
+        n = fade_out(fade.get(), io->drop_all(fade.get(), fade_bytes));
+        result = added_silence.rewind(recent.end());
     }
-    const bool reset = out->Reset(heard);
-    int64_t result = -1;
-    if (reset) {
-        recent.rewind(heard);
-        int64_t callers = added_silence.rewind(heard);
-        if (n > 0) {
-            added_silence.handing(n, false);
-            recent.add(fade.get(), n);
-            if (out->Write(fade.get(), n)) callers += n;
-        }
-        result = callers;
+    if (result >= 0 && n > 0) {
+        added_silence.handing(n, false);
+        recent.add(fade.get(), n);
+        if (out->Write(fade.get(), n)) result += n;
     }
     if (paused) out->Restart();
     {
@@ -250,11 +260,9 @@ void FLPcmsink::filldata() {
             if (!io->queue.is_aborted()) io->queue.abort();
             break;
         }
-        if (drop_asked_.load()) {
-            serve_drop();
-            continue;
-        }
         if (have_packet) io->consume_pending(n);
+        // Between blocks: what is queued starts right after what the device has.
+        if (drop_asked_.load()) serve_drop();
     }
     // A drop asked while the thread ended finds no one to serve it.
     {

@@ -58,6 +58,7 @@ private:
     void fail_start();
     // On the fill thread: the drop asked for, then its answer.
     void serve_drop();
+    int fade_out(char* pcm, int n) const;
 
     WaveIO* io = nullptr;
     CWaveOut* out = nullptr;

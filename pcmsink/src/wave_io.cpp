@@ -1,5 +1,6 @@
 #include "wave_io.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orxa {
@@ -49,19 +50,33 @@ int WaveIO::cached_bytes() const {
     return queue.size() + pending_size();
 }
 
-void WaveIO::drop_all() {
+int WaveIO::drop_all(char* keep, int max) {
+    int kept = 0;
     FLPacket done{};
     {
         std::lock_guard<std::mutex> lock(hand_over_);
-        queue.flush();
         done = pending;
+        if (done.data && keep) {
+            const int n = std::min(done.size, max);
+            memcpy(keep, done.data, n);
+            kept = n;
+        }
         done.size = 0;
         pending.capacity = 0;
         pending.data = nullptr;
         pending.aux0 = pending.aux1 = 0;
         store_pending_size(0);
+        FLPacket pkt{};
+        while (keep && kept < max && queue.get(&pkt, false) == FLQ_OK) {
+            const int n = std::min(pkt.size, max - kept);
+            if (n > 0) memcpy(keep + kept, pkt.data, n);
+            kept += n;
+            pool.give(pkt);
+        }
+        queue.flush();
     }
     if (done.data) pool.give(done);
+    return kept;
 }
 
 }  // namespace orxa

@@ -27,8 +27,10 @@ public:
     // Drops the first n bytes of pending once they have been handed to the
     // device; an emptied packet goes back to the pool.
     void consume_pending(int n);
-    // Drops every queued packet and the rest of pending (fill thread only).
-    void drop_all();
+    // Drops every queued packet and the rest of pending (fill thread only),
+    // copying the first up to `max` of their bytes into `keep` first; the
+    // count copied.
+    int drop_all(char* keep, int max);
 
     // Queued bytes (with the per-packet record overhead) plus pending.
     // A packet is counted in the queue or in pending at every moment, and

@@ -173,10 +173,17 @@ int CWaveOut::Close() {
     return static_cast<int>(result);
 }
 
+void CWaveOut::ResumeWrites() {
+    m_bInterrupt = false;
+    WaitForAFreeBlock();
+}
+
 bool CWaveOut::Pause() {
     if (!m_bOpened || !m_hWaveOut) return false;
     const MMRESULT result = waveOutPause(m_hWaveOut);
-    if (result != MMSYSERR_NOERROR) PrintError("[audio wav] pause failed", result);
+    // A device that cannot pause plays on: said only when it is a failure.
+    if (result != MMSYSERR_NOERROR && result != MMSYSERR_NOTSUPPORTED)
+        PrintError("[audio wav] pause failed", result);
     return result == MMSYSERR_NOERROR;
 }
 

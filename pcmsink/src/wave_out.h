@@ -29,8 +29,12 @@ public:
     // Makes the Write waiting for a free block now return at once, without
     // one: the caller resets the device before its next Write.
     void InterruptWrite() { m_bInterrupt = true; }
+    // After InterruptWrite without a Reset: waits for the block the
+    // interrupted Write did not wait for, and lets Writes wait again.
+    void ResumeWrites();
     // Stops the device where the listener is (waveOutPause): PlayedBytes
-    // then stands still at the byte heard last. False when it cannot.
+    // then stands still at the byte heard last. False when it cannot (a
+    // device that has as good as played what it took, a failure).
     bool Pause();
     // Drops every block queued on the device (waveOutReset): all come back
     // unplayed. The position goes on from `played` (bytes heard until now).

@@ -416,7 +416,10 @@ TEST_F(FLPcmsinkTest, DropQueuedLeavesNothingUnheardButTheFade) {
     EXPECT_EQ(sound[0], as_bytes(next));
     const auto fade = std::find_if(played.begin(), played.end(),
                                    [](const vw::Block& b) { return b.bytes.size() == 960; });
-    EXPECT_NE(fade, played.end()) << "the fade is a block of its own";
-    EXPECT_TRUE(fade < played.end() && fade + 1 < played.end() &&
-                (fade + 1)->bytes == as_bytes(next));
+    ASSERT_NE(fade, played.end()) << "the fade is a block of its own";
+    // After it the device's own silence, then the next write.
+    const auto after = std::find_if(fade + 1, played.end(),
+                                    [](const vw::Block& b) { return !all_zero(b.bytes); });
+    ASSERT_NE(after, played.end());
+    EXPECT_EQ(after->bytes, as_bytes(next));
 }

@@ -36,8 +36,6 @@ public:
         double ahead = std::chrono::duration<double>(end_ - now).count() * bytesPerSecond_ * speed_;
         return handed_ - std::min<uint64_t>(handed_, static_cast<uint64_t>(ahead));
     }
-    // Every byte handed over since the start.
-    uint64_t handed() const { return handed_; }
     void restart() {
         end_ = Clock::time_point();
         handed_ = 0;

@@ -98,6 +98,9 @@ MMRESULT WaveDevice::pause() {
     std::unique_lock<std::mutex> lock(mutex_);
     if (closing_) return MMSYSERR_INVALHANDLE;
     if (stuck_ || paused_) return MMSYSERR_NOERROR;
+    // A file or null PCM cannot take back what it took: it cannot stop
+    // sooner than it has played that, as a pause promises.
+    if (sink_ && sink_->heardWhenTaken()) return MMSYSERR_NOTSUPPORTED;
     pauseRequested_ = true;
     stop_.request();  // out of the pacing sleep of the block playing now
     wake_.notify_one();
@@ -120,14 +123,7 @@ void WaveDevice::servePause(std::unique_lock<std::mutex>& lock) {
     stop_.clear();
     // One moment for both: the position stops where the listener stops hearing.
     const auto now = Pacer::Clock::now();
-    // A sink that cannot take back what it took stops after all of it.
-    if (sink_->heardWhenTaken()) {
-        uint64_t taken = 0;
-        if (!sink_->takenBytes(taken)) taken = unpacedBytes_ + pacer_.handed();
-        positionBase_ += taken;
-    } else {
-        positionBase_ = playedLocked(now);
-    }
+    positionBase_ = playedLocked(now);
     position_ = std::max(position_, positionBase_);
     lock.unlock();
     sink_->discard(now);
@@ -194,14 +190,22 @@ MMRESULT WaveDevice::playFront(std::unique_lock<std::mutex>& lock, const WAVEHDR
     // The sink plays from the device's own copy: a thread that is left
     // behind inside the sink must not read the caller's block.
     playing_.assign(header->lpData, header->lpData + header->dwBufferLength);
+    // A sink that counts what it takes may take only part of the block when
+    // a stop cuts it short: the clock counts that part alone.
+    uint64_t takenBefore = 0;
+    const bool counts = sink_->takenBytes(takenBefore);
     lock.unlock();
     MMRESULT result = sink_->play(playing_.data(), playing_.size(), stop_);
     lock.lock();
     if (result != MMSYSERR_NOERROR || stuck_) return result;
+    uint64_t taken = playing_.size();
+    uint64_t takenAfter = 0;
+    if (counts && sink_->takenBytes(takenAfter) && takenAfter >= takenBefore)
+        taken = takenAfter - takenBefore;
     const double speed = sink_->pacingSpeed();
     const auto now = Pacer::Clock::now();
     if (speed <= 0) {
-        unpacedBytes_ += playing_.size();
+        unpacedBytes_ += taken;
         lock.unlock();
         sink_->heardFrom(now);
         lock.lock();
@@ -210,7 +214,7 @@ MMRESULT WaveDevice::playFront(std::unique_lock<std::mutex>& lock, const WAVEHDR
     // Paced blocks are heard back to back: this one after those before it,
     // or now when the device has run dry.
     const auto heardFrom = pacer_.nextStart(now);
-    const auto until = pacer_.add(playing_.size(), speed, now) - sink_->pacingLead();
+    const auto until = pacer_.add(taken, speed, now) - sink_->pacingLead();
     lock.unlock();
     sink_->heardFrom(heardFrom);
     stop_.sleepUntil(until);

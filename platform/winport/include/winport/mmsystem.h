@@ -166,7 +166,8 @@ WINPORT_API MMRESULT WINAPI waveOutReset(HWAVEOUT hwo);
 // and no queued block plays until waveOutRestart. What the device had taken
 // into its own buffer (ALSA's, the virtual device's) is dropped, so a pause
 // that waveOutReset follows, as a player that stops at once does, loses
-// nothing it would keep.
+// nothing it would keep. MMSYSERR_NOTSUPPORTED for a file or null PCM,
+// which has as good as played what it took.
 WINPORT_API MMRESULT WINAPI waveOutPause(HWAVEOUT hwo);
 // Plays on after waveOutPause (and does nothing on a device not paused).
 WINPORT_API MMRESULT WINAPI waveOutRestart(HWAVEOUT hwo);
