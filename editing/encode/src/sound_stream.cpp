@@ -11,14 +11,14 @@ Status bad(std::string text) { return Status::failure(StatusCode::BadInput, std:
 }  // namespace
 
 Status SoundStream::open(Muxer& muxer, AVCodec const* codec, AudioSpec const& format,
-                         PresetDef const& preset) {
+                         PresetDef const& preset, StreamEncoder::PacketSink deliver) {
     format_ = format;
     if (!frame_) return Status::failure(StatusCode::EncodeFailed, "out of memory");
     encoder_ = std::make_unique<StreamEncoder>(
         codec, [&](AVCodecContext* c) { setUpAudio(c, format, preset); }, OptionList{},
         muxer.wantsGlobalHeader());
     if (!encoder_->ok()) return encoder_->status();
-    Status s = connectToNewStream(*encoder_, muxer);
+    Status s = connectToNewStream(*encoder_, muxer, std::move(deliver));
     if (!s.ok()) return s;
     return queue_.init(format.sampleFormat, format.sampleRate, format.channels, encoder_->codec());
 }

@@ -19,9 +19,10 @@ namespace orxa::encode {
 class SoundStream {
 public:
     // Opens `codec` for sound of `format` with the preset's settings and adds
-    // its stream to the muxer (before the muxer starts).
+    // its stream to the muxer (before the muxer starts). Its packets go to the
+    // muxer, or to `deliver` when given (see connectToNewStream).
     Status open(Muxer& muxer, AVCodec const* codec, AudioSpec const& format,
-                PresetDef const& preset);
+                PresetDef const& preset, StreamEncoder::PacketSink deliver = {});
 
     // Samples of the format given to open(), the first of them sample `first`.
     Status write(AVFrame const* samples, int64_t first);

@@ -52,16 +52,17 @@ Status StreamEncoder::send(AVFrame const* frame) {
     }
 }
 
-Status connectToNewStream(StreamEncoder& encoder, Muxer& muxer) {
+Status connectToNewStream(StreamEncoder& encoder, Muxer& muxer, StreamEncoder::PacketSink deliver) {
     AVStream* stream = muxer.addStream(encoder.codec());
     if (!stream)
         return Status::failure(StatusCode::EncodeFailed, "could not add a stream to the file");
     AVCodecContext const* codec = encoder.codec();
     Muxer* out = &muxer;
-    encoder.setSink([codec, stream, out](AVPacket* packet) {
+    encoder.setSink([codec, stream, out, deliver = std::move(deliver)](AVPacket* packet) {
+        // The stream's time base is final once the muxer has started, before any packet.
         av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        return out->write(packet);
+        return deliver ? deliver(packet) : out->write(packet);
     });
     return {};
 }

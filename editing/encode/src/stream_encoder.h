@@ -42,7 +42,10 @@ private:
 };
 
 // The encoder's packets to a stream of their own in the file (added to `muxer`
-// before it starts).
-Status connectToNewStream(StreamEncoder& encoder, Muxer& muxer);
+// before it starts): in the stream's time base with its index, written to the
+// muxer, or handed to `deliver` when given (a thread of its own that writes
+// them later).
+Status connectToNewStream(StreamEncoder& encoder, Muxer& muxer,
+                          StreamEncoder::PacketSink deliver = {});
 
 }  // namespace orxa::encode
