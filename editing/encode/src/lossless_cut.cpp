@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cut_sound_thread.h"
 #include "cut_source.h"
 #include "muxer.h"
 #include "part_file.h"
 #include "presets.h"
-#include "sound_stream.h"
 #include "stream_encoder.h"
 
 namespace orxa::encode {
@@ -189,37 +189,6 @@ Status findSoundEncoder(CutSound const& sound, AVOutputFormat const* container,
     return resolveEncoders(**preset, container, sound.format.sampleFormat, encoders);
 }
 
-// The cut's sound, asked for frame by frame up to where the pictures are.
-class CutSoundWriter {
-public:
-    explicit CutSoundWriter(CutSound const* sound) : sound_(sound) {}
-
-    Status open(Muxer& muxer, AVCodec const* codec, PresetDef const& preset) {
-        return stream_.open(muxer, codec, sound_->format, preset);
-    }
-    Status writeUpTo(int64_t endFrame) {
-        for (; sound_ && next_ < endFrame; ++next_) {
-            AVFrame const* samples = nullptr;
-            int64_t first = 0;
-            Status s = sound_->frame(next_, &samples, &first);
-            if (s.ok()) s = stream_.write(samples, first);
-            if (!s.ok()) return s;
-        }
-        return {};
-    }
-    Status finish() {
-        if (!sound_) return {};
-        Status s = stream_.finish();
-        stream_.close();
-        return s;
-    }
-
-private:
-    CutSound const* sound_;
-    SoundStream stream_;
-    int64_t next_ = 0;
-};
-
 // The cut itself; `*partMade` once the part file may exist.
 Status runCut(CutSpec const& spec, CutReport* report, std::atomic<bool> const* cancel,
               bool* partMade) {
@@ -270,16 +239,19 @@ Status runCut(CutSpec const& spec, CutReport* report, std::atomic<bool> const* c
     std::copy(avcc.begin(), avcc.end(), par->extradata);
     par->extradata_size = int(avcc.size());
     out->avg_frame_rate = av_inv_q(edge.frameTime);
-    CutSoundWriter sound(spec.sound ? &*spec.sound : nullptr);
+    // After the muxer, so that it goes first: its thread ends before the file closes.
+    CutSoundThread sound(spec.sound ? &*spec.sound : nullptr);
     if (spec.sound && !(s = sound.open(muxer, soundEncoder.audio, *soundPreset)).ok()) return s;
     *partMade = true;
     if (s = muxer.start(); !s.ok()) return s;
 
+    int64_t total = 0;
+    for (CutPiece const& piece : pieces) total += piece.end - piece.first;
+    sound.start(total, cancel);
+
     Joiner joiner(&muxer, out, edge.frameTime, std::max(gops.reorderDepth, kEdgeBFrames));
     ff::PacketPtr pkt = ff::makePacket();
     int64_t outFrame = 0;
-    int64_t total = 0;
-    for (CutPiece const& piece : pieces) total += piece.end - piece.first;
     for (CutPiece const& piece : pieces) {
         if (cancel->load()) return Status::failure(StatusCode::Cancelled, "cut cancelled");
         int64_t const shift = outFrame - piece.first;
@@ -300,10 +272,10 @@ Status runCut(CutSpec const& spec, CutReport* report, std::atomic<bool> const* c
         if (!s.ok()) return s;
         outFrame += piece.end - piece.first;
         // The sound of those frames follows them, so the muxer holds one piece at most.
-        if (s = sound.writeUpTo(outFrame); !s.ok()) return s;
+        if (s = sound.writeUpTo(muxer, outFrame); !s.ok()) return s;
         if (spec.progress) spec.progress(outFrame, total);
     }
-    if (s = sound.finish(); !s.ok()) return s;
+    if (s = sound.finish(muxer); !s.ok()) return s;
     if (s = muxer.finish(); !s.ok()) return s;
     return commitPart(part, spec.path, spec.overwrite);
 }

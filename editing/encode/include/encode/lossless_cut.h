@@ -38,8 +38,9 @@ struct CutSound {
     std::string preset = kDefaultPreset;  // whose sound encoder (AAC for h264, FLAC for lossless)
     // The sound of output frame `frame` (0: the cut's first) into `*samples`
     // (valid until the next call) and the number of its first sample from
-    // the cut's start. Asked for in order, once a frame; a failure ends the cut
-    // with its status.
+    // the cut's start. Asked for in order, once a frame, on a thread of the
+    // cut's own (not the caller's) while the pictures are cut; a failure ends
+    // the cut with its status.
     std::function<Status(int64_t frame, AVFrame const** samples, int64_t* firstSample)> frame;
 };
 
