@@ -149,6 +149,13 @@ void MainWindow::buildMenus() {
                                  kNoticeMs);
     });
 
+    QMenu* audio = menuBar()->addMenu(translated("&Audio", "menu_audio"));
+    QAction* record = addKeyAction(audio, translated("&Record voice…", "menu_record_voice"),
+                                   KeyCommand::RecordVoice);
+    connect(record, &QAction::triggered, this, [this] {
+        if (requests_.recordVoice) requests_.recordVoice();
+    });
+
     QMenu* help = menuBar()->addMenu(translated("&Help", "menu_help"));
     QAction* keys =
         addKeyAction(help, translated("&Keyboard shortcuts", "menu_keys"), KeyCommand::Help);

@@ -34,6 +34,8 @@ struct EditorRequests {
     // File > Import subtitles… and Subtitle style…
     std::function<void()> importSubtitles;
     std::function<void()> subtitleStyle;
+    // Opens the record dialog of the dubbing.
+    std::function<void()> recordVoice;
 };
 
 class MainWindow : public QMainWindow {

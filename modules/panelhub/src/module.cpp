@@ -230,6 +230,9 @@ extern "C" MH_EXPORT int mh_module_init(mh::Interface* iface) {
         if (commands->has("trackdesk.subtitleStyle"))
             commands->invoke("trackdesk.subtitleStyle", mh::Value(""));
     };
+    requests.recordVoice = [commands] {
+        if (commands->has("dubbing.dialog")) commands->invoke("dubbing.dialog", mh::Value(""));
+    };
     g_hub = new Hub;
     g_hub->window =
         std::make_unique<panelhub::MainWindow>(title, iface->settings, std::move(requests));

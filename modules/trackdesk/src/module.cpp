@@ -19,9 +19,10 @@
 //   "trackdesk.export"  -> shows File > Export… (export/export_commands.h)
 //   "trackdesk.proxies" <1|0> -> movies slow to scrub get a proxy that
 //                       scrubbing shows, or not (kept in the setting)
-// The subtitle commands are in subtitles/subtitle_commands.h; the commands
-// for tests and benchmarks (the state, input as a person gives
-// it, pictures and frames on screen) are in testing/test_commands.h.
+// The subtitle commands are in subtitles/subtitle_commands.h, those that
+// record takes in dubbing/dubbing_commands.h; the commands for tests and
+// benchmarks (the state, input as a person gives it, pictures and frames on
+// screen) are in testing/test_commands.h.
 //
 // Settings: "trackdesk.autoplay" ("1" by default): a movie plays as soon as it
 // is open; "trackdesk.volume" (percent, "100") and "trackdesk.muted" ("0"):
@@ -40,6 +41,8 @@
 
 #include "autosave_store.h"
 #include "cue_editing.h"
+#include "dubbing_commands.h"
+#include "dubbing_session.h"
 #include "editor_probe.h"
 #include "editor_widget.h"
 #include "export_commands.h"
@@ -87,6 +90,8 @@ struct Desk {
     QPointer<trackdesk::TimelineView> timeline;
     // The project monitor (the workspace's "Project" preview).
     QPointer<trackdesk::ProgramMonitor> monitor;
+    // Recording takes over the project; a child of the workspace.
+    QPointer<trackdesk::DubbingSession> dubbing;
     QString pendingProject;
     bool autoPlay = true;
     int volume = 100;
@@ -186,6 +191,8 @@ void buildEditor() {
     }
     g_desk->monitor = trackdesk::bindProgramMonitor(g_desk->workspace);
     g_desk->probe = new trackdesk::EditorProbe(g_desk->editor);
+    g_desk->dubbing =
+        new trackdesk::DubbingSession(g_desk->workspace->session(), nullptr, g_desk->workspace);
     g_desk->editor->setAutoPlay(g_desk->autoPlay);
     // The same keys as the main window's: Panelhub56 logs what it could not take.
     if (mh_iface && mh_iface->settings)
@@ -305,6 +312,10 @@ void registerCommands(mh::Commands* commands) {
         commands,
         []() -> trackdesk::Workspace* { return g_desk ? g_desk->workspace.data() : nullptr; },
         []() -> trackdesk::ProgramMonitor* { return g_desk ? g_desk->monitor.data() : nullptr; });
+    trackdesk::addDubbingCommands(
+        commands,
+        []() -> trackdesk::DubbingSession* { return g_desk ? g_desk->dubbing.data() : nullptr; },
+        []() -> QWidget* { return g_desk ? g_desk->workspace->window() : nullptr; });
 }
 
 void removeCommands() {
@@ -318,6 +329,7 @@ void removeCommands() {
     trackdesk::removeTimelineCommands(mh_iface);
     trackdesk::removeSubtitleCommands(mh_iface);
     trackdesk::removeProgramCommands(mh_iface);
+    trackdesk::removeDubbingCommands(mh_iface);
 }
 
 // The editor's destructor stops the playback threads.

@@ -1,0 +1,150 @@
+#include "dubbing_commands.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <variant>
+
+#include "dubbing_session.h"
+#include "mh/interface.h"
+#include "module_support.h"
+#include "record_dialog.h"
+
+MH_DECLARE_SLOT();
+
+namespace trackdesk {
+namespace {
+
+QString textOf(const mh::Value& v) { return QString::fromUtf8(v.toText().c_str()); }
+
+qint64 nanos(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+const char* stateName(DubbingSession::State state) {
+    switch (state) {
+        case DubbingSession::State::CountingIn:
+            return "counting";
+        case DubbingSession::State::Recording:
+            return "recording";
+        default:
+            return "idle";
+    }
+}
+
+mh::ValueList answer(const orxt::Status& status) {
+    if (status) return {mh::Value(true)};
+    return {mh::Value(status.message().toUtf8().constData())};
+}
+
+// The items of an audio track as "start:length" (gaps "start:-length").
+QString layoutOf(const orxt::Project& project, size_t track) {
+    if (track >= project.tracks.size()) return QString();
+    QStringList items;
+    int64_t at = 0;
+    for (const orxt::Item& item : project.track(track).items) {
+        const int64_t length = orxt::itemDuration(item);
+        const bool gap = std::holds_alternative<orxt::Gap>(item);
+        items << QStringLiteral("%1:%2").arg(at).arg(gap ? -length : length);
+        at += length;
+    }
+    return items.join(QLatin1Char(','));
+}
+
+QStringList stateOf(const DubbingSession& d, const orxt::Project& project) {
+    const DubbingSession::Placed& take = d.lastTake();
+    QStringList out;
+    out << QStringLiteral("state=%1").arg(QLatin1String(stateName(d.state())))
+        << QStringLiteral("countIn=%1").arg(d.countInLeft())
+        << QStringLiteral("takes=%1").arg(d.takesPlaced())
+        << QStringLiteral("recordedFrames=%1").arg(d.recordedFrames())
+        << QStringLiteral("message=%1").arg(d.lastMessage())
+        << QStringLiteral("file=%1").arg(take.file) << QStringLiteral("track=%1").arg(take.track)
+        << QStringLiteral("startSample=%1").arg(take.startSample)
+        << QStringLiteral("frames=%1").arg(take.frames)
+        << QStringLiteral("rate=%1").arg(take.sampleRate)
+        << QStringLiteral("latencyUs=%1").arg(take.latency.count())
+        << QStringLiteral("firstFrameNs=%1").arg(nanos(take.firstFrameAt))
+        << QStringLiteral("startRequestedNs=%1").arg(nanos(take.startRequested))
+        << QStringLiteral("startAcknowledgedNs=%1").arg(nanos(take.startAcknowledged))
+        << QStringLiteral("playFromSample=%1").arg(take.playFromSample)
+        << QStringLiteral("playStartedNs=%1").arg(nanos(take.playStartedAt))
+        << QStringLiteral("tracks=%1").arg(project.tracks.size())
+        << QStringLiteral("trackLayout=%1").arg(layoutOf(project, take.track));
+    return out;
+}
+
+template <typename F>
+mh::Commands::Handler onDubbing(const std::function<DubbingSession*()>& dubbing, F f) {
+    return [dubbing, f](const mh::Value& v) -> mh::ValueList {
+        if (!orxmod::onGuiThread()) {
+            MH_LOG(2, "dubbing commands run on the GUI thread only");
+            return {};
+        }
+        DubbingSession* d = dubbing();
+        if (!d) return {};
+        return f(*d, v);
+    };
+}
+
+// "[<count-in>] [punch <track> <in> <out>]"
+bool parseRecord(const QString& text, DubbingSession::Setup& setup) {
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int at = 0;
+    bool ok = true;
+    if (at < words.size() && words[at] != QLatin1String("punch")) {
+        setup.countInSeconds = words[at++].toInt(&ok);
+        if (!ok) return false;
+    }
+    if (at < words.size()) {
+        if (words.size() != at + 4) return false;
+        bool a = false, b = false, c = false;
+        setup.punch = true;
+        setup.punchTrack = words[at + 1].toUInt(&a);
+        setup.punchIn = words[at + 2].toLongLong(&b);
+        setup.punchOut = words[at + 3].toLongLong(&c);
+        return a && b && c;
+    }
+    return true;
+}
+
+QPointer<RecordDialog> g_dialog;
+
+}  // namespace
+
+void addDubbingCommands(mh::Commands* commands, std::function<DubbingSession*()> dubbing,
+                        std::function<QWidget*()> dialogParent) {
+    commands->add("dubbing.record", onDubbing(dubbing, [](DubbingSession& d, const mh::Value& v) {
+                      DubbingSession::Setup setup;
+                      setup.countInSeconds = 0;
+                      if (!parseRecord(textOf(v), setup))
+                          return mh::ValueList{mh::Value("usage: [count-in] [punch track in out]")};
+                      return answer(d.start(setup));
+                  }));
+    commands->add("dubbing.stop", onDubbing(dubbing, [](DubbingSession& d, const mh::Value&) {
+                      return answer(d.stop());
+                  }));
+    commands->add("dubbing.state", onDubbing(dubbing, [](DubbingSession& d, const mh::Value&) {
+                      mh::ValueList out;
+                      for (const QString& line : stateOf(d, d.project()))
+                          out.emplace_back(line.toUtf8().constData());
+                      return out;
+                  }));
+    commands->add("dubbing.dialog",
+                  onDubbing(dubbing, [dialogParent](DubbingSession& d, const mh::Value& v) {
+                      if (!g_dialog) g_dialog = new RecordDialog(&d, dialogParent());
+                      g_dialog->show();
+                      g_dialog->raise();
+                      const QString png = textOf(v);
+                      if (png.isEmpty()) return mh::ValueList{mh::Value(true)};
+                      return mh::ValueList{mh::Value(g_dialog->grab().save(png))};
+                  }));
+}
+
+void removeDubbingCommands(mh::Interface* host) {
+    orxmod::removeCommands(host,
+                           {"dubbing.record", "dubbing.stop", "dubbing.state", "dubbing.dialog"});
+    delete g_dialog.data();
+}
+
+}  // namespace trackdesk
