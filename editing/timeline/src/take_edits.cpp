@@ -46,6 +46,8 @@ Status Editor::addTake(const MediaInfo& take, int64_t atSample) {
         for (const auto& track : project.tracks) audioTracks += track->kind == TrackKind::Audio;
         const size_t track =
             project.addTrack(TrackKind::Audio, QObject::tr("Audio %1").arg(audioTracks + 1));
+        // A voice: the music tracks drop under it.
+        setDuckingOf(project.editTrack(track), Ducking{DuckRole::Voice});
         return ops::placeClip(project, track, clip.value(), std::max<int64_t>(atSample, 0));
     });
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "orxt/command_stack.h"
+#include "orxt/ducking.h"
 #include "orxt/project.h"
 #include "orxt/status.h"
 #include "orxt/subtitle_file.h"
@@ -74,7 +75,8 @@ public:
     Status setLinked(const std::vector<ClipId>& clips, bool linked);
     // Adds an empty track of that kind above the others of its kind.
     Status addTrack(TrackKind kind);
-    // A recorded take (take_edits.cpp): on a new audio track, its sound
+    // A recorded take (take_edits.cpp): on a new audio track (a voice track,
+    // ducking.h), its sound
     // starting at project sample `atSample`; a take that starts before the
     // project is cut to the project's start.
     Status addTake(const MediaInfo& take, int64_t atSample);
@@ -83,6 +85,9 @@ public:
     // project sample `takeStart`); the rest of the track stays as it was.
     Status punchTake(size_t track, const MediaInfo& take, int64_t takeStart, int64_t from,
                      int64_t to);
+    // Whether an audio track is a voice or a music track, and how far and
+    // how fast music drops under the voice (ducking.h).
+    Status setDucking(size_t track, const Ducking& ducking);
     // New frame size, rate or sample rate; times move to the nearest unit.
     Status setFormat(const ProjectFormat& format);
 
