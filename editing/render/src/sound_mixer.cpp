@@ -48,12 +48,14 @@ Status SoundMixer::open(const orxt::Project& project, const std::string& baseDir
         if (track.kind != orxt::TrackKind::Audio) continue;
         tracks_.emplace_back(project, t, baseDir);
         sound_.push_back(TrackSound{track.volume, track.mute});
+        projectTrack_.push_back(t);
         const size_t index = tracks_.size() - 1;
         for (const TrackIndex::Placed& p : tracks_.back().clips()) {
             AudioReader* reader = nullptr;
             if (Status s = readerFor(index, p, &reader); !s.ok()) return s;
         }
     }
+    ducking_.open(project);
     return Status::success();
 }
 
@@ -104,7 +106,8 @@ Status SoundMixer::mix(int64_t first, int count, const AVFrame** out) {
             if (!s.ok()) return s;
             const double level = p->clip->volume * sound_[t].volume;
             for (int i = 0; i < n; ++i)
-                gain_[i] = static_cast<float>(level * envelope(*p, from + i));
+                gain_[i] = static_cast<float>(level * envelope(*p, from + i) *
+                                              ducking_.gainAt(projectTrack_[t], from + i));
             const int64_t at = from - first;
             s = crossfade_->blend(t, tracks_[t], *p, from, n, clip_[0].data(), clip_[1].data(),
                                   mixed[0] + at, mixed[1] + at);

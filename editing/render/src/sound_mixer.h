@@ -1,9 +1,9 @@
 #pragma once
 // The project's sound: every clip of every audio track read at the project's
 // rate, times its volume, its track's and its envelope (fades in and out at
-// its edges, the crossfade of a transition), summed in floating point and
-// softly limited at the end; silence where no clip plays, and for a clip or
-// a track that is muted.
+// its edges, the crossfade of a transition; music lowered under the voice,
+// ducking_gain.h), summed in floating point and softly limited at the end;
+// silence where no clip plays, and for a clip or a track that is muted.
 #include <map>
 #include <memory>
 #include <tuple>
@@ -11,6 +11,7 @@
 
 #include "audio_reader.h"
 #include "cut_crossfade.h"
+#include "ducking_gain.h"
 #include "orxt/project.h"
 #include "render/layers.h"
 
@@ -42,6 +43,8 @@ private:
     // those at odd places: two clips of one file crossfading read on each.
     std::map<std::tuple<size_t, std::string, int>, std::unique_ptr<AudioReader>> readers_;
     std::unique_ptr<CutCrossfade> crossfade_;  // smooths each cut between two clips
+    std::vector<size_t> projectTrack_;  // the index in project.tracks of each of tracks_
+    DuckingGain ducking_;
     ff::FramePtr frame_;
     std::vector<float> clip_[kChannels];
     std::vector<float> gain_;

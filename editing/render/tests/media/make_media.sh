@@ -103,3 +103,19 @@ make render_ref_pip.mkv ref_pip
 make render_ref_moving.mkv ref_moving
 make render_ref_dissolve.mkv ref_dissolve
 make render_ref_crossfade.f32 ref_crossfade
+
+# Ducking: a steady 1 kHz tone at half scale for the music, silence for the
+# voice (so that what is heard under it is the music alone).
+duck_music() { ff -f lavfi -i "aevalsrc='0.5*sin(2*PI*1000*t)':s=48000" -t 4 -c:a pcm_s16le "$1"; }
+duck_voice() { ff -f lavfi -i "anullsrc=r=48000:cl=mono" -t 1 -c:a pcm_s16le "$1"; }
+make duck_music.wav duck_music
+make duck_voice.wav duck_voice
+
+# Audio files of each kind: silence, a 1 kHz tone from 1 s to 2 s, silence.
+# burst <codec> <output>
+burst() { ff -f lavfi -i "aevalsrc='if(between(t,1,2-1/48000),0.5*sin(2*PI*1000*(t-1)),0)':s=48000" -t 3 -c:a "$1" "$2"; }
+make tone_burst.wav burst pcm_s16le
+make tone_burst.flac burst flac
+make tone_burst.mp3 burst libmp3lame
+make tone_burst.m4a burst aac
+make tone_burst.opus burst libopus
