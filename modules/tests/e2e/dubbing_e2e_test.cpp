@@ -165,6 +165,12 @@ TEST_F(DubbingE2eTest, AgainMakesAnotherTrackOrReplacesTheMarkedStretch) {
     if (firstEnd > punchEnd)
         expected << QStringLiteral("%1:%2").arg(punchEnd).arg(firstEnd - punchEnd);
     EXPECT_EQ(third.value("trackLayout"), expected.join(','));
+
+    // The first take's track made music instead (it drops under the second).
+    EXPECT_EQ(app_->command(QStringLiteral("dubbing.duck 0 music 9 150")),
+              QStringList{QStringLiteral("1")});
+    EXPECT_EQ(app_->command(QStringLiteral("dubbing.duck 9 music")),
+              QStringList{QStringLiteral("Ducking is set on an audio track.")});
 }
 
 TEST_F(DubbingE2eTest, RecordDialogShowsTheDevicesAndTheMeter) {

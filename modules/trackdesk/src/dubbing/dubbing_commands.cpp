@@ -130,6 +130,24 @@ void addDubbingCommands(mh::Commands* commands, std::function<DubbingSession*()>
                           out.emplace_back(line.toUtf8().constData());
                       return out;
                   }));
+    commands->add(
+        "dubbing.duck", onDubbing(dubbing, [](DubbingSession& d, const mh::Value& v) {
+            const QStringList words = textOf(v).split(' ', Qt::SkipEmptyParts);
+            bool track = false, amount = true, ramp = true;
+            orxt::Ducking ducking;
+            const size_t index = words.value(0).toUInt(&track);
+            const QString role = words.value(1);
+            ducking.role = role == QLatin1String("voice")   ? orxt::DuckRole::Voice
+                           : role == QLatin1String("music") ? orxt::DuckRole::Music
+                                                            : orxt::DuckRole::None;
+            if (words.size() > 2) ducking.amountDb = words[2].toDouble(&amount);
+            if (words.size() > 3) ducking.rampMs = words[3].toInt(&ramp);
+            const bool named = role == QLatin1String("voice") || role == QLatin1String("music") ||
+                               role == QLatin1String("none");
+            if (!track || !named || !amount || !ramp || words.size() > 4)
+                return mh::ValueList{mh::Value("usage: <track> voice|music|none [dB [ramp ms]]")};
+            return answer(d.setDucking(index, ducking));
+        }));
     commands->add("dubbing.dialog",
                   onDubbing(dubbing, [dialogParent](DubbingSession& d, const mh::Value& v) {
                       if (!g_dialog) g_dialog = new RecordDialog(&d, dialogParent());
@@ -142,8 +160,8 @@ void addDubbingCommands(mh::Commands* commands, std::function<DubbingSession*()>
 }
 
 void removeDubbingCommands(mh::Interface* host) {
-    orxmod::removeCommands(host,
-                           {"dubbing.record", "dubbing.stop", "dubbing.state", "dubbing.dialog"});
+    orxmod::removeCommands(host, {"dubbing.record", "dubbing.stop", "dubbing.state", "dubbing.duck",
+                                  "dubbing.dialog"});
     delete g_dialog.data();
 }
 

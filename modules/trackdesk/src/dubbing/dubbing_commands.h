@@ -8,6 +8,8 @@
 //                       frames, rate, latencyUs, firstFrameNs,
 //                       startRequestedNs, startAcknowledgedNs, playFromSample,
 //                       playStartedNs (ns of the steady clock)
+//   "dubbing.duck"   <track> voice|music|none [<dB> [<ramp ms>]] -> true, or
+//                    why not: the music drops by <dB> (12) under the voice
 //   "dubbing.dialog" [<png path>] -> the record dialog shown (and grabbed)
 #include <functional>
 

@@ -163,6 +163,10 @@ orxt::Status DubbingSession::placeTake(const orxc::Take& take) {
 
 const orxt::Project& DubbingSession::project() const { return session_->project(); }
 
+orxt::Status DubbingSession::setDucking(size_t track, const orxt::Ducking& ducking) {
+    return session_->edit([&](orxt::Editor& editor) { return editor.setDucking(track, ducking); });
+}
+
 void DubbingSession::takePeaks(float& left, float& right) { recorder_.takePeaks(left, right); }
 
 void DubbingSession::setState(State state) {

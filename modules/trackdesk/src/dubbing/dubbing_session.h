@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "capture/recorder.h"
+#include "orxt/ducking.h"
 #include "orxt/project.h"
 #include "orxt/status.h"
 
@@ -69,6 +70,9 @@ public:
     void takePeaks(float& left, float& right);
     const Placed& lastTake() const { return placed_; }
     const orxt::Project& project() const;
+    // Makes an audio track a voice or a music track (the music drops under
+    // the voice; a take's track is a voice already), one undo step.
+    orxt::Status setDucking(size_t track, const orxt::Ducking& ducking);
     // The last thing worth telling the user (a take placed, why one stopped).
     QString lastMessage() const { return message_; }
     int takesPlaced() const { return takes_; }
