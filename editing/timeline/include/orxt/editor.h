@@ -88,6 +88,10 @@ public:
     // Whether an audio track is a voice or a music track, and how far and
     // how fast music drops under the voice (ducking.h).
     Status setDucking(size_t track, const Ducking& ducking);
+    // Points every clip of the media `oldUrl` (as the clips hold it) at the
+    // file `media` instead, in one step; refused, with why, when that file
+    // lacks the picture or sound a clip plays or is shorter than its range.
+    Status relink(const QString& oldUrl, const MediaInfo& media);
     // New frame size, rate or sample rate; times move to the nearest unit.
     Status setFormat(const ProjectFormat& format);
 
