@@ -175,7 +175,12 @@ void buildEditor() {
     if (QStatusBar* bar = g_desk->workspace->statusBar())
         QObject::connect(timeline, &trackdesk::TimelineView::statusMessage, bar,
                          [bar](const QString& text) { bar->showMessage(text, 5000); });
-    g_desk->workspace->setMediaPanel(new trackdesk::MediaPanel(g_desk->workspace->session()));
+    auto* mediaPanel = new trackdesk::MediaPanel(g_desk->workspace->session());
+    mediaPanel->setThumbnails(&timeline->media());
+    g_desk->workspace->setMediaPanel(mediaPanel);
+    if (QStatusBar* bar = g_desk->workspace->statusBar())
+        QObject::connect(mediaPanel, &trackdesk::MediaPanel::statusMessage, bar,
+                         [bar](const QString& text) { bar->showMessage(text, 5000); });
     g_desk->actions = new trackdesk::ProjectActions(
         g_desk->workspace, window ? static_cast<QWidget*>(window) : g_desk->workspace.data());
     const QString autosaves = trackdesk::autosaveFolder(
