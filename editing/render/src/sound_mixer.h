@@ -43,7 +43,7 @@ private:
     // those at odd places: two clips of one file crossfading read on each.
     std::map<std::tuple<size_t, std::string, int>, std::unique_ptr<AudioReader>> readers_;
     std::unique_ptr<CutCrossfade> crossfade_;  // smooths each cut between two clips
-    std::vector<size_t> projectTrack_;  // the index in project.tracks of each of tracks_
+    std::vector<size_t> projectTrack_;         // the index in project.tracks of each of tracks_
     DuckingGain ducking_;
     ff::FramePtr frame_;
     std::vector<float> clip_[kChannels];
