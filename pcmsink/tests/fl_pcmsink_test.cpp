@@ -418,8 +418,8 @@ TEST_F(FLPcmsinkTest, DropQueuedLeavesNothingUnheardButTheFade) {
                                    [](const vw::Block& b) { return b.bytes.size() == 960; });
     ASSERT_NE(fade, played.end()) << "the fade is a block of its own";
     // After it the device's own silence, then the next write.
-    const auto after = std::find_if(fade + 1, played.end(),
-                                    [](const vw::Block& b) { return !all_zero(b.bytes); });
+    const auto after =
+        std::find_if(fade + 1, played.end(), [](const vw::Block& b) { return !all_zero(b.bytes); });
     ASSERT_NE(after, played.end());
     EXPECT_EQ(after->bytes, as_bytes(next));
 }
