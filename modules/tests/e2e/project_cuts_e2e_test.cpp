@@ -42,13 +42,17 @@ constexpr int64_t kGapNs = 5'000'000;
 const std::vector<int64_t> kStarts = {125,  1890, 3410, 700, 4620, 2180,
                                       2940, 1310, 3890, 460, 5070};
 constexpr int64_t kClipFrames = 45;
+// The sanitized program, and any program under glibc's debug allocator
+// (MALLOC_PERTURB_ fills every block the decoder allocates), decodes a 1080p
+// frame many times slower than real time: it plays, but neither every frame
+// nor the timing can be held to there.
+bool timed() {
 #ifdef ORX_SANITIZED
-// The sanitized program decodes a 1080p frame many times slower than real
-// time: it plays, but neither every frame nor the timing can be held to.
-constexpr bool kTimed = false;
+    return false;
 #else
-constexpr bool kTimed = true;
+    return !qEnvironmentVariableIsSet("MALLOC_PERTURB_");
 #endif
+}
 
 using State = QMap<QString, QString>;
 
@@ -159,7 +163,7 @@ TEST(ProjectCutsE2eTest, PlaysAcrossTenMidGopCutsWithoutAStall) {
         static_cast<long long>(outOfOrder), static_cast<long long>(prepared), kStarts.size() - 1);
     EXPECT_EQ(shown.front().index, 0);
     EXPECT_EQ(outOfOrder, 0);
-    if (kTimed) {
+    if (timed()) {
         EXPECT_EQ(int64_t(shown.size()), frames);
         EXPECT_EQ(missing, 0);
         EXPECT_EQ(shown.back().index, frames - 1);
@@ -223,7 +227,7 @@ TEST(ProjectCutsE2eTest, PlaysAcrossTenMidGopCutsWithoutAStall) {
     }
     std::printf("pause: the sound went on %.1f ms after the key (target: within %.1f)\n",
                 (lastSound - key) / 1e6, (kFrameNs + 5'000'000) / 1e6);
-    if (kTimed) {
+    if (timed()) {
         EXPECT_LE(worstHold, 2 * kFrameNs);
         EXPECT_LE(worstSync, kFrameNs / 2);
         EXPECT_LE(lastSound - key, kFrameNs + 5'000'000);
