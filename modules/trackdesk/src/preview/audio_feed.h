@@ -50,8 +50,11 @@ struct AudioFormat {
     static constexpr int kPeriodBytes = kBytesPerSecond / 1000 * kPeriodMs;
     // Sound queued ahead of the device while playing.
     static constexpr int kAheadMs = 3 * kPeriodMs;
-    // Sound mixed before a playback's first write.
-    static constexpr int kPrimeMs = 2 * kPeriodMs;
+    // Sound mixed before a playback's first write. A device that a drop has
+    // just emptied takes its whole buffer at once, and the sink fills any
+    // moment its queue is empty with silence: a shorter prime would be
+    // swallowed, and silence heard between it and the next period.
+    static constexpr int kPrimeMs = 6 * kPeriodMs;
 };
 
 class AudioFeed {
