@@ -31,13 +31,26 @@ constexpr char kAssHeader[] =
     "Effect, Text\r\n";
 
 // The cue as the dialogue FFmpeg's encoders take: its lines joined by \N.
+// Those encoders read the text as ASS: "\n" and "\N" as line breaks and "{\"
+// as the start of an override block, whose tags they turn into markup of their
+// own or drop (and a block left open fails the cue). Everything else, "\h"
+// included, they copy as it stands. An empty block "{\}" between such a '\'
+// and what follows it parts the pair, so a cue comes out as it was typed.
 std::string dialogueOf(std::string const& text) {
     std::string line = "0,0,Default,,0,0,0,,";
+    auto append = [&line](char const* piece) {
+        const char last = line.back();
+        const bool readAsBreak = last == '\\' && (piece[0] == 'n' || piece[0] == 'N');
+        const bool readAsBlock = last == '{' && piece[0] == '\\';
+        if (readAsBreak || readAsBlock) line += "{\\}";
+        line += piece;
+    };
     for (char c : text) {
+        const char literal[2] = {c, '\0'};
         if (c == '\n')
-            line += "\\N";
+            append("\\N");
         else if (c != '\r')
-            line += c;
+            append(literal);
     }
     return line;
 }
