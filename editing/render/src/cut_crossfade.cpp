@@ -4,8 +4,10 @@
 
 namespace orxr {
 
-CutCrossfade::CutCrossfade(int sampleRate)
-    : rate_(sampleRate), fade_(std::max(1, sampleRate * kFadeMs / 1000)) {}
+CutCrossfade::CutCrossfade(int sampleRate, std::set<std::string> offline)
+    : rate_(sampleRate),
+      fade_(std::max(1, sampleRate * kFadeMs / 1000)),
+      offline_(std::move(offline)) {}
 
 Status CutCrossfade::blend(size_t track, const TrackIndex& index, const TrackIndex::Placed& clip,
                            int64_t from, int n, float* left, float* right, float* mixLeft,
@@ -17,7 +19,8 @@ Status CutCrossfade::blend(size_t track, const TrackIndex& index, const TrackInd
     // A cut as it stands: no transition on either side of it.
     if (at == 0 || at >= clips.size() || clips[at - 1].end != clip.start) return Status::success();
     const TrackIndex::Placed& before = clips[at - 1];
-    if (clip.in.transition || before.out.transition) return Status::success();
+    if (clip.in.transition || before.out.transition || offline_.count(before.path))
+        return Status::success();
 
     const int count = static_cast<int>(std::min<int64_t>(n, fadeEnd - from));
     auto& reader = tails_[{track, before.path}];

@@ -7,6 +7,7 @@
 // readers of its own, so the clips' readers keep reading forward.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +21,9 @@ class CutCrossfade {
 public:
     static constexpr int kFadeMs = 4;
 
-    explicit CutCrossfade(int sampleRate);
+    // After a clip of an `offline` file (silent, its file missing) the next
+    // clip comes in as after a gap.
+    explicit CutCrossfade(int sampleRate, std::set<std::string> offline = {});
     int fadeSamples() const { return fade_; }
 
     // `clip`'s n samples from project sample `from` are in left/right, not yet
@@ -33,6 +36,7 @@ public:
 private:
     int rate_;
     int fade_;
+    std::set<std::string> offline_;
     std::map<std::pair<size_t, std::string>, std::unique_ptr<AudioReader>> tails_;
     std::vector<float> tail_[kChannels];
 };

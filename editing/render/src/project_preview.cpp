@@ -104,6 +104,8 @@ void ProjectPreview::Impl::run() {
             // The old engine's readers close here, off the caller's thread.
             renderer.reset();
             auto fresh = std::make_unique<Renderer>();
+            // A missing file's clips show as offline; the rest plays on.
+            fresh->setShowOffline(true);
             Status s = fresh->open(toOpen, dir);
             lock.lock();
             if (s.ok()) {

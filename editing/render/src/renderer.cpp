@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <vector>
 
 extern "C" {
@@ -13,6 +14,7 @@ extern "C" {
 #include "audio_reader.h"
 #include "compositor.h"
 #include "conform.h"
+#include "offline_media.h"
 #include "reader_pool.h"
 #include "render/layers.h"
 #include "sound_mixer.h"
@@ -41,6 +43,11 @@ struct Renderer::Impl {
     Conformer conformer;
     SubtitleBurner subtitles;
     bool burnSubtitles = true;
+    // Files missing when opened, drawn as offline pictures and silent when
+    // showOffline is on (else open() refuses them).
+    bool showOffline = false;
+    std::set<std::string> offline;
+    OfflinePictures offlinePictures;
     ff::FramePtr black;
     int64_t frames = 0;
     int64_t conformed = 0;
@@ -82,7 +89,7 @@ Status Renderer::Impl::openVideo(const std::string& baseDir) {
         if (project.track(t).kind != orxt::TrackKind::Video) continue;
         video.emplace_back(project, t, baseDir);
         for (const TrackIndex::Placed& p : video.back().clips()) {
-            if (p.clip->media == orxt::MediaKind::Text) continue;
+            if (p.clip->media == orxt::MediaKind::Text || offline.count(p.path)) continue;
             if (p.clip->media == orxt::MediaKind::Image) {
                 if (Status s = stills.open(p.path); !s.ok()) return s;
                 continue;
@@ -112,10 +119,13 @@ Status Renderer::open(const orxt::Project& project, const std::string& baseDir) 
     d.format.frameRate = project.format.frameRate;
     d.format.sampleRate = project.format.sampleRate;
     d.frames = project.durationFrames();
+    const std::vector<std::string> missing = missingMediaFiles(project, baseDir);
+    if (!missing.empty() && !d.showOffline) return offlineRefusal(missing);
+    d.offline = std::set<std::string>(missing.begin(), missing.end());
     Status s = d.openVideo(baseDir);
     if (!s.ok()) return s;
     d.mixer = std::make_unique<SoundMixer>();
-    s = d.mixer->open(d.project, baseDir);
+    s = d.mixer->open(d.project, baseDir, d.offline);
     if (!s.ok()) return s;
     d.format.hasSound = d.mixer->hasClips();
     d.subtitles.open(d.project);
@@ -159,15 +169,27 @@ void Renderer::Impl::prepareCuts(int64_t frame) {
         if (preparedCut[t] == next->start) continue;
         preparedCut[t] = next->start;
         for (const Layer& layer : layersAt(project, video, next->start)) {
-            if (layer.track == t) readers.prepare(layer.path, layer.sourceTime);
+            if (layer.track == t && !offline.count(layer.path))
+                readers.prepare(layer.path, layer.sourceTime);
         }
     }
 }
 
 void Renderer::setBurnSubtitles(bool on) { impl_->burnSubtitles = on; }
 
+void Renderer::setShowOffline(bool on) { impl_->showOffline = on; }
+
+const std::set<std::string>& Renderer::offlineFiles() const { return impl_->offline; }
+
 Status Renderer::Impl::draw(const Layer& layer, std::map<std::string, size_t>* readersUsed) {
     const orxt::Transform transform = layer.clip->transformAt(layer.sourceFrame);
+    if (offline.count(layer.path)) {
+        // In the place a picture of the frame's size would take.
+        const QImage& picture = offlinePictures.pictureFor(layer.path, format.width, format.height);
+        compositor.drawImage(picture, placeInFrame(picture.width(), picture.height(), transform,
+                                                   format.width, format.height));
+        return Status::success();
+    }
     switch (layer.clip->media) {
         case orxt::MediaKind::Movie: {
             const AVFrame* frame = nullptr;
@@ -203,7 +225,9 @@ Status Renderer::Impl::draw(const Layer& layer, std::map<std::string, size_t>* r
 }
 
 bool Renderer::Impl::covers(const Layer& layer) const {
-    if (layer.clip->media != orxt::MediaKind::Movie || layer.transition) return false;
+    if (layer.clip->media != orxt::MediaKind::Movie || layer.transition ||
+        offline.count(layer.path))
+        return false;
     const VideoInfo& info = readers.info(layer.path);
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(info.pixelFormat);
     if (!desc || (desc->flags & AV_PIX_FMT_FLAG_ALPHA)) return false;
@@ -226,7 +250,7 @@ Status Renderer::Impl::compose(const std::vector<Layer>& all, const AVFrame** ou
     const std::vector<Layer> layers(all.begin() + static_cast<std::ptrdiff_t>(bottom), all.end());
     const Layer& top = layers.back();
     if (layers.size() == 1 && top.clip->media == orxt::MediaKind::Movie && !top.transition &&
-        top.clip->transformAt(top.sourceFrame).isIdentity())
+        !offline.count(top.path) && top.clip->transformAt(top.sourceFrame).isIdentity())
         return passThrough(top, out);
     ++conformed;
     if (Status s = compositor.begin(format.width, format.height, format.colours); !s.ok()) return s;

@@ -40,9 +40,11 @@ float softClip(float x) {
     return std::copysign(kKnee + (1 - kKnee) * std::tanh((a - kKnee) / (1 - kKnee)), x);
 }
 
-Status SoundMixer::open(const orxt::Project& project, const std::string& baseDir) {
+Status SoundMixer::open(const orxt::Project& project, const std::string& baseDir,
+                        const std::set<std::string>& offline) {
     sampleRate_ = project.format.sampleRate;
-    crossfade_ = std::make_unique<CutCrossfade>(project.format.sampleRate);
+    offline_ = offline;
+    crossfade_ = std::make_unique<CutCrossfade>(project.format.sampleRate, offline);
     for (size_t t = 0; t < project.tracks.size(); ++t) {
         const orxt::Track& track = project.track(t);
         if (track.kind != orxt::TrackKind::Audio) continue;
@@ -51,6 +53,7 @@ Status SoundMixer::open(const orxt::Project& project, const std::string& baseDir
         projectTrack_.push_back(t);
         const size_t index = tracks_.size() - 1;
         for (const TrackIndex::Placed& p : tracks_.back().clips()) {
+            if (offline_.count(p.path)) continue;
             AudioReader* reader = nullptr;
             if (Status s = readerFor(index, p, &reader); !s.ok()) return s;
         }
@@ -95,7 +98,7 @@ Status SoundMixer::mix(int64_t first, int count, const AVFrame** out) {
     for (size_t t = 0; t < tracks_.size(); ++t) {
         if (sound_[t].mute || sound_[t].volume == 0) continue;
         for (const TrackIndex::Placed* p : tracks_[t].overlapping(first, first + count)) {
-            if (p->clip->mute || p->clip->volume == 0) continue;
+            if (p->clip->mute || p->clip->volume == 0 || offline_.count(p->path)) continue;
             const int64_t from = std::max(first, p->start);
             const int64_t to = std::min(first + count, p->end);
             const int n = static_cast<int>(to - from);

@@ -6,6 +6,7 @@
 // silence where no clip plays, and for a clip or a track that is muted.
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -23,7 +24,10 @@ float softClip(float sample);
 
 class SoundMixer {
 public:
-    Status open(const orxt::Project& project, const std::string& baseDir);
+    // The clips of `offline` files (missing ones the preview goes on without)
+    // are silent.
+    Status open(const orxt::Project& project, const std::string& baseDir,
+                const std::set<std::string>& offline = {});
     bool hasClips() const;
     // `count` samples from project sample `first`: FLTP stereo, pts `first`;
     // valid until the next call.
@@ -38,6 +42,7 @@ private:
 
     std::vector<TrackIndex> tracks_;
     std::vector<TrackSound> sound_;
+    std::set<std::string> offline_;
     int sampleRate_ = 48000;
     // Per track and file, one reader for the clips at even places and one for
     // those at odd places: two clips of one file crossfading read on each.

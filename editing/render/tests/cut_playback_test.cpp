@@ -126,13 +126,14 @@ TEST(CutPlayback, PreviewHandsOverEveryFrameInOrderWithItsSound) {
     EXPECT_TRUE(preview.lastError().ok()) << preview.lastError().message;
 }
 
-TEST(CutPlayback, PreviewOfAMissingFileSaysWhich) {
+TEST(CutPlayback, PreviewOfAMissingFileShowsItOffline) {
     orxr::ProjectPreview preview;
     preview.setProject(makeProject({{media("no_such_file.mp4"), 0, 10}}), "");
     preview.show(0);
-    ASSERT_TRUE(waitFor([&] { return !preview.lastError().ok(); }));
-    EXPECT_NE(preview.lastError().message.find("no_such_file.mp4"), std::string::npos)
-        << preview.lastError().message;
+    orxr::PreviewPicture picture;
+    ASSERT_TRUE(waitFor([&] { return preview.takePicture(&picture); }));
+    EXPECT_EQ(picture.frame, 0);
+    EXPECT_TRUE(preview.lastError().ok()) << preview.lastError().message;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 // frames they are shown on, in their track's style.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 extern "C" {
@@ -62,8 +63,16 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     // Takes a copy of the project and opens every source it names: a missing
-    // or damaged file is reported here, by name, before any work.
+    // or damaged file is reported here, by name, before any work (every
+    // missing one at once).
     Status open(const orxt::Project& project, const std::string& baseDir);
+    // For a preview, before open(): a clip whose file is missing is drawn as
+    // a black picture in its place labelled "Media offline: NAME" and is
+    // silent, instead of open() refusing the project. Off by default, so an
+    // export never leaves a clip out.
+    void setShowOffline(bool on);
+    // The files found missing by open() with setShowOffline(true).
+    const std::set<std::string>& offlineFiles() const;
 
     const RenderFormat& format() const;
     int64_t frameCount() const;
