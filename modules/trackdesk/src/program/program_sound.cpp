@@ -17,8 +17,10 @@ constexpr int kBytesPerFrame = kChannels * 2;
 // How often the thread looks at the device and the preview.
 constexpr int kLookMs = 4;
 // Sound gathered before a playback's first write, written in one piece so
-// the device never waits in between.
-constexpr int kPrimeMs = 100;
+// the device never waits in between. A device that has room takes it all at
+// once, and the sink fills any moment its queue is empty with silence: the
+// prime lasts while the preview renders the frames after it.
+constexpr int kPrimeMs = 300;
 // The silence the device is filled with at the open, a piece at a time, and
 // how long a device that plays faster than real time is given.
 constexpr int kFillPieceMs = 64;

@@ -34,8 +34,11 @@ class PlaybackClock;
 
 class ProgramSound {
 public:
-    // Sound written ahead of the device while playing.
-    static constexpr int kAheadMs = 120;
+    // Sound written ahead of the device while playing: a frame whose render
+    // takes long (a busy machine, a cut into the middle of a group of
+    // pictures) is bridged by what is queued, not by the sink's silence. The
+    // preview renders up to a second ahead; a pause drops what is queued.
+    static constexpr int kAheadMs = 400;
 
     ProgramSound(orxr::ProjectPreview* preview, PlaybackClock* clock);
     ~ProgramSound();
