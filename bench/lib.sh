@@ -39,10 +39,12 @@ make_movie() {
 }
 
 # start_app <program> <work dir>: runs the program with its command console
-# (ORX_COMMAND_STDIN=1) on the null sound device (paced like a sound card),
-# its settings in <work>/config (a movie plays only when asked, proxies only
-# with BENCH_PROXIES=1), its log in
-# <work>/log, its standard error in <work>/stderr.txt. APP_PID: its process.
+# (ORX_COMMAND_STDIN=1) on the null sound device (paced like a sound card) or
+# the one named in BENCH_SOUND_DEVICE, its settings in <work>/config (a movie
+# plays only when asked, proxies only with BENCH_PROXIES=1), its log in
+# <work>/log, its standard error in <work>/stderr.txt, through the command
+# in BENCH_LAUNCHER if any (such as "taskset -c 0", which execs it so the
+# process stays the program's). APP_PID: its process.
 start_app() {
   local bin=$1 work=$2
   mkdir -p "$work/config" "$work/log"
@@ -51,8 +53,8 @@ start_app() {
     >"$work/config/settings.ini"
   coproc APP {
     ORX_COMMAND_STDIN=1 ORX_CONFIG_DIR="$work/config" ORX_LOG_DIR="$work/log" \
-    ORX_WAVEOUT_DEVICE=null QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
-      exec "$bin" 2>"$work/stderr.txt"
+    ORX_WAVEOUT_DEVICE=${BENCH_SOUND_DEVICE:-null} QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
+      exec ${BENCH_LAUNCHER:-} "$bin" 2>"$work/stderr.txt"
   }
 }
 
@@ -89,15 +91,35 @@ ratio_verdict() {
   awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { r = sprintf("%.2f", a / b); print r, (r <= t) ? "PASS" : "MISS" }'
 }
 
-# otio_clip <media> <rate> <first> <count>: an OpenTimelineIO Clip.1 playing
-# <count> units of the media from unit <first>, at <rate> units a second
-# (frames on a video track, samples on an audio track).
+# otio_clip <media> <rate> <first> <count> [<metadata>]: an OpenTimelineIO
+# Clip.1 playing <count> units of the media from unit <first>, at <rate> units
+# a second (frames on a video track, samples on an audio track), with the
+# metadata given as a JSON object (default {}).
 otio_time() { printf '{"OTIO_SCHEMA": "RationalTime.1", "rate": %s, "value": %s}' "$1" "$2"; }
 otio_range() {
   printf '{"OTIO_SCHEMA": "TimeRange.1", "start_time": %s, "duration": %s}' \
     "$(otio_time "$1" "$2")" "$(otio_time "$1" "$3")"
 }
 otio_clip() {
-  printf '{"OTIO_SCHEMA": "Clip.1", "name": "cut", "source_range": %s, "media_reference": {"OTIO_SCHEMA": "ExternalReference.1", "target_url": "%s", "available_range": null, "metadata": {}}, "metadata": {}}' \
-    "$(otio_range "$2" "$3" "$4")" "$1"
+  printf '{"OTIO_SCHEMA": "Clip.1", "name": "cut", "source_range": %s, "media_reference": {"OTIO_SCHEMA": "ExternalReference.1", "target_url": "%s", "available_range": null, "metadata": {}}, "metadata": %s}' \
+    "$(otio_range "$2" "$3" "$4")" "$1" "${5:-{\}}"
+}
+
+# cpu_ticks <pid>: the processor time (user and system) the process has used
+# so far, in clock ticks (getconf CLK_TCK a second).
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# wait_idle <pid> [<seconds>]: waits until the process uses under 5 % of a
+# core over half a second (its background work done), at most <seconds>
+# (default 30); fails if it never does.
+wait_idle() {
+  local pid=$1 deadline=$((SECONDS + ${2:-30})) hz c0 c1
+  hz=$(getconf CLK_TCK)
+  while ((SECONDS < deadline)); do
+    c0=$(cpu_ticks "$pid") || return 1
+    sleep 0.5
+    c1=$(cpu_ticks "$pid") || return 1
+    (((c1 - c0) * 40 < hz)) && return 0
+  done
+  return 1
 }

@@ -18,50 +18,12 @@ preview=$(bench_binary "$build" compose_preview_bench) || exit 1
 media="$build/bench-media"
 passes=${COMPOSE_BENCH_PASSES:-3}
 
-a="$media/compose_1080p30_a_12s.mp4" b="$media/compose_1080p30_b_12s.mp4"
-pip="$media/compose_1080p30_pip_12s.mp4" logo="$media/compose_logo_384x216.png"
-make_movie "$a" 1920x1080 30 12 60
-make_movie "$b" 1920x1080 30 12 60 "hue=h=90"
-make_movie "$pip" 1920x1080 30 12 60 "hue=h=200"
-make_clip "$logo" -f lavfi -i "testsrc=size=384x216,format=rgba,colorchannelmixer=aa=0.6" \
-  -frames:v 1 -f image2 -c:v png
+. "$(dirname "$0")/project.sh"
+compose_media "$media"
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-
-rt() { printf '{"OTIO_SCHEMA": "RationalTime.1", "rate": %s, "value": %s}' "$1" "$2"; }
-span() { printf '{"OTIO_SCHEMA": "TimeRange.1", "start_time": %s, "duration": %s}' "$(rt "$1" "$2")" "$(rt "$1" "$3")"; }
-# clip <file> <rate> <start> <length> [<orx metadata>]
-clip() {
-  printf '{"OTIO_SCHEMA": "Clip.1", "name": "c", "source_range": %s, "media_reference": {"OTIO_SCHEMA": "ExternalReference.1", "target_url": "%s", "available_range": null, "metadata": {}}, "metadata": {"orx": {%s}}}' \
-    "$(span "$2" "$3" "$4")" "$1" "${5:-}"
-}
-# dissolve <rate> <half length>
-dissolve() {
-  printf '{"OTIO_SCHEMA": "Transition.1", "name": "", "transition_type": "SMPTE_Dissolve", "in_offset": %s, "out_offset": %s, "metadata": {}}' \
-    "$(rt "$1" "$2")" "$(rt "$1" "$2")"
-}
-box() { printf '"transform": {"x": %s, "y": %s, "width": %s, "height": %s}' "$@"; }
-s=1600  # samples a frame at 48 kHz
-cat >"$out/compose.otio" <<JSON
-{"OTIO_SCHEMA": "Timeline.1", "name": "bench", "metadata": {"orx": {"width": 1920, "height": 1080, "frame_rate": [30, 1], "sample_rate": 48000}},
- "tracks": {"OTIO_SCHEMA": "Stack.1", "name": "tracks", "children": [
-  {"OTIO_SCHEMA": "Track.1", "name": "V1", "kind": "Video", "children": [
-    $(clip "$a" 30 0 150), $(dissolve 30 15), $(clip "$b" 30 165 150)]},
-  {"OTIO_SCHEMA": "Track.1", "name": "A1", "kind": "Audio", "children": [
-    $(clip "$a" 48000 0 $((150 * s))), $(dissolve 48000 $((15 * s))), $(clip "$b" 48000 $((165 * s)) $((150 * s)))]},
-  {"OTIO_SCHEMA": "Track.1", "name": "V2", "kind": "Video", "children": [
-    $(clip "$pip" 30 0 300 "$(box 0.45 0.05 0.5 0.5)")]},
-  {"OTIO_SCHEMA": "Track.1", "name": "V3", "kind": "Video", "children": [
-    $(clip "$logo" 30 0 300 "$(box 0.05 0.8 0.2 0.2)")]}]}}
-JSON
-
-# The same with ffmpeg's filters: the picture in picture at (864, 54), the
-# logo at (96, 864) at its own size, the dissolve from 4.5 s for 1 s.
-graph="[0:v]trim=end_frame=165,setpts=PTS-STARTPTS[va];[1:v]trim=start_frame=150:end_frame=315,setpts=PTS-STARTPTS[vb];"
-graph+="[va][vb]xfade=transition=fade:duration=1:offset=4.5[main];[2:v]trim=end_frame=300,setpts=PTS-STARTPTS,scale=960:540[p];"
-graph+="[main][p]overlay=x=864:y=54[m];[m][3:v]overlay=x=96:y=864:shortest=1[v];"
-graph+="[0:a]atrim=end=5.5,asetpts=PTS-STARTPTS[aa];[1:a]atrim=start=5:end=10.5,asetpts=PTS-STARTPTS[ab];[aa][ab]acrossfade=d=1[a]"
+compose_otio "$out/compose.otio"
 
 # melt: the two clips mixed over 30 frames (luma, and the sound), the picture
 # in picture and the logo on tracks above placed by affine transitions.
@@ -84,12 +46,13 @@ frames_of() {
 have_melt=1
 command -v melt >/dev/null || { have_melt=0; echo "melt is not installed (apt package melt): its row is left out"; }
 ours=() theirs=() melts=()
+compose_inputs
 for ((i = 0; i < passes; i++)); do
   ms=$(elapsed_ms "$bin" "$out/compose.otio" -o "$out/ours.mp4" --preset h264-fast --overwrite) ||
     { echo "orxrender failed"; exit 1; }
   ours+=("$ms")
-  ms=$(elapsed_ms ffmpeg -hide_banner -loglevel error -nostdin -y -i "$a" -i "$b" -i "$pip" \
-    -loop 1 -framerate 30 -i "$logo" -filter_complex "$graph" -map '[v]' -map '[a]' \
+  ms=$(elapsed_ms ffmpeg -hide_banner -loglevel error -nostdin -y "${compose_input_args[@]}" \
+    -filter_complex "$compose_graph" -map '[v]' -map '[a]' \
     -c:v libx264 -preset veryfast -crf 23 -c:a aac -b:a 192k -movflags +faststart \
     "$out/theirs.mp4") || { echo "ffmpeg failed"; exit 1; }
   theirs+=("$ms")
