@@ -4,9 +4,13 @@ set -uo pipefail
 build=$(cd "${1:-build-release}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 status=0
-for script in "$here"/*/run.sh; do
+# Besides each folder's run.sh, the benchmarks that run on their own.
+also=(compose/preview_monitor.sh)
+for script in "$here"/*/run.sh "${also[@]/#/$here/}"; do
   [ -f "$script" ] || continue
-  echo "=== $(basename "$(dirname "$script")") ==="
+  name=$(basename "$(dirname "$script")")
+  [ "${script##*/}" = run.sh ] || name+=" ($(basename "$script"))"
+  echo "=== $name ==="
   bash "$script" "$build" || status=1
 done
 exit $status
