@@ -252,6 +252,14 @@ QRect ProgramMonitor::pictureArea() const {
     return QRect(0, 0, width(), std::max(1, height() - time_->sizeHint().height()));
 }
 
+QRect ProgramMonitor::pictureRect() const {
+    if (image_.isNull()) return QRect();
+    const QRect area = pictureArea();
+    const QSize fitted = image_.size().scaled(area.size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2),
+                 fitted);
+}
+
 void ProgramMonitor::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     preview_->setViewSize(pictureArea().width(), pictureArea().height());
@@ -267,12 +275,8 @@ void ProgramMonitor::paintEvent(QPaintEvent*) {
         return;
     }
     if (image_.isNull()) return;
-    const QRect area = pictureArea();
-    const QSize fitted = image_.size().scaled(area.size(), Qt::KeepAspectRatio);
-    const QRect target(
-        QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2), fitted);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, image_);
+    painter.drawImage(pictureRect(), image_);
     if (playing_ && shownFrame_ != painted_) {
         shown_.painted(static_cast<int>(shownFrame_), Steady::now());
         painted_ = shownFrame_;

@@ -55,6 +55,9 @@ public:
     const ShownFrames& shownFrames() const { return shown_; }
     // Readers the preview made ready ahead of a cut.
     int64_t preparedReaders() const;
+    // Where the picture on show is drawn: fitted into the area above the
+    // time, centred; empty without a picture.
+    QRect pictureRect() const;
 
 signals:
     // The frame on show moved (playing, a step, a jump): the playhead follows.

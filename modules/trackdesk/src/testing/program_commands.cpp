@@ -48,6 +48,7 @@ void addProgramCommands(mh::Commands* commands, std::function<Workspace*()> work
                   onMonitor(monitor, [workspace](ProgramMonitor& m, const mh::Value&) {
                       Workspace* w = workspace();
                       const bool shown = w && w->currentPreview() == Workspace::Preview::Project;
+                      const QRect picture = m.pictureRect();
                       return texts({
                           QStringLiteral("playing=%1").arg(m.isPlaying() ? 1 : 0),
                           QStringLiteral("position=%1").arg(m.position()),
@@ -56,6 +57,11 @@ void addProgramCommands(mh::Commands* commands, std::function<Workspace*()> work
                           QStringLiteral("prepared=%1").arg(m.preparedReaders()),
                           QStringLiteral("projectShown=%1").arg(shown ? 1 : 0),
                           QStringLiteral("error=%1").arg(m.lastError()),
+                          QStringLiteral("picture=%1,%2,%3,%4")
+                              .arg(picture.x())
+                              .arg(picture.y())
+                              .arg(picture.width())
+                              .arg(picture.height()),
                       });
                   }));
     commands->add("trackdesk.program.shownFrames",

@@ -5,7 +5,9 @@
 //                              and shows the "Project" preview; "ok" or why not
 //   "trackdesk.program.state"  -> "key=value": playing, position, shown (the
 //                              frame on screen), frames, fps, prepared (readers
-//                              made ready ahead of a cut), projectShown, error
+//                              made ready ahead of a cut), projectShown, error,
+//                              picture (x,y,width,height: where the picture
+//                              is drawn in the monitor, as grab has it)
 //   "trackdesk.program.shownFrames" -> the frames of the current (or last)
 //                              playback as they reached the screen,
 //                              "<project frame>:<ns of the steady clock>"
