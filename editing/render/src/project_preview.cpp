@@ -38,6 +38,7 @@ struct ProjectPreview::Impl {
     bool isPlaying = false;
     int64_t showFrame = -1;  // paused: the frame still to render, -1 none
     int64_t nextFrame = 0;   // playing: the next frame to render
+    int64_t dueFrame = -1;   // playing: the latest frame the viewer asked for
     std::function<void()> ready;
     // Guarded by mutex: what was rendered.
     std::deque<PreviewPicture> pictures;
@@ -57,11 +58,13 @@ struct ProjectPreview::Impl {
     }
     void restartLocked() {
         ++generation;
+        dueFrame = -1;
         pictures.clear();
         sounds.clear();
     }
     Status render(int64_t frame, bool withSound, int width, int height, PreviewPicture* picture,
                   PreviewSound* sound);
+    Status renderSound(int64_t frame, PreviewSound* sound);
 };
 
 Status ProjectPreview::Impl::render(int64_t frame, bool withSound, int width, int height,
@@ -74,8 +77,12 @@ Status ProjectPreview::Impl::render(int64_t frame, bool withSound, int width, in
     RgbaScaler::fit(f.width, f.height, width, height, &picture->width, &picture->height);
     s = scaler.scale(out, picture->width, picture->height, &picture->rgba);
     if (!s.ok() || !withSound) return s;
+    return renderSound(frame, sound);
+}
+
+Status ProjectPreview::Impl::renderSound(int64_t frame, PreviewSound* sound) {
     const AVFrame* pcm = nullptr;
-    s = renderer->sound(frame, &pcm);
+    Status s = renderer->sound(frame, &pcm);
     if (!s.ok()) return s;
     sound->frame = frame;
     sound->firstSample = renderer->firstSample(frame);
@@ -120,6 +127,9 @@ void ProjectPreview::Impl::run() {
         const uint64_t gen = generation;
         const bool play = showFrame < 0;
         const int64_t frame = play ? nextFrame : showFrame;
+        // The viewer shows a later frame already: this one's picture would
+        // never be seen, and drawing it would hold up the sound.
+        const bool late = play && frame < dueFrame;
         if (play) {
             ++nextFrame;
         } else {
@@ -137,7 +147,13 @@ void ProjectPreview::Impl::run() {
                                     : 0);
         PreviewPicture picture;
         PreviewSound sound;
-        Status s = render(frame, play, width, height, &picture, &sound);
+        Status s;
+        if (late) {
+            renderer->skipPicture(frame);
+            s = renderSound(frame, &sound);
+        } else {
+            s = render(frame, play, width, height, &picture, &sound);
+        }
         lock.lock();
         prepared = renderer->preparedReaders();
         if (gen != generation) continue;  // asked for something else meanwhile
@@ -145,7 +161,7 @@ void ProjectPreview::Impl::run() {
             error = s;
             isPlaying = false;
         } else {
-            pictures.push_back(std::move(picture));
+            if (!late) pictures.push_back(std::move(picture));
             if (play) sounds.push_back(std::move(sound));
         }
         lock.unlock();
@@ -264,6 +280,7 @@ bool ProjectPreview::takePictureUpTo(int64_t frame, PreviewPicture* out) {
     bool took = false;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
+        if (impl_->isPlaying) impl_->dueFrame = std::max(impl_->dueFrame, frame);
         auto& q = impl_->pictures;
         while (!q.empty() && q.front().frame <= frame) {
             *out = std::move(q.front());

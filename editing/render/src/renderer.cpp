@@ -281,6 +281,10 @@ Status Renderer::picture(int64_t frame, const AVFrame** out) {
     return impl_->subtitles.burn(frame, *out, out);
 }
 
+void Renderer::skipPicture(int64_t frame) {
+    if (impl_->lookAhead > 0) impl_->prepareCuts(frame);
+}
+
 Status Renderer::sound(int64_t frame, const AVFrame** out) {
     const int64_t first = firstSample(frame);
     return impl_->mixer->mix(first, static_cast<int>(firstSample(frame + 1) - first), out);

@@ -15,8 +15,11 @@
 //
 // Playing, the engine renders up to kAheadFrames pictures (and their sound)
 // ahead of the oldest one not taken yet, in order, and makes the reader of
-// each next clip ready at its in-point ahead of the cut. A new show(), play()
-// or stop() drops whatever was rendered for the one before.
+// each next clip ready at its in-point ahead of the cut. A frame whose time
+// has passed (a later one was asked for with takePictureUpTo) gets its sound
+// but no picture, so a machine too slow for every picture drops pictures
+// evenly while the sound goes on. A new show(), play() or stop() drops
+// whatever was rendered for the one before.
 //
 // Thread-safe: any thread may call; setOnReady's function runs on the
 // rendering thread after each new picture or sound (and after a failure).

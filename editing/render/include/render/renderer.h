@@ -87,6 +87,9 @@ public:
     Status picture(int64_t frame, const AVFrame** out);
     // The sound of frame n: FLTP stereo at the project's rate, pts its first sample.
     Status sound(int64_t frame, const AVFrame** out);
+    // Frame n goes by without its picture (a preview that fell behind): the
+    // readers ahead of a cut are made ready as picture() would.
+    void skipPicture(int64_t frame);
 
     // Pictures that were fitted to the project's size (not passed through).
     int64_t conformedPictures() const;
