@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QMenuBar>
@@ -114,6 +115,34 @@ TEST_F(MainWindowTest, UseProxiesFollowsTheSettingAndAsksTheEditor) {
     auto* off = second.findChild<QAction*>(QStringLiteral("Panelhub.UseProxies"));
     ASSERT_NE(off, nullptr);
     EXPECT_FALSE(off->isChecked());
+}
+
+// View > Properties (Ctrl+P) shows and hides the editor's properties dock,
+// added after the menus were built, and stays checked while the dock is on
+// show, however it was closed.
+TEST_F(MainWindowTest, ViewPropertiesShowsAndHidesTheEditorsDock) {
+    auto* entry = window->findChild<QAction*>(QStringLiteral("Panelhub.Properties"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isCheckable());
+    EXPECT_EQ(entry->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+    auto* dock = new QDockWidget(QStringLiteral("Properties"), window.get());
+    dock->setObjectName(QStringLiteral("Trackdesk.Properties"));
+    window->addDockWidget(Qt::RightDockWidgetArea, dock);
+    dock->hide();
+
+    QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_TRUE(entry->isChecked());
+    QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_FALSE(entry->isChecked());
+
+    entry->trigger();
+    ASSERT_TRUE(dock->isVisible());
+    dock->close();  // its own close button
+    EXPECT_FALSE(entry->isChecked());
+    QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(dock->isVisible());
 }
 
 // The menu's keys come from the key table, as the user changed it in the

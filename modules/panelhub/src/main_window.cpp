@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include "dock_toggle.h"
 #include "mh/interface.h"
 #include "module_support.h"
 #include "open_filter.h"
@@ -148,6 +149,12 @@ void MainWindow::buildMenus() {
                                                  "proxies_off"),
                                  kNoticeMs);
     });
+    view->addSeparator();
+    // The editor's dock of the selected clip's properties.
+    QAction* properties = addKeyAction(view, translated("P&roperties", "menu_properties"),
+                                       KeyCommand::ShowProperties);
+    properties->setObjectName(QStringLiteral("Panelhub.Properties"));
+    bindDockToggle(this, properties, QStringLiteral("Trackdesk.Properties"));
 
     QMenu* audio = menuBar()->addMenu(translated("&Audio", "menu_audio"));
     QAction* record = addKeyAction(audio, translated("&Record voice…", "menu_record_voice"),

@@ -18,16 +18,22 @@
 //   "panelhub.notice"     <text> -> a notice at the right of the status bar, kept
 //                            until another movie than the next one is shown
 //                            ("notice=<text>" in panelhub.state)
+//   "panelhub.trigger"    <action's object name> -> true when the window has that
+//                            menu entry and it was picked (e.g. "Panelhub.Properties")
+// panelhub.state also says "docks=<object names of the docks on show>".
 //
 // File > Open…, Open Recent and a dropped file invoke "loadProject" with the
 // path; File > New project, Save and Save As… invoke "trackdesk.newProject",
 // "trackdesk.save" and "trackdesk.saveAs"; View > Loop playback invokes
 // "trackdesk.loop" with 1 or 0, View > Use proxies "trackdesk.proxies" with 1
-// or 0; File > Export… invokes "trackdesk.export"; File > Import subtitles…
-// and Subtitle style… invoke "trackdesk.importSubtitles" and
+// or 0; View > Properties shows or hides the dock named "Trackdesk.Properties"
+// that the editor adds; File > Export… invokes "trackdesk.export"; File >
+// Import subtitles… and Subtitle style… invoke "trackdesk.importSubtitles" and
 // "trackdesk.subtitleStyle" with "".
 
+#include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QStatusBar>
@@ -56,9 +62,10 @@ Hub* g_hub = nullptr;
 
 void removeCommands() {
     orxmod::removeCommands(
-        mh_iface, {"panelhub.window", "panelhub.state", "panelhub.grab", "panelhub.quit",
-                   "panelhub.movie", "panelhub.fullscreen", "panelhub.recent", "panelhub.shortcuts",
-                   "panelhub.drop", "panelhub.resize", "panelhub.open", "panelhub.notice"});
+        mh_iface,
+        {"panelhub.window", "panelhub.state", "panelhub.grab", "panelhub.quit", "panelhub.movie",
+         "panelhub.fullscreen", "panelhub.recent", "panelhub.shortcuts", "panelhub.drop",
+         "panelhub.resize", "panelhub.open", "panelhub.notice", "panelhub.trigger"});
 }
 
 void tearDown() {
@@ -104,6 +111,13 @@ bool dropFile(QWidget* window, const QString& path) {
     return drop.isAccepted();
 }
 
+QString visibleDocks(QMainWindow* window) {
+    QStringList names;
+    for (const QDockWidget* dock : window->findChildren<QDockWidget*>())
+        if (dock->isVisible()) names << dock->objectName();
+    return names.join(QLatin1Char(','));
+}
+
 void registerCommands(mh::Commands* commands) {
     commands->add("panelhub.window", [](const mh::Value&) {
         const auto address =
@@ -121,7 +135,8 @@ void registerCommands(mh::Commands* commands) {
             textValue(QStringLiteral("size=%1x%2").arg(w->width()).arg(w->height())),
             textValue(QStringLiteral("lastFolder=") + w->lastFolder()),
             textValue(QStringLiteral("icon=%1").arg(w->windowIcon().isNull() ? 0 : 1)),
-            textValue(QStringLiteral("notice=") + g_hub->notice->text())};
+            textValue(QStringLiteral("notice=") + g_hub->notice->text()),
+            textValue(QStringLiteral("docks=") + visibleDocks(w))};
     });
     commands->add("panelhub.grab", [](const mh::Value& path) {
         const bool ok = windowReachable() && !path.text().empty() &&
@@ -170,6 +185,12 @@ void registerCommands(mh::Commands* commands) {
         // Queued: the dialog runs an event loop of its own.
         if (g_hub) QTimer::singleShot(0, g_hub->window.get(), &panelhub::MainWindow::chooseMovie);
         return mh::ValueList{mh::Value(true)};
+    });
+    commands->add("panelhub.trigger", [](const mh::Value& name) {
+        QAction* action =
+            windowReachable() ? g_hub->window->findChild<QAction*>(textOf(name)) : nullptr;
+        if (action) action->trigger();
+        return mh::ValueList{mh::Value(action != nullptr)};
     });
     commands->add("panelhub.notice", [](const mh::Value& text) {
         const QString notice = textOf(text);

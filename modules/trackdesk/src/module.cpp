@@ -144,7 +144,7 @@ void buildEditor() {
         g_desk->workspace = new trackdesk::Workspace(window->statusBar());
         window->setCentralWidget(g_desk->workspace);
         // The selected clip's properties, docked at the right; hidden until
-        // asked for (a right click on the menu bar lists it).
+        // asked for (View > Properties finds it by its object name).
         auto* dock =
             new QDockWidget(trackdesk::translated("Properties", "properties_dock"), window);
         dock->setObjectName(QStringLiteral("Trackdesk.Properties"));
