@@ -103,14 +103,16 @@ Status Editor::setTransform(ClipId id, const Transform& transform) {
 
 Status Editor::setKeys(ClipId id, std::vector<TransformKey> keys) {
     if (Status s = checkKeys(keys); !s) return s;
-    return apply(QObject::tr("Keyframes"), {}, [&](Project& project) {
-        return changeClip(project, id, [&](Clip& clip) {
-            if (project.track(project.find(id)->track).kind != TrackKind::Video)
-                return Status::failure(QObject::tr("Only pictures have keyframes."));
-            clip.keys = keys;
-            return Status::success();
-        });
-    });
+    // The same key as setTransform's: a drag over a keyframed clip is one step too.
+    return apply(QObject::tr("Keyframes"), QStringLiteral("transform %1").arg(id),
+                 [&](Project& project) {
+                     return changeClip(project, id, [&](Clip& clip) {
+                         if (project.track(project.find(id)->track).kind != TrackKind::Video)
+                             return Status::failure(QObject::tr("Only pictures have keyframes."));
+                         clip.keys = keys;
+                         return Status::success();
+                     });
+                 });
 }
 
 Status Editor::setClipSound(ClipId id, double volume, bool mute, int64_t fadeInFrames,

@@ -301,6 +301,22 @@ TEST(CompositingEdits, ATransformDraggedIsOneUndoStep) {
     EXPECT_EQ(saved(c.editor.project()), before);
 }
 
+TEST(CompositingEdits, KeyframesDraggedAreOneUndoStep) {
+    Composed c;
+    const std::vector<TransformKey> before = c.editor.project().clip(c.pip)->keys;
+    for (int i = 1; i <= 5; ++i) {
+        std::vector<TransformKey> keys = before;
+        keys.back().value.x = 0.05 * i;
+        ASSERT_TRUE(c.editor.setKeys(c.pip, keys));
+    }
+    c.editor.endDrag();
+    ASSERT_TRUE(c.editor.setKeys(c.pip, {}));
+    ASSERT_TRUE(c.editor.undo());
+    EXPECT_DOUBLE_EQ(c.editor.project().clip(c.pip)->keys.back().value.x, 0.25);
+    ASSERT_TRUE(c.editor.undo());
+    EXPECT_EQ(c.editor.project().clip(c.pip)->keys, before);
+}
+
 TEST(CompositingEdits, RemovingATransitionTakesItsCrossfadeToo) {
     Composed c;
     ASSERT_TRUE(c.editor.removeTransition(c.first));

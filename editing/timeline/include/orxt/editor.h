@@ -105,7 +105,9 @@ public:
     // The picture's place; settings in a row (a handle dragged) make one undo
     // step until endDrag().
     Status setTransform(ClipId clip, const Transform& transform);
-    // The keyframes that animate the transform (none: the still one holds).
+    // The keyframes that animate the transform (none: the still one holds);
+    // settings in a row, and setTransform's among them, make one undo step
+    // until endDrag().
     Status setKeys(ClipId clip, std::vector<TransformKey> keys);
     // A transition of `frames` frames centred on the cut after `clip`; where
     // the clips linked to it and to the next one meet as well (a movie's
