@@ -1,7 +1,10 @@
 #include "program_binding.h"
 
+#include <QStatusBar>
+
 #include "program_monitor.h"
 #include "project_session.h"
+#include "transform_overlay.h"
 #include "workspace.h"
 
 namespace trackdesk {
@@ -20,6 +23,10 @@ ProgramMonitor* bindProgramMonitor(Workspace* workspace) {
                      [session](int64_t frame) { session->setPlayhead(frame); });
     monitor->setProject(session->project(), session->baseDir());
     monitor->showFrame(session->playhead());
+    auto* handles = new TransformOverlay(session, monitor);
+    if (QStatusBar* bar = workspace->statusBar())
+        QObject::connect(handles, &TransformOverlay::statusMessage, bar,
+                         [bar](const QString& text) { bar->showMessage(text, 5000); });
     return monitor;
 }
 

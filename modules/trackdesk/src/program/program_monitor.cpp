@@ -1,11 +1,13 @@
 #include "program_monitor.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "key_dispatcher.h"
+#include "monitor_overlay.h"
 #include "playback_clock.h"
 #include "program_sound.h"
 #include "render/project_preview.h"
@@ -60,6 +62,7 @@ ProgramMonitor::ProgramMonitor(QWidget* parent)
 }
 
 ProgramMonitor::~ProgramMonitor() {
+    overlay_ = nullptr;  // a child of this widget, deleted after this
     keys_.reset();
     ticker_.stop();
     // The sound's thread reads the preview: it ends first.
@@ -85,6 +88,7 @@ void ProgramMonitor::setProject(const orxt::Project& project, const QString& bas
     const bool wasPlaying = playing_;
     if (playing_) pause();
     rate_ = project.format.frameRate;
+    frameSize_ = QSize(project.format.width, project.format.height);
     sampleRate_ = project.format.sampleRate;
     frames_ = project.durationFrames();
     preview_->setProject(project, baseDir.toStdString());
@@ -244,6 +248,7 @@ void ProgramMonitor::takeReady() {
                     QImage::Format_RGBA8888)
                  .copy();
     shownFrame_ = picture.frame;
+    ++picturesTaken_;
     update();
 }
 
@@ -258,6 +263,40 @@ QRect ProgramMonitor::pictureRect() const {
     const QSize fitted = image_.size().scaled(area.size(), Qt::KeepAspectRatio);
     return QRect(QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2),
                  fitted);
+}
+
+void ProgramMonitor::setOverlay(MonitorOverlay* overlay) {
+    overlay_ = overlay;
+    setMouseTracking(overlay != nullptr);  // the cursor tells which handle is under it
+    update();
+}
+
+void ProgramMonitor::mousePressEvent(QMouseEvent* event) {
+    if (overlay_ && !playing_ && event->button() == Qt::LeftButton &&
+        overlay_->press(event->localPos(), pictureRect(), event->modifiers())) {
+        overlayDrag_ = true;
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ProgramMonitor::mouseMoveEvent(QMouseEvent* event) {
+    if (overlay_ && (overlayDrag_ || !playing_)) {
+        overlay_->move(event->localPos(), pictureRect(), event->modifiers());
+        setCursor(overlayDrag_ ? cursor().shape()
+                               : overlay_->cursorAt(event->localPos(), pictureRect()));
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void ProgramMonitor::mouseReleaseEvent(QMouseEvent* event) {
+    if (overlayDrag_ && event->button() == Qt::LeftButton) {
+        overlayDrag_ = false;
+        overlay_->release(event->localPos(), pictureRect(), event->modifiers());
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 void ProgramMonitor::resizeEvent(QResizeEvent* event) {
@@ -275,8 +314,10 @@ void ProgramMonitor::paintEvent(QPaintEvent*) {
         return;
     }
     if (image_.isNull()) return;
+    const QRect target = pictureRect();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(pictureRect(), image_);
+    painter.drawImage(target, image_);
+    if (overlay_ && !playing_) overlay_->paint(painter, target);
     if (playing_ && shownFrame_ != painted_) {
         shown_.painted(static_cast<int>(shownFrame_), Steady::now());
         painted_ = shownFrame_;

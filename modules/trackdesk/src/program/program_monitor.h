@@ -27,6 +27,7 @@ class ProjectPreview;
 namespace trackdesk {
 
 class KeyDispatcher;
+class MonitorOverlay;
 class PlaybackClock;
 class ProgramSound;
 
@@ -49,6 +50,8 @@ public:
     bool isPlaying() const { return playing_; }
     int64_t position() const { return position_; }
     int64_t shownFrame() const { return shownFrame_; }
+    // Pictures that came from the preview since the monitor was made.
+    int64_t picturesTaken() const { return picturesTaken_; }
     int64_t frameCount() const { return frames_; }
     QString lastError() const { return error_; }
     // The frames of the current (or last) playback as they reached the screen.
@@ -58,6 +61,10 @@ public:
     // Where the picture on show is drawn: fitted into the area above the
     // time, centred; empty without a picture.
     QRect pictureRect() const;
+    // Drawn over the picture while paused, taking the mouse there (not owned).
+    void setOverlay(MonitorOverlay* overlay);
+    // The project's frame size (the picture drawn is it, fitted).
+    QSize frameSize() const { return frameSize_; }
 
 signals:
     // The frame on show moved (playing, a step, a jump): the playhead follows.
@@ -67,6 +74,9 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void runKey(orxkeys::KeyCommand command);
@@ -83,6 +93,9 @@ private:
     std::unique_ptr<ProgramSound> sound_;
     std::unique_ptr<KeyDispatcher> keys_;
     QLabel* time_ = nullptr;
+    MonitorOverlay* overlay_ = nullptr;
+    bool overlayDrag_ = false;  // a press the overlay took, until its release
+    QSize frameSize_{1920, 1080};
     QTimer ticker_;
     QImage image_;
     orxt::Rate rate_{25, 1};
@@ -91,6 +104,7 @@ private:
     int64_t position_ = 0;     // the playhead as the monitor knows it
     int64_t shownFrame_ = -1;  // the frame in image_
     int64_t painted_ = -1;     // the last frame a repaint showed
+    int64_t picturesTaken_ = 0;
     bool playing_ = false;
     bool haveSound_ = false;
     bool rerender_ = false;  // the project changed since the frame on show was rendered

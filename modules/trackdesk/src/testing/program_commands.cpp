@@ -1,5 +1,7 @@
 #include "program_commands.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QStringList>
 
@@ -8,6 +10,7 @@
 #include "module_support.h"
 #include "program_monitor.h"
 #include "project_session.h"
+#include "transform_overlay.h"
 #include "workspace.h"
 
 MH_DECLARE_SLOT();
@@ -31,6 +34,33 @@ mh::Commands::Handler onMonitor(const Find& monitor, F f) {
     };
 }
 
+// "press|move|release x y [shift] [ctrl]" as a mouse event on the monitor, at
+// that pixel of the project's frame; false when the words are not that.
+bool sendMouse(ProgramMonitor& m, const QStringList& words) {
+    if (words.size() < 3) return false;
+    const QString& verb = words[0];
+    const QMap<QString, QEvent::Type> types{{"press", QEvent::MouseButtonPress},
+                                            {"move", QEvent::MouseMove},
+                                            {"release", QEvent::MouseButtonRelease}};
+    if (!types.contains(verb)) return false;
+    bool okX = false, okY = false;
+    const QPointF inFrame(words[1].toDouble(&okX), words[2].toDouble(&okY));
+    if (!okX || !okY || m.frameSize().isEmpty()) return false;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    if (words.contains(QStringLiteral("shift"))) modifiers |= Qt::ShiftModifier;
+    if (words.contains(QStringLiteral("ctrl"))) modifiers |= Qt::ControlModifier;
+    const QRect picture = m.pictureRect();
+    const QPointF at = QPointF(picture.topLeft()) +
+                       inFrame * (static_cast<double>(picture.width()) / m.frameSize().width());
+    const QEvent::Type type = types.value(verb);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, m.mapToGlobal(at.toPoint()), button, held, modifiers);
+    QApplication::sendEvent(&m, &event);
+    return true;
+}
+
 }  // namespace
 
 void addProgramCommands(mh::Commands* commands, std::function<Workspace*()> workspace,
@@ -49,6 +79,7 @@ void addProgramCommands(mh::Commands* commands, std::function<Workspace*()> work
                       Workspace* w = workspace();
                       const bool shown = w && w->currentPreview() == Workspace::Preview::Project;
                       const QRect picture = m.pictureRect();
+                      const auto* handles = m.findChild<TransformOverlay*>();
                       return texts({
                           QStringLiteral("playing=%1").arg(m.isPlaying() ? 1 : 0),
                           QStringLiteral("position=%1").arg(m.position()),
@@ -62,6 +93,8 @@ void addProgramCommands(mh::Commands* commands, std::function<Workspace*()> work
                               .arg(picture.y())
                               .arg(picture.width())
                               .arg(picture.height()),
+                          QStringLiteral("handles=%1").arg(handles ? handles->clip() : 0),
+                          QStringLiteral("pictures=%1").arg(m.picturesTaken()),
                       });
                   }));
     commands->add("trackdesk.program.shownFrames",
@@ -84,6 +117,11 @@ void addProgramCommands(mh::Commands* commands, std::function<Workspace*()> work
                       m.showFrame(frame.toInt());
                       return mh::ValueList{mh::Value(true)};
                   }));
+    commands->add(
+        "trackdesk.program.mouse", onMonitor(monitor, [](ProgramMonitor& m, const mh::Value& v) {
+            const QStringList words = textOf(v).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            return mh::ValueList{mh::Value(sendMouse(m, words))};
+        }));
     commands->add("trackdesk.program.grab",
                   onMonitor(monitor, [](ProgramMonitor& m, const mh::Value& path) {
                       return mh::ValueList{
@@ -95,7 +133,7 @@ void removeProgramCommands(mh::Interface* host) {
     orxmod::removeCommands(
         host, {"trackdesk.program.open", "trackdesk.program.state", "trackdesk.program.shownFrames",
                "trackdesk.program.play", "trackdesk.program.pause", "trackdesk.program.seek",
-               "trackdesk.program.grab"});
+               "trackdesk.program.grab", "trackdesk.program.mouse"});
 }
 
 }  // namespace trackdesk
