@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QSignalSpy>
 
+#include "keyframe_bar.h"
 #include "orxt/editor.h"
 #include "orxt/otio_file.h"
 #include "project_session.h"
@@ -90,6 +93,76 @@ TEST_F(PropertiesPanelTest, ARefusedValueSaysWhyAndTheFieldsGoBack) {
     EXPECT_DOUBLE_EQ(clip(picture).transform.cropRight, 0);
     EXPECT_DOUBLE_EQ(panel.field("crop_right")->value(), 0);
     EXPECT_DOUBLE_EQ(panel.field("crop_left")->value(), 60);
+}
+
+// Keyframes through the panel: added at the playhead holding what is shown
+// there, set by typing while the clip has them, eased, stepped through,
+// removed; each change one undo step, saved and read back as they were, the
+// fields at a frame between keys showing the interpolation.
+TEST_F(PropertiesPanelTest, KeyframesSetAtThePlayheadAnimateThePicture) {
+    KeyframeBar* bar = panel.keyframes();
+    session.setSelection({picture});
+    session.setPlayhead(10);
+    EXPECT_FALSE(bar->removeButton()->isEnabled());
+    EXPECT_FALSE(bar->easingBox()->isEnabled());
+    bar->addButton()->click();
+    ASSERT_EQ(clip(picture).keys.size(), 1u);
+    EXPECT_EQ(clip(picture).keys[0].frame, 10);
+    EXPECT_FALSE(bar->addButton()->isEnabled());  // one is there
+    panel.field("width")->setValue(50);
+    panel.field("height")->setValue(50);
+    // The key changed, not the still transform.
+    EXPECT_DOUBLE_EQ(clip(picture).keys[0].value.width, 0.5);
+    EXPECT_DOUBLE_EQ(clip(picture).transform.width, 1);
+
+    session.setPlayhead(60);
+    EXPECT_DOUBLE_EQ(panel.field("width")->value(), 50);  // the last key's, after it
+    bar->addButton()->click();
+    panel.field("x")->setValue(40);
+    ASSERT_EQ(clip(picture).keys.size(), 2u);
+    EXPECT_EQ(clip(picture).keys[1].frame, 60);
+    EXPECT_DOUBLE_EQ(clip(picture).keys[1].value.x, 0.4);
+    EXPECT_DOUBLE_EQ(clip(picture).keys[1].value.width, 0.5);
+
+    bar->previousButton()->click();
+    EXPECT_EQ(session.playhead(), 10);
+    ASSERT_TRUE(bar->easingBox()->isEnabled());
+    bar->easingBox()->setCurrentIndex(3);
+    EXPECT_EQ(clip(picture).keys[0].easing, orxt::Easing::EaseInOut);
+    // Half way between the keys, eased in and out: half way too; a fifth of
+    // the way, 4 × 0.2³ of it.
+    session.setPlayhead(35);
+    EXPECT_NEAR(panel.field("x")->value(), 20, 0.005);
+    session.setPlayhead(20);
+    EXPECT_NEAR(panel.field("x")->value(), 40 * 4 * 0.008, 0.005);
+    EXPECT_FALSE(bar->removeButton()->isEnabled());
+    bar->nextButton()->click();
+    EXPECT_EQ(session.playhead(), 60);
+    EXPECT_FALSE(bar->nextButton()->isEnabled());
+
+    // Saved and read back as they are.
+    const auto read = orxt::readOtio(orxt::writeOtio(session.project()));
+    ASSERT_TRUE(read);
+    const orxt::ClipId again = std::get<orxt::Clip>(read.value().track(0).items[0]).id;
+    EXPECT_EQ(read.value().clip(again)->keys, clip(picture).keys);
+
+    // The easing was one step: undone, the key is linear again.
+    const std::vector<orxt::TransformKey> eased = clip(picture).keys;
+    ASSERT_TRUE(session.undo());
+    EXPECT_EQ(clip(picture).keys[0].easing, orxt::Easing::Linear);
+    ASSERT_TRUE(session.redo());
+    EXPECT_EQ(clip(picture).keys, eased);
+
+    bar->removeButton()->click();
+    ASSERT_EQ(clip(picture).keys.size(), 1u);
+    bar->previousButton()->click();
+    bar->removeButton()->click();
+    // The last key gone, the picture stays where that key had it.
+    EXPECT_TRUE(clip(picture).keys.empty());
+    EXPECT_DOUBLE_EQ(clip(picture).transform.width, 0.5);
+    ASSERT_TRUE(session.undo());
+    EXPECT_EQ(clip(picture).keys.size(), 1u);
+    EXPECT_DOUBLE_EQ(clip(picture).transform.width, 1);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // picture in picture of a two-track project selected, its corner dragged with
 // Shift on the monitor, the transform saved as the drag left it, in one undo
 // step; on a clip with keyframes the drag sets the keyframe at the playhead.
+// View > Properties shows the selected clip's properties, whose keyframe
+// buttons and fields set what the file then holds.
 
 #include <gtest/gtest.h>
 
@@ -148,6 +150,58 @@ TEST(TransformHandlesE2eTest, ADragOnAKeyframedClipSetsTheKeyframeAtThePlayhead)
     EXPECT_NEAR(saved.keys[1].value.x, x + 0.1, 1e-6);
     EXPECT_NEAR(saved.keys[1].value.y, x, 1e-6);
     EXPECT_EQ(saved.transform, pipBox());  // the still transform is not what moved
+    EXPECT_EQ(app.quit(), 0);
+}
+
+State properties(AppSession& app) { return app.state(QStringLiteral("trackdesk.properties")); }
+
+QString docks(AppSession& app) {
+    return app.state(QStringLiteral("panelhub.state")).value("docks");
+}
+
+TEST(TransformHandlesE2eTest, ViewPropertiesShowsTheSelectedClipAndSetsItsKeyframes) {
+    QTemporaryDir dir;
+    AppSession app;
+    const QString pip = openAndSelectPip(app, writeTwoTracks(dir.path()));
+    ASSERT_FALSE(pip.isEmpty());
+    EXPECT_EQ(docks(app), "");
+    ASSERT_EQ(app.command(QStringLiteral("panelhub.trigger Panelhub.Properties")),
+              QStringList{"1"});
+    EXPECT_EQ(docks(app), "Trackdesk.Properties");
+    State s = properties(app);
+    EXPECT_EQ(s.value("clip"), pip);
+    EXPECT_EQ(s.value("width"), "50");
+    EXPECT_EQ(s.value("keys"), "0");
+
+    // A key at frame 50 (the clip's source frame 150), another at 80 moved left.
+    EXPECT_EQ(app.command(QStringLiteral("trackdesk.properties click add_key")), QStringList{"1"});
+    app.command(QStringLiteral("trackdesk.edit playhead 80"));
+    EXPECT_EQ(app.command(QStringLiteral("trackdesk.properties click add_key")), QStringList{"1"});
+    EXPECT_EQ(app.command(QStringLiteral("trackdesk.properties set x 15")), QStringList{"1"});
+    EXPECT_EQ(app.command(QStringLiteral("trackdesk.properties click previous_key")),
+              QStringList{"1"});
+    EXPECT_EQ(app.command(QStringLiteral("trackdesk.properties easing 1")), QStringList{"1"});
+    s = properties(app);
+    EXPECT_EQ(s.value("frame"), "150");
+    EXPECT_EQ(s.value("keys"), "2");
+    EXPECT_EQ(s.value("easing"), "1");
+    EXPECT_EQ(app.state(QStringLiteral("trackdesk.project")).value("playhead"), "50");
+
+    const orxt::Clip saved = savedPip(app, dir.filePath(QStringLiteral("keys.otio")));
+    ASSERT_EQ(saved.keys.size(), 2u);
+    EXPECT_EQ(saved.keys[0].frame, 150);
+    EXPECT_EQ(saved.keys[0].value, pipBox());
+    EXPECT_EQ(saved.keys[0].easing, orxt::Easing::EaseIn);
+    EXPECT_EQ(saved.keys[1].frame, 180);
+    EXPECT_NEAR(saved.keys[1].value.x, 0.15, 1e-9);
+    // Frame 60 of the project, a third of the way, eased in: 1/27 of the move.
+    app.command(QStringLiteral("trackdesk.edit playhead 60"));
+    EXPECT_NEAR(properties(app).value("x").toDouble(), 45 - 30.0 / 27, 0.005);
+    EXPECT_NEAR(saved.transformAt(160).x, 0.45 - 0.3 / 27, 1e-9);
+
+    ASSERT_EQ(app.command(QStringLiteral("panelhub.trigger Panelhub.Properties")),
+              QStringList{"1"});
+    EXPECT_EQ(docks(app), "");
     EXPECT_EQ(app.quit(), 0);
 }
 

@@ -19,7 +19,8 @@
 //   "trackdesk.export"  -> shows File > Export… (export/export_commands.h)
 //   "trackdesk.proxies" <1|0> -> movies slow to scrub get a proxy that
 //                       scrubbing shows, or not (kept in the setting)
-// The subtitle commands are in subtitles/subtitle_commands.h, those that
+// The properties panel's are in testing/properties_commands.h, the
+// subtitle commands in subtitles/subtitle_commands.h, those that
 // record takes in dubbing/dubbing_commands.h; the commands for tests and
 // benchmarks (the state, input as a person gives it, pictures and frames on
 // screen) are in testing/test_commands.h.
@@ -59,6 +60,7 @@
 #include "project_commands.h"
 #include "project_session.h"
 #include "project_snapshot.h"
+#include "properties_commands.h"
 #include "properties_panel.h"
 #include "reelview/movie_info.h"
 #include "sound_output_log.h"
@@ -92,6 +94,8 @@ struct Desk {
     QPointer<trackdesk::ProgramMonitor> monitor;
     // Recording takes over the project; a child of the workspace.
     QPointer<trackdesk::DubbingSession> dubbing;
+    // The selected clip's properties, in a dock of the main window.
+    QPointer<trackdesk::PropertiesPanel> properties;
     QString pendingProject;
     bool autoPlay = true;
     int volume = 100;
@@ -149,6 +153,7 @@ void buildEditor() {
             new QDockWidget(trackdesk::translated("Properties", "properties_dock"), window);
         dock->setObjectName(QStringLiteral("Trackdesk.Properties"));
         auto* panel = new trackdesk::PropertiesPanel(g_desk->workspace->session(), dock);
+        g_desk->properties = panel;
         dock->setWidget(panel);
         window->addDockWidget(Qt::RightDockWidgetArea, dock);
         dock->hide();
@@ -317,6 +322,9 @@ void registerCommands(mh::Commands* commands) {
         commands,
         []() -> trackdesk::Workspace* { return g_desk ? g_desk->workspace.data() : nullptr; },
         []() -> trackdesk::ProgramMonitor* { return g_desk ? g_desk->monitor.data() : nullptr; });
+    trackdesk::addPropertiesCommands(commands, []() -> trackdesk::PropertiesPanel* {
+        return g_desk ? g_desk->properties.data() : nullptr;
+    });
     trackdesk::addDubbingCommands(
         commands,
         []() -> trackdesk::DubbingSession* { return g_desk ? g_desk->dubbing.data() : nullptr; },
@@ -335,6 +343,7 @@ void removeCommands() {
     trackdesk::removeSubtitleCommands(mh_iface);
     trackdesk::removeProgramCommands(mh_iface);
     trackdesk::removeDubbingCommands(mh_iface);
+    trackdesk::removePropertiesCommands(mh_iface);
 }
 
 // The editor's destructor stops the playback threads.

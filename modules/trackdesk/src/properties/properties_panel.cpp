@@ -5,7 +5,10 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "clip_transform.h"
+#include "keyframe_bar.h"
 #include "project_session.h"
 #include "texts.h"
 
@@ -15,6 +18,17 @@ namespace {
 bool onTrackOf(const orxt::Project& p, orxt::ClipId id, orxt::TrackKind kind) {
     const auto place = p.find(id);
     return place && p.track(place->track).kind == kind;
+}
+
+// The clip's source frame at the playhead, or at the clip's frame nearest to it.
+std::optional<int64_t> nearestSourceFrame(const orxt::Project& p, orxt::ClipId id,
+                                          int64_t playhead) {
+    const auto place = p.find(id);
+    if (!place || p.track(place->track).kind != orxt::TrackKind::Video) return std::nullopt;
+    const int64_t start = p.track(place->track).startOf(place->index);
+    const int64_t frames = p.clip(id)->source.duration;
+    if (frames <= 0) return std::nullopt;
+    return sourceFrameAt(p, id, std::clamp<int64_t>(playhead, start, start + frames - 1));
 }
 
 }  // namespace
@@ -38,6 +52,9 @@ PropertiesPanel::PropertiesPanel(ProjectSession* session, QWidget* parent)
     addField(picture_, "crop_right", translated("Crop right", "prop_crop_right"), 0, 99, percent);
     addField(picture_, "crop_bottom", translated("Crop bottom", "prop_crop_bottom"), 0, 99,
              percent);
+    keyframes_ = new KeyframeBar(session_, picture_);
+    static_cast<QFormLayout*>(picture_->layout())->addRow(keyframes_);
+    connect(keyframes_, &KeyframeBar::statusMessage, this, &PropertiesPanel::statusMessage);
     sound_ = new QGroupBox(translated("Sound", "prop_sound"), this);
     new QFormLayout(sound_);
     addField(sound_, "volume", translated("Volume", "prop_volume"), 0, 1600, percent);
@@ -54,6 +71,7 @@ PropertiesPanel::PropertiesPanel(ProjectSession* session, QWidget* parent)
     layout->addStretch();
     connect(session_, &ProjectSession::selectionChanged, this, &PropertiesPanel::follow);
     connect(session_, &ProjectSession::edited, this, &PropertiesPanel::follow);
+    connect(session_, &ProjectSession::playheadMoved, this, &PropertiesPanel::follow);
     follow();
 }
 
@@ -93,8 +111,9 @@ void PropertiesPanel::follow() {
     const orxt::Clip* clip = clip_ ? p.clip(clip_) : nullptr;
     const bool picture = clip && onTrackOf(p, clip_, orxt::TrackKind::Video);
     picture_->setEnabled(picture);
+    frame_ = picture ? nearestSourceFrame(p, clip_, session_->playhead()) : std::nullopt;
     if (picture) {
-        const orxt::Transform& t = clip->transform;
+        const orxt::Transform t = frame_ ? clip->transformAt(*frame_) : clip->transform;
         const std::pair<const char*, double> values[] = {{"x", t.x},
                                                          {"y", t.y},
                                                          {"width", t.width},
@@ -107,6 +126,7 @@ void PropertiesPanel::follow() {
         for (const auto& [name, value] : values) fields_[name]->setValue(value * 100);
         fields_["rotation"]->setValue(t.rotation);
     }
+    keyframes_->follow(picture ? clip_ : 0, frame_);
     const orxt::Clip* sound = clip ? soundClip() : nullptr;
     sound_->setEnabled(sound != nullptr);
     if (sound) {
@@ -134,7 +154,10 @@ void PropertiesPanel::applyPicture() {
     t.cropRight = fields_["crop_right"]->value() / 100;
     t.cropBottom = fields_["crop_bottom"]->value() / 100;
     const orxt::ClipId clip = clip_;
-    const orxt::Status s = session_->edit([&](orxt::Editor& e) { return e.setTransform(clip, t); });
+    const std::optional<int64_t> frame = frame_;
+    const orxt::Status s = session_->edit([&](orxt::Editor& e) {
+        return frame ? setTransformAt(e, clip, *frame, t) : e.setTransform(clip, t);
+    });
     if (!s) {
         emit statusMessage(s.message());
         follow();  // back to what the clip holds

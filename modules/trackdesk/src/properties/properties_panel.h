@@ -3,10 +3,15 @@
 // percent of the frame, rotation, opacity, crop of each side) and its sound
 // (volume, mute, fades in frames). Each change is an edit of the project
 // session; changes to one clip's picture or sound in a row are one undo step.
-// The fields follow the selection and every edit, undo and redo.
+// The fields follow the selection, the playhead and every edit, undo and
+// redo. The picture's fields show its place at the playhead (the nearest
+// frame of the clip when the playhead is outside it); on a clip with
+// keyframes, typing sets the keyframe there (added or updated), which the
+// keyframe bar under them adds, removes, steps through and eases.
 
 #include <QWidget>
 #include <map>
+#include <optional>
 
 #include "orxt/project.h"
 
@@ -16,6 +21,7 @@ class QGroupBox;
 
 namespace trackdesk {
 
+class KeyframeBar;
 class ProjectSession;
 
 class PropertiesPanel : public QWidget {
@@ -32,6 +38,9 @@ public:
     QCheckBox* muteBox() const { return mute_; }
     QGroupBox* pictureGroup() const { return picture_; }
     QGroupBox* soundGroup() const { return sound_; }
+    KeyframeBar* keyframes() const { return keyframes_; }
+    // The source frame of the shown clip the picture's fields are at.
+    std::optional<int64_t> shownFrame() const { return frame_; }
 
 signals:
     // Why an edit was refused, for the status bar.
@@ -48,6 +57,8 @@ private:
 
     ProjectSession* session_;
     orxt::ClipId clip_ = 0;
+    std::optional<int64_t> frame_;
+    KeyframeBar* keyframes_ = nullptr;
     bool filling_ = false;
     std::map<QString, QDoubleSpinBox*> fields_;
     QCheckBox* mute_ = nullptr;
