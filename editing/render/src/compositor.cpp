@@ -160,7 +160,34 @@ void Compositor::drawImage(const QImage& picture, const Placement& p) {
         picture, p.source);
 }
 
-void Compositor::mix(orxt::TransitionKind kind, double progress) {
+// The incoming layer copied over the outgoing one on the side the wipe's edge
+// has passed: `progress` of the width or the height, from the edge it starts at.
+void Compositor::wipe(orxt::WipeDirection direction, double progress) {
+    const int width = outgoing_.width(), rows = outgoing_.height();
+    const bool across = direction == orxt::WipeDirection::LeftToRight ||
+                        direction == orxt::WipeDirection::RightToLeft;
+    const int passed = static_cast<int>(std::lround(progress * (across ? width : rows)));
+    switch (direction) {
+        case orxt::WipeDirection::LeftToRight:
+        case orxt::WipeDirection::RightToLeft: {
+            const int from = direction == orxt::WipeDirection::LeftToRight ? 0 : width - passed;
+            for (int y = 0; y < rows; ++y)
+                std::memcpy(outgoing_.scanLine(y) + from * 4, incoming_.constScanLine(y) + from * 4,
+                            static_cast<size_t>(passed) * 4);
+            break;
+        }
+        case orxt::WipeDirection::TopToBottom:
+        case orxt::WipeDirection::BottomToTop: {
+            const int from = direction == orxt::WipeDirection::TopToBottom ? 0 : rows - passed;
+            for (int y = from; y < from + passed; ++y)
+                std::memcpy(outgoing_.scanLine(y), incoming_.constScanLine(y),
+                            static_cast<size_t>(width) * 4);
+            break;
+        }
+    }
+}
+
+void Compositor::mix(orxt::TransitionKind kind, double progress, orxt::WipeDirection direction) {
     progress = std::clamp(progress, 0.0, 1.0);
     const int rows = outgoing_.height();
     const int bytes = outgoing_.width() * 4;
@@ -180,12 +207,9 @@ void Compositor::mix(orxt::TransitionKind kind, double progress) {
             if (in) std::swap(outgoing_, incoming_);
             break;
         }
-        case orxt::TransitionKind::Wipe: {
-            const int edge = static_cast<int>(std::lround(progress * outgoing_.width())) * 4;
-            for (int y = 0; y < rows; ++y)
-                std::memcpy(outgoing_.scanLine(y), incoming_.constScanLine(y), edge);
+        case orxt::TransitionKind::Wipe:
+            wipe(direction, progress);
             break;
-        }
     }
     QPainter painter(&canvas_);
     painter.drawImage(0, 0, outgoing_);

@@ -31,8 +31,9 @@ public:
     // A still placed as `placement` says (its source in the picture's pixels).
     void drawImage(const QImage& picture, const Placement& placement);
     // The outgoing and the incoming layer mixed as the transition is at
-    // `progress` (0…1), over the canvas.
-    void mix(orxt::TransitionKind kind, double progress);
+    // `progress` (0…1), over the canvas; a wipe's edge goes the way `direction` says.
+    void mix(orxt::TransitionKind kind, double progress,
+             orxt::WipeDirection direction = orxt::WipeDirection::LeftToRight);
     // The canvas in `format`; valid until the next call.
     Status finish(AVPixelFormat format, const AVFrame** out);
 
@@ -40,6 +41,7 @@ public:
 
 private:
     QImage& target();
+    void wipe(orxt::WipeDirection direction, double progress);
     // The frame's colours as swscale has them.
     void setColours(SwsContext* context, const AVFrame* frame, bool toRgb) const;
 

@@ -16,6 +16,9 @@ const TransitionSide* TrackIndex::Placed::transitionAt(int64_t at) const {
 TrackIndex::TrackIndex(const orxt::Project& project, size_t track, const std::string& baseDir)
     : track_(track) {
     const orxt::Track& t = project.track(track);
+    // A hidden video track draws nothing (a muted audio track's sound is left
+    // out by the mixer, which still reads its clips).
+    if (t.kind == orxt::TrackKind::Video && t.mute) return;
     int64_t at = 0;
     // A transition joins the clip before it and the one after it; a clip
     // switched off in the file is not drawn, as the other tools do, and takes

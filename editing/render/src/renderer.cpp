@@ -269,7 +269,8 @@ Status Renderer::Impl::compose(const std::vector<Layer>& all, const AVFrame** ou
         if (Status s = draw(layer, &readersUsed); !s.ok()) return s;
         compositor.setTarget(Compositor::Target::Incoming);
         if (Status s = draw(layers[++i], &readersUsed); !s.ok()) return s;
-        compositor.mix(layer.transition->transition->kind, layer.progress);
+        const orxt::Transition& transition = *layer.transition->transition;
+        compositor.mix(transition.kind, layer.progress, transition.direction);
     }
     return compositor.finish(format.pixelFormat, out);
 }

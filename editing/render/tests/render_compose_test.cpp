@@ -147,6 +147,18 @@ const Overlay kOverlays[] = {
 INSTANTIATE_TEST_SUITE_P(Kinds, Overlays, testing::ValuesIn(kOverlays),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(RenderCompose, AHiddenVideoTrackIsNotDrawn) {
+    // The picture in picture's track hidden: the picture below alone.
+    orxt::Project p = baseProject(5);
+    addVideoTrackOf(p, {clipOf(p, media("render_b.mp4"), 0, 5)});
+    p.editTrack(p.tracks.size() - 1).mute = true;
+    orxr::Renderer r;
+    const orxr::Status s = r.open(p, "");
+    ASSERT_TRUE(s.ok()) << s.message;
+    const auto& below = sourceFrames(media("render_25.mp4"));
+    for (int64_t n = 0; n < 5; ++n) EXPECT_LE(meanDifference(pictureOf(r, n), below[n]), 3.0);
+}
+
 TEST(RenderCompose, AnImageThatDoesNotDecodeIsNamedAtOpen) {
     orxt::Project p = baseProject(10);
     addVideoTrackOf(p, {clipOf(p, media("render_bad.png"), 0, 10, orxt::MediaKind::Image)});

@@ -161,4 +161,17 @@ Status Editor::setTrackSound(size_t track, double volume, bool mute) {
                  });
 }
 
+Status Editor::setTrackMute(size_t track, bool mute) {
+    if (track >= project_.tracks.size() || (project_.track(track).kind != TrackKind::Video &&
+                                            project_.track(track).kind != TrackKind::Audio))
+        return Status::failure(QObject::tr("Only a video or an audio track is hidden or muted."));
+    const bool video = project_.track(track).kind == TrackKind::Video;
+    return apply(video ? (mute ? QObject::tr("Hide track") : QObject::tr("Show track"))
+                       : (mute ? QObject::tr("Mute track") : QObject::tr("Unmute track")),
+                 {}, [&](Project& project) {
+                     project.editTrack(track).mute = mute;
+                     return Status::success();
+                 });
+}
+
 }  // namespace orxt

@@ -34,10 +34,13 @@ constexpr QLatin1String kOutlinePx = key("outline_px");
 constexpr QLatin1String kShadowColor = key("shadow_color");
 constexpr QLatin1String kShadowPx = key("shadow_px");
 constexpr QLatin1String kTransitionKindKey = key("kind");
+constexpr QLatin1String kDirection = key("direction");
 constexpr QLatin1String kCustomTransition = key("Custom_Transition");
 
 const char* const kEasings[] = {"linear", "ease_in", "ease_out", "ease_in_out"};
 const char* const kKinds[] = {"dissolve", "fade_black", "wipe"};
+const char* const kDirections[] = {"left_to_right", "right_to_left", "top_to_bottom",
+                                   "bottom_to_top"};
 
 Status fault(const QString& where, const QString& what) {
     return Status::failure(QObject::tr("%1: %2").arg(where, what));
@@ -184,9 +187,12 @@ Status readTransitionKind(const QJsonObject& json, Transition& t, const QString&
     const QJsonObject orx = json.value(kMetadata).toObject().value(kOrx).toObject();
     JsonFields f{orx, {}};
     int kind = 0;
+    int direction = 0;
     f.choice(kTransitionKindKey, kKinds, kind);
+    f.choice(kDirection, kDirections, direction);
     if (Status s = checked(f, where); !s) return s;
     t.kind = static_cast<TransitionKind>(kind);
+    t.direction = static_cast<WipeDirection>(direction);
     return Status::success();
 }
 
@@ -198,6 +204,11 @@ void writeTransitionKind(const Transition& t, QJsonObject& orx) {
     orx.insert(kTransitionKindKey, t.kind == TransitionKind::Dissolve
                                        ? QJsonValue()
                                        : QLatin1String(kKinds[static_cast<int>(t.kind)]));
+    // Only a wipe has a direction; left to right is what a file without one means.
+    const bool directed =
+        t.kind == TransitionKind::Wipe && t.direction != WipeDirection::LeftToRight;
+    orx.insert(kDirection,
+               directed ? QLatin1String(kDirections[static_cast<int>(t.direction)]) : QJsonValue());
 }
 
 Status readTrackSound(const QJsonObject& orx, Track& track, const QString& where) {

@@ -27,7 +27,8 @@ std::optional<Cut> cutAfter(const Project& project, ClipPlace place) {
 
 bool endless(const Clip& clip) { return clip.media != MediaKind::Movie; }
 
-Status placeTransition(Project& project, const Cut& cut, int64_t length, TransitionKind kind) {
+Status placeTransition(Project& project, const Cut& cut, int64_t length, TransitionKind kind,
+                       WipeDirection direction) {
     const auto& items = project.track(cut.track).items;
     const Clip& a = std::get<Clip>(items[cut.before]);
     const Clip& b = std::get<Clip>(items[cut.after]);
@@ -55,6 +56,7 @@ Status placeTransition(Project& project, const Cut& cut, int64_t length, Transit
                                    .arg(b.name));
     Transition t;
     t.kind = kind;
+    t.direction = direction;
     t.type = QStringLiteral("SMPTE_Dissolve");
     t.inOffset = in;
     t.outOffset = out;
@@ -72,49 +74,100 @@ void dropTransition(Project& project, const Cut& cut) {
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(cut.before + 1));
 }
 
-}  // namespace
-
-Status Editor::setTransition(ClipId id, int64_t frames, TransitionKind kind, const QString& text) {
-    auto place = project_.find(id);
-    if (!place) return edit::noSuchClip();
-    const auto main = cutAfter(project_, *place);
+// The cut after clip `id` and those between the clips linked to either side
+// of it (a movie's sound), each given a transition of `frames` frames, or
+// none with 0.
+Status transitionsOnCuts(Project& project, ClipId id, int64_t frames, TransitionKind kind,
+                         WipeDirection direction) {
+    const auto place = project.find(id);
+    const auto main = place ? cutAfter(project, *place) : std::nullopt;
     if (!main)
         return Status::failure(QObject::tr("A transition needs a clip right after this one."));
-    if (frames < 0 || frames > (int64_t{1} << 40))
+    const ClipId next = std::get<Clip>(project.track(main->track).items[main->after]).id;
+    std::vector<Cut> cuts{*main};
+    const auto nextGroup = project.linkedGroup(next);
+    for (ClipId member : project.linkedGroup(id)) {
+        if (member == id) continue;
+        const auto cut = cutAfter(project, *project.find(member));
+        if (!cut) continue;
+        const ClipId after = std::get<Clip>(project.track(cut->track).items[cut->after]).id;
+        if (std::find(nextGroup.begin(), nextGroup.end(), after) != nextGroup.end())
+            cuts.push_back(*cut);
+    }
+    for (const Cut& cut : cuts) {
+        if (frames == 0) {
+            dropTransition(project, cut);
+            continue;
+        }
+        const TrackKind trackKind = project.track(cut.track).kind;
+        const int64_t length = project.unitsAtFrame(trackKind, frames);
+        if (Status s = placeTransition(project, cut, length, kind, direction); !s) return s;
+    }
+    return Status::success();
+}
+
+constexpr int64_t kLongestTransition = int64_t{1} << 40;
+
+// The transition on the cut after the clip, if there is one.
+const Transition* transitionAfter(const Project& project, ClipId id) {
+    const auto place = project.find(id);
+    if (!place) return nullptr;
+    const auto& items = project.track(place->track).items;
+    if (place->index + 1 >= items.size()) return nullptr;
+    return std::get_if<Transition>(&items[place->index + 1]);
+}
+
+}  // namespace
+
+Status Editor::setTransition(ClipId id, int64_t frames, TransitionKind kind,
+                             WipeDirection direction, const QString& text,
+                             const QString& mergeKey) {
+    auto place = project_.find(id);
+    if (!place) return edit::noSuchClip();
+    if (!cutAfter(project_, *place))
+        return Status::failure(QObject::tr("A transition needs a clip right after this one."));
+    if (frames < 0 || frames > kLongestTransition)
         return Status::failure(QObject::tr("A transition of one frame or more."));
-    const ClipId next = std::get<Clip>(project_.track(main->track).items[main->after]).id;
-    return apply(text, {}, [&](Project& project) {
-        // The cut itself, and the cuts between the clips linked to either side.
-        std::vector<Cut> cuts{*main};
-        const auto nextGroup = project.linkedGroup(next);
-        for (ClipId member : project.linkedGroup(id)) {
-            if (member == id) continue;
-            const auto cut = cutAfter(project, *project.find(member));
-            if (!cut) continue;
-            const ClipId after = std::get<Clip>(project.track(cut->track).items[cut->after]).id;
-            if (std::find(nextGroup.begin(), nextGroup.end(), after) != nextGroup.end())
-                cuts.push_back(*cut);
-        }
-        for (const Cut& cut : cuts) {
-            if (frames == 0) {
-                dropTransition(project, cut);
-                continue;
-            }
-            const TrackKind kind_ = project.track(cut.track).kind;
-            const int64_t length = project.unitsAtFrame(kind_, frames);
-            if (Status s = placeTransition(project, cut, length, kind); !s) return s;
-        }
-        return Status::success();
+    return apply(text, mergeKey, [&](Project& project) {
+        return transitionsOnCuts(project, id, frames, kind, direction);
     });
 }
 
-Status Editor::addTransition(ClipId clip, int64_t frames, TransitionKind kind) {
+Status Editor::addTransition(ClipId clip, int64_t frames, TransitionKind kind,
+                             WipeDirection direction) {
     if (frames <= 0) return Status::failure(QObject::tr("A transition of one frame or more."));
-    return setTransition(clip, frames, kind, QObject::tr("Add transition"));
+    return setTransition(clip, frames, kind, direction, QObject::tr("Add transition"), {});
 }
 
 Status Editor::removeTransition(ClipId clip) {
-    return setTransition(clip, 0, TransitionKind::Dissolve, QObject::tr("Remove transition"));
+    return setTransition(clip, 0, TransitionKind::Dissolve, WipeDirection::LeftToRight,
+                         QObject::tr("Remove transition"), {});
+}
+
+Status Editor::setTransitionLength(ClipId clip, int64_t frames) {
+    const Transition* t = transitionAfter(project_, clip);
+    if (!t) return Status::failure(QObject::tr("There is no transition after this clip."));
+    if (frames <= 0) return Status::failure(QObject::tr("A transition of one frame or more."));
+    return setTransition(clip, frames, t->kind, t->direction, QObject::tr("Transition length"),
+                         QStringLiteral("transition length %1").arg(clip));
+}
+
+int64_t Editor::transitionRoom(ClipId clip, int64_t most) const {
+    const auto fits = [&](int64_t frames) {
+        Project trial = project_;
+        return transitionsOnCuts(trial, clip, frames, TransitionKind::Dissolve,
+                                 WipeDirection::LeftToRight)
+            .ok();
+    };
+    // What fits is every length up to the longest: halve the step to it.
+    most = std::min(most, kLongestTransition);
+    if (most <= 0 || !fits(1)) return 0;
+    int64_t fitting = 1, failing = most + 1;
+    while (failing - fitting > 1) {
+        const int64_t middle = fitting + (failing - fitting) / 2;
+        (fits(middle) ? fitting : failing) = middle;
+    }
+    return fitting;
 }
 
 }  // namespace orxt

@@ -86,7 +86,11 @@ Status checkTextStyle(const TextStyle& style);
 enum class TransitionKind {
     Dissolve,   // the first clip's picture fades into the second's
     FadeBlack,  // the first fades to black, the second fades in from it
-    Wipe,       // the second comes in from the left edge
+    Wipe,       // the second comes in from an edge (WipeDirection)
 };
+
+// Which way a wipe's edge travels: left to right, the second picture comes in
+// from the left edge (the default, and what a file without a direction means).
+enum class WipeDirection { LeftToRight, RightToLeft, TopToBottom, BottomToTop };
 
 }  // namespace orxt

@@ -113,14 +113,31 @@ public:
     // the clips linked to it and to the next one meet as well (a movie's
     // sound), the same transition there, so the sound crossfades with the
     // picture. Replaces a transition already there.
-    Status addTransition(ClipId clip, int64_t frames, TransitionKind kind);
+    Status addTransition(ClipId clip, int64_t frames, TransitionKind kind,
+                         WipeDirection direction = WipeDirection::LeftToRight);
     Status removeTransition(ClipId clip);
+    // The transition after `clip` made `frames` long, its kind and direction
+    // kept; lengths set in a row (its edge dragged) make one undo step until
+    // endDrag().
+    Status setTransitionLength(ClipId clip, int64_t frames);
+    // The longest transition, up to `most` frames, that the media on both
+    // sides of the cut after `clip` (and of its linked clips' cut) has room
+    // for; 0 when no clip follows it directly.
+    int64_t transitionRoom(ClipId clip, int64_t most) const;
+    // Moves the clip to `frame` on its own track so that it overlaps the end
+    // of the clip before it or the start of the one after it (linked clips
+    // move by as much): the overlap becomes a transition of its length, each
+    // clip cut back to the middle of it, instead of one clip covering the
+    // other. Refused when the clip would cover no neighbour's edge, or more.
+    Status overlapMove(ClipId clip, int64_t frame, TransitionKind kind);
     // The sound of the clip, or of the audio clips linked to it: gain, mute,
     // and fades in and out over that many frames from its edges.
     Status setClipSound(ClipId clip, double volume, bool mute, int64_t fadeInFrames,
                         int64_t fadeOutFrames);
     // An audio track's gain over its clips' and whether it is heard.
     Status setTrackSound(size_t track, double volume, bool mute);
+    // A video track hidden (not drawn) or an audio track muted, or back.
+    Status setTrackMute(size_t track, bool mute);
 
     // Subtitle cues (from a file) on new subtitle tracks, as few as keep
     // them from overlapping, in one undo step; `tracks` gets their indices.
@@ -144,7 +161,8 @@ private:
     // Lift or ripple delete: `take` clears or removes each clip's range.
     // The transition after the clip at `place` on its track (and on its
     // linked clips' tracks): made, replaced or, with frames 0, removed.
-    Status setTransition(ClipId clip, int64_t frames, TransitionKind kind, const QString& text);
+    Status setTransition(ClipId clip, int64_t frames, TransitionKind kind, WipeDirection direction,
+                         const QString& text, const QString& mergeKey);
     Status takeClips(const std::vector<ClipId>& clips, const QString& text,
                      Status (*take)(Project&, size_t, int64_t, int64_t));
 

@@ -92,6 +92,7 @@ struct Gap {
 struct Transition {
     QString type = QStringLiteral("SMPTE_Dissolve");
     TransitionKind kind = TransitionKind::Dissolve;
+    WipeDirection direction = WipeDirection::LeftToRight;  // a wipe's
     int64_t inOffset = 0;   // how far it reaches into the item before it
     int64_t outOffset = 0;  // how far it reaches into the item after it
     QJsonObject raw;
@@ -136,8 +137,8 @@ struct Track {
     std::vector<Item> items;  // on a subtitle track, its cues as clips between gaps
     SubtitleStyle style;      // a subtitle track's
     double volume = 1.0;      // an audio track's gain, over its clips' own
-    bool mute = false;
-    QJsonObject raw;  // for TrackKind::Other, the whole child of the stack
+    bool mute = false;        // an audio track not heard, a video track not drawn
+    QJsonObject raw;          // for TrackKind::Other, the whole child of the stack
 
     int64_t end() const;
     // The start of items[index].
