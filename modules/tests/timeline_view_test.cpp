@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "event_wait.h"
+#include "key_table.h"
 #include "orxt/editor.h"
 #include "orxt/otio_file.h"
 #include "project_session.h"
@@ -179,10 +180,96 @@ TEST_F(TimelineViewTest, AMoveIntoAnotherClipIsRefusedAndSaysWhy) {
     QObject::connect(view.get(), &TimelineView::statusMessage,
                      [&](const QString& t) { said << t; });
     const QPointF from = view->clipRect(c).center();
-    drag(from, from + QPointF(-500, 0), Qt::ShiftModifier);
+    // Over the whole of b and into a: no one edge to overlap into a transition.
+    drag(from, from + QPointF(-1500, 0), Qt::ShiftModifier);
     EXPECT_EQ(startOf(c), 200);
     EXPECT_FALSE(said.isEmpty());
 }
+
+TEST_F(TimelineViewTest, AMoveOverTheEndOfTheClipBeforeOverlapsIntoATransition) {
+    const QPointF from = view->clipRect(c).center();
+    // 50 frames over b's end: the cut goes to the middle of the overlap.
+    drag(from, from + QPointF(-500, 0), Qt::ShiftModifier);
+    EXPECT_EQ(startOf(c), 175);
+    const auto& items = session.project().track(0).items;
+    ASSERT_EQ(items.size(), 4u);
+    const auto& t = std::get<orxt::Transition>(items[2]);
+    EXPECT_EQ(t.inOffset + t.outOffset, 50);
+    EXPECT_EQ(session.editor().history().undoText(), "Overlap into a transition");
+}
+
+const orxt::Transition* transitionAfter(const ProjectSession& s, ClipId clip) {
+    const auto place = s.project().find(clip);
+    const auto& items = s.project().track(place->track).items;
+    return place->index + 1 < items.size() ? std::get_if<orxt::Transition>(&items[place->index + 1])
+                                           : nullptr;
+}
+
+TEST_F(TimelineViewTest, TPutsADissolveOfASecondOnTheCutAtThePlayheadAndShiftTAFade) {
+    session.setPlayhead(101);  // a frame (ten pixels) from the cut between a and b
+    key(Qt::Key_T);
+    const orxt::Transition* t = transitionAfter(session, a);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->inOffset + t->outOffset, 25);
+    EXPECT_EQ(t->kind, orxt::TransitionKind::Dissolve);
+    const size_t before = steps();
+    key(Qt::Key_T, Qt::ShiftModifier);
+    EXPECT_EQ(transitionAfter(session, a)->kind, orxt::TransitionKind::FadeBlack);
+    EXPECT_EQ(steps(), before + 1);
+    // Selected by a click on it, Delete takes it out alone.
+    const QRectF box = view->transitionBox(a);
+    mouse(QEvent::MouseButtonPress, box.center());
+    mouse(QEvent::MouseButtonRelease, box.center());
+    EXPECT_TRUE(session.selection().empty());
+    key(Qt::Key_Delete);
+    EXPECT_EQ(transitionAfter(session, a), nullptr);
+    EXPECT_EQ(session.project().track(0).items.size(), 3u) << "its clips stay";
+    // Its right edge (13 frames after the cut) dragged 10 frames (100 px)
+    // on: as far each side of the cut, 46 frames.
+    ASSERT_TRUE(session.undo());
+    const QRectF again = view->transitionBox(a);
+    const QPointF edge(again.right(), again.center().y());
+    drag(edge, edge + QPointF(100, 0), Qt::ShiftModifier);
+    EXPECT_EQ(transitionAfter(session, a)->inOffset + transitionAfter(session, a)->outOffset, 46);
+    ASSERT_TRUE(session.undo());
+    EXPECT_EQ(transitionAfter(session, a)->inOffset + transitionAfter(session, a)->outOffset, 25)
+        << "the whole drag is one undo step";
+}
+
+struct RoomCase {
+    const char* name;
+    int64_t markInMs;  // of the second clip: what it has before its start
+    int64_t frames;    // the transition made, 0: none
+    const char* said;
+};
+
+class TransitionRoomTest : public testing::TestWithParam<RoomCase> {};
+
+TEST_P(TransitionRoomTest, TheKeysTransitionIsAsLongAsTheMediaAllowsAndTheStatusBarSaysSo) {
+    ProjectSession session;
+    // The first clip has a second after its end; the second what the case says.
+    orxt::MediaInfo first = fakeMovie("a.mp4", 4);
+    first.markOut = orxt::RationalTime{3, {1, 1}};
+    orxt::MediaInfo second = fakeMovie("b.mp4", 4);
+    second.markIn = orxt::RationalTime{GetParam().markInMs, {1000, 1}};
+    ASSERT_TRUE(session.edit([&](orxt::Editor& e) { return e.addClips({first, second}); }));
+    const ClipId before = std::get<orxt::Clip>(session.project().track(0).items[0]).id;
+    TimelineView view(&session);
+    QStringList said;
+    QObject::connect(&view, &TimelineView::statusMessage, [&](const QString& t) { said << t; });
+    session.setPlayhead(75);
+    view.run(orxkeys::KeyCommand::AddDissolve);
+    const orxt::Transition* t = transitionAfter(session, before);
+    EXPECT_EQ(t ? t->inOffset + t->outOffset : 0, GetParam().frames);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(QLatin1String(GetParam().said))) << said[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handles, TransitionRoomTest,
+    testing::Values(RoomCase{"None", 0, 0, "No room for a transition"},
+                    RoomCase{"FourFramesBefore", 160, 8, "The transition is 8 frames"}),
+    [](const testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TimelineViewTest, ClicksSelectTheRulerMovesThePlayhead) {
     const QPointF inB = view->clipRect(b).center();

@@ -14,27 +14,13 @@
 #include <functional>
 
 #include "app_session.h"
+#include "timeline_state.h"
 
 namespace {
 
 constexpr int kDeadlineMs = 30000;
 
 using State = QMap<QString, QString>;
-
-QRect rectOf(const QString& text) {
-    const QStringList v = text.split(',');
-    return v.size() == 4 ? QRect(v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt()) : QRect();
-}
-
-// The clip ids of the first row of that kind, in order.
-QStringList rowOf(const State& s, const QString& kind) {
-    for (int r = 0; s.contains(QStringLiteral("row.%1").arg(r)); ++r) {
-        const QString row = s.value(QStringLiteral("row.%1").arg(r));
-        if (row.startsWith(kind + ':'))
-            return row.mid(kind.size() + 1).split(',', Qt::SkipEmptyParts);
-    }
-    return {};
-}
 
 class TimelineScreenE2eTest : public ::testing::Test {
 protected:

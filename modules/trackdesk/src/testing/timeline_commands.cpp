@@ -7,7 +7,9 @@
 #include "mh/interface.h"
 #include "module_support.h"
 #include "project_session.h"
+#include "timeline_drag.h"
 #include "timeline_media.h"
+#include "timeline_menu.h"
 #include "timeline_view.h"
 
 MH_DECLARE_SLOT();
@@ -39,6 +41,15 @@ QStringList stateOf(TimelineView& view, ProjectSession& session) {
     for (orxt::ClipId id : session.selection()) ids << QString::number(id);
     QStringList rows;
     for (size_t r = 0; r < layout.rows().size(); ++r) {
+        for (const TransitionBox& t : layout.rows()[r].transitions)
+            lines << QStringLiteral("transition.%1=%2")
+                         .arg(t.before)
+                         .arg(rectText(view.transitionBox(t.before)));
+        if (const QRect toggle = view.hideToggle(r); !toggle.isEmpty())
+            lines << QStringLiteral("hide.%1=%2:%3")
+                         .arg(r)
+                         .arg(layout.rows()[r].mute ? 1 : 0)
+                         .arg(rectText(toggle));
         QStringList members;
         for (const ClipBox& box : layout.rows()[r].clips) members << QString::number(box.id);
         const orxt::TrackKind kind = layout.rows()[r].kind;
@@ -57,6 +68,7 @@ QStringList stateOf(TimelineView& view, ProjectSession& session) {
                     QStringLiteral("scroll=%1").arg(view.scale().scroll()),
                     QStringLiteral("playhead=%1").arg(session.playhead()),
                     QStringLiteral("selection=%1").arg(ids.join(',')),
+                    QStringLiteral("selectedTransition=%1").arg(view.drag().selectedTransition()),
                     QStringLiteral("thumbnails=%1").arg(view.media().thumbnailsMade()),
                     QStringLiteral("waiting=%1").arg(view.media().waiting()),
                     QStringLiteral("offline=%1").arg(offline.join(',')),
@@ -122,6 +134,24 @@ void addTimelineCommands(mh::Commands* commands, std::function<TimelineView*()> 
         onTimeline(timeline, [](TimelineView& view, const QString& text) {
             return mh::ValueList{mh::Value(mouse(view, text.split(' ', Qt::SkipEmptyParts)))};
         }));
+    commands->add("trackdesk.timelineMenu",
+                  onTimeline(timeline, [](TimelineView& view, const QString& text) {
+                      const QStringList words = text.split(' ', Qt::SkipEmptyParts);
+                      if (words.size() < 2) return mh::ValueList{};
+                      const QPointF at(words[0].toDouble(), words[1].toDouble());
+                      const QString chosen = words.mid(2).join(' ');
+                      mh::ValueList out;
+                      for (const TimelineMenuEntry& entry : timelineMenuAt(view, at)) {
+                          if (chosen.isEmpty()) {
+                              out.emplace_back(entry.text.toUtf8().constData());
+                          } else if (entry.text == chosen) {
+                              entry.run();
+                              return mh::ValueList{mh::Value(true)};
+                          }
+                      }
+                      if (!chosen.isEmpty()) return mh::ValueList{mh::Value(false)};
+                      return out;
+                  }));
     commands->add("trackdesk.timelineDrop",
                   onTimeline(timeline, [](TimelineView& view, const QString& text) {
                       const QStringList words = text.split(' ', Qt::SkipEmptyParts);
@@ -133,8 +163,8 @@ void addTimelineCommands(mh::Commands* commands, std::function<TimelineView*()> 
 }
 
 void removeTimelineCommands(mh::Interface* host) {
-    orxmod::removeCommands(
-        host, {"trackdesk.timelineView", "trackdesk.timelineMouse", "trackdesk.timelineDrop"});
+    orxmod::removeCommands(host, {"trackdesk.timelineView", "trackdesk.timelineMouse",
+                                  "trackdesk.timelineMenu", "trackdesk.timelineDrop"});
 }
 
 }  // namespace trackdesk

@@ -7,6 +7,7 @@
 #include "project_session.h"
 #include "timeline_layout.h"
 #include "timeline_scale.h"
+#include "transition_actions.h"
 
 namespace trackdesk {
 
@@ -45,8 +46,26 @@ std::optional<TimelineDrag::Hit> TimelineDrag::hitAt(QPointF at) const {
 }
 
 bool TimelineDrag::overEdge(QPointF at) const {
+    if (const auto t = transitionAt(at)) return t->edge;
     const auto hit = hitAt(at);
     return hit && hit->edge != Edge::None;
+}
+
+std::optional<TimelineDrag::TransitionHit> TimelineDrag::transitionAt(QPointF at) const {
+    if (at.y() < 0) return std::nullopt;
+    const auto row = layout_.rowAt(static_cast<int>(std::floor(at.y())));
+    if (!row) return std::nullopt;
+    const TrackRow& r = layout_.rows()[*row];
+    for (const TransitionBox& box : r.transitions) {
+        const QRectF rect = transitionRect(r, box, scale_);
+        if (!rect.adjusted(-kEdgeReach, 0, kEdgeReach, 0).contains(at)) continue;
+        // A box too narrow for two edges and a body is only selected.
+        const bool edge =
+            rect.width() >= 3 * kEdgeReach && (std::abs(at.x() - rect.left()) <= kEdgeReach ||
+                                               std::abs(at.x() - rect.right()) <= kEdgeReach);
+        if (edge || rect.contains(at)) return TransitionHit{*row, box, edge};
+    }
+    return std::nullopt;
 }
 
 int64_t TimelineDrag::snapTolerance() const {
@@ -77,6 +96,15 @@ void TimelineDrag::press(QPointF at, Qt::KeyboardModifiers modifiers) {
         session_.setPlayhead(scale_.frameAt(at.x()));
         return;
     }
+    selectedTransition_ = 0;
+    if (const auto t = transitionAt(at)) {
+        selectedTransition_ = t->box.before;
+        session_.setSelection({});
+        session_.editor().endDrag();
+        transitionCut_ = t->box.cut;
+        mode_ = t->edge ? Mode::TransitionEdge : Mode::None;
+        return;
+    }
     const auto hit = hitAt(at);
     if (!hit) {
         mode_ = Mode::None;
@@ -102,6 +130,9 @@ void TimelineDrag::move(QPointF at, Qt::KeyboardModifiers modifiers) {
         case Mode::TrimIn:
         case Mode::TrimOut:
             trimTo(at.x(), snap);
+            return;
+        case Mode::TransitionEdge:
+            resizeTransitionTo(at.x());
             return;
         case Mode::Press:
             if (std::abs(at.x() - pressAt_.x()) < kMoveThreshold &&
@@ -153,6 +184,19 @@ void TimelineDrag::trimTo(double x, bool snap) {
     report_(status.message());
 }
 
+void TimelineDrag::resizeTransitionTo(double x) {
+    // Centred on the cut: an edge as far from it as the pointer, the other alike.
+    const int64_t frames = 2 * std::abs(scale_.frameAt(x) - transitionCut_);
+    const auto now = layout_.findTransition(selectedTransition_);
+    if (!now || now->second.end - now->second.start == std::max<int64_t>(1, frames)) return;
+    QString note;
+    const orxt::Status status = resizeTransition(session_, selectedTransition_, frames, &note);
+    if (!status)
+        report_(status.message());
+    else if (!note.isEmpty())
+        report_(note);
+}
+
 void TimelineDrag::moveTo(QPointF at, bool snap) {
     const int64_t length = hit_.end - hit_.start;
     int64_t start = std::max<int64_t>(0, hit_.start + scale_.framesIn(at.x() - pressAt_.x()));
@@ -174,14 +218,24 @@ void TimelineDrag::release(QPointF at, Qt::KeyboardModifiers modifiers) {
     move(at, modifiers);
     const Mode mode = mode_;
     mode_ = Mode::None;
-    if (mode == Mode::TrimIn || mode == Mode::TrimOut) session_.editor().endDrag();
-    if (mode != Mode::Move) return;
+    if (mode == Mode::TrimIn || mode == Mode::TrimOut || mode == Mode::TransitionEdge)
+        session_.editor().endDrag();
+    if (mode == Mode::Move) drop();
+}
+
+void TimelineDrag::drop() {
     const size_t track = layout_.rows()[outline_.row].track;
     if (outline_.row == hit_.row && outline_.start == hit_.start) return;
     const orxt::ClipId clip = hit_.clip;
     const int64_t start = outline_.start;
-    const orxt::Status status =
+    orxt::Status status =
         session_.edit([&](orxt::Editor& e) { return e.move(clip, track, start); });
+    // No room there on its own track: over a neighbour's end, the overlap
+    // becomes a transition instead of one clip covering the other.
+    if (!status && outline_.row == hit_.row)
+        status = session_.edit([&](orxt::Editor& e) {
+            return e.overlapMove(clip, start, orxt::TransitionKind::Dissolve);
+        });
     session_.editor().endDrag();
     if (!status) report_(status.message());
 }

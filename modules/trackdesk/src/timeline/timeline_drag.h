@@ -4,7 +4,11 @@
 // it goes (all of one drag one undo step); on a clip's body it selects the
 // clip and, once dragged, moves it (shown as an outline, placed on release,
 // on any track of its kind); elsewhere it clears the selection. Edges and
-// clips snap onto cuts and the playhead unless Shift is held.
+// clips snap onto cuts and the playhead unless Shift is held. A clip dropped
+// over the end of its neighbour on the same track overlaps it into a
+// transition of the overlap's length. On a transition (the lower half of
+// the row over a cut) it selects the transition; on its edge it changes its
+// length as it goes (one undo step).
 //
 // Positions are in the track area's coordinates: x from its left edge,
 // y from the top of the first row (negative on the ruler).
@@ -17,6 +21,7 @@
 #include <optional>
 
 #include "orxt/project.h"
+#include "timeline_layout.h"
 
 namespace trackdesk {
 
@@ -52,8 +57,18 @@ public:
     // Whether the pointer there would trim (for its shape).
     bool overEdge(QPointF at) const;
 
+    struct TransitionHit {
+        size_t row = 0;
+        TransitionBox box;
+        bool edge = false;  // on its left or right edge
+    };
+    std::optional<TransitionHit> transitionAt(QPointF at) const;
+    // The transition selected (named by the clip before it), 0 for none.
+    orxt::ClipId selectedTransition() const { return selectedTransition_; }
+    void selectTransition(orxt::ClipId before) { selectedTransition_ = before; }
+
 private:
-    enum class Mode { None, Playhead, TrimIn, TrimOut, Press, Move };
+    enum class Mode { None, Playhead, TrimIn, TrimOut, Press, Move, TransitionEdge };
     enum class Edge { None, In, Out };
 
     struct Hit {
@@ -66,6 +81,8 @@ private:
     void select(orxt::ClipId clip, Qt::KeyboardModifiers modifiers);
     void trimTo(double x, bool snap);
     void moveTo(QPointF at, bool snap);
+    void resizeTransitionTo(double x);
+    void drop();
     int64_t snapTolerance() const;
 
     ProjectSession& session_;
@@ -78,6 +95,8 @@ private:
     Hit hit_;
     int64_t applied_ = 0;  // frames the edge has moved so far in this drag
     MoveOutline outline_;
+    orxt::ClipId selectedTransition_ = 0;
+    int64_t transitionCut_ = 0;  // the cut of the transition whose edge is dragged
 };
 
 }  // namespace trackdesk

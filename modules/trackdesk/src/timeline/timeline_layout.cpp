@@ -52,9 +52,21 @@ void TimelineLayout::rebuild(const orxt::Project& project) {
         row.name = track.name;
         row.top = height_;
         row.height = heightOf(track.kind);
+        row.mute = track.mute;
         int64_t at = 0;
         for (size_t i = 0; i < track.items.size(); ++i) {
             const int64_t next = at + orxt::itemDuration(track.items[i]);
+            if (const auto* t = std::get_if<orxt::Transition>(&track.items[i]);
+                t && track.kind != TrackKind::Other && i > 0 && i + 1 < track.items.size() &&
+                std::holds_alternative<orxt::Clip>(track.items[i - 1]) &&
+                std::holds_alternative<orxt::Clip>(track.items[i + 1])) {
+                const auto frame = [&](int64_t units) {
+                    return project.frameAtUnits(track.kind, units);
+                };
+                row.transitions.push_back(TransitionBox{
+                    frame(at - t->inOffset), frame(at + t->outOffset), frame(at),
+                    std::get<orxt::Clip>(track.items[i - 1]).id, t->kind, t->direction});
+            }
             if (const auto* clip = std::get_if<orxt::Clip>(&track.items[i]);
                 clip && track.kind != TrackKind::Other) {
                 const int64_t start = project.frameAtUnits(track.kind, at);
@@ -94,6 +106,14 @@ std::pair<size_t, size_t> TimelineLayout::clipsBetween(size_t row, int64_t first
 const ClipBox* TimelineLayout::clipAt(size_t row, int64_t frame) const {
     const auto [from, to] = clipsBetween(row, frame, frame + 1);
     return from < to ? &rows_[row].clips[from] : nullptr;
+}
+
+std::optional<std::pair<size_t, TransitionBox>> TimelineLayout::findTransition(
+    orxt::ClipId before) const {
+    for (size_t r = 0; r < rows_.size(); ++r)
+        for (const TransitionBox& box : rows_[r].transitions)
+            if (box.before == before) return std::make_pair(r, box);
+    return std::nullopt;
 }
 
 std::optional<std::pair<size_t, ClipBox>> TimelineLayout::find(orxt::ClipId id) const {

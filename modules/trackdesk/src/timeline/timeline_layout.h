@@ -22,13 +22,25 @@ struct ClipBox {
     size_t item = 0;  // its index on the track
 };
 
+// A transition over the cut between two clips of a row.
+struct TransitionBox {
+    int64_t start = 0;  // project frames it covers: [start, end)
+    int64_t end = 0;
+    int64_t cut = 0;
+    orxt::ClipId before = 0;  // the clip before the cut, which names it in the edits
+    orxt::TransitionKind kind = orxt::TransitionKind::Dissolve;
+    orxt::WipeDirection direction = orxt::WipeDirection::LeftToRight;
+};
+
 struct TrackRow {
     size_t track = 0;  // index in the project
     orxt::TrackKind kind = orxt::TrackKind::Video;
     QString name;
     int top = 0;  // below the ruler
     int height = 0;
-    std::vector<ClipBox> clips;  // by start; clips on a track never overlap
+    std::vector<ClipBox> clips;              // by start; clips on a track never overlap
+    std::vector<TransitionBox> transitions;  // by cut
+    bool mute = false;                       // a hidden video track, a muted audio one
     int bottom() const { return top + height; }
 };
 
@@ -50,6 +62,8 @@ public:
     const ClipBox* clipAt(size_t row, int64_t frame) const;
     // The clips of the row that reach into [first, last): a range of indices.
     std::pair<size_t, size_t> clipsBetween(size_t row, int64_t first, int64_t last) const;
+    // The transition named by the clip before it: its row and box.
+    std::optional<std::pair<size_t, TransitionBox>> findTransition(orxt::ClipId before) const;
     // Where a clip is: its row and box.
     std::optional<std::pair<size_t, ClipBox>> find(orxt::ClipId id) const;
 

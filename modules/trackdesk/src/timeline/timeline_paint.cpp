@@ -8,6 +8,7 @@
 #include "timeline_layout.h"
 #include "timeline_media.h"
 #include "timeline_scale.h"
+#include "transition_actions.h"
 
 namespace trackdesk {
 namespace {
@@ -91,6 +92,56 @@ ClipLook lookOf(const TimelineScene& s, const TrackRow& row, const ClipBox& box,
     return look;
 }
 
+// What a transition's box says: D(issolve), F(ade through black), W(ipe) with its direction.
+QString transitionLabel(const TransitionBox& box) {
+    switch (box.kind) {
+        case orxt::TransitionKind::Dissolve:
+            return QStringLiteral("D");
+        case orxt::TransitionKind::FadeBlack:
+            return QStringLiteral("F");
+        case orxt::TransitionKind::Wipe:
+            break;
+    }
+    switch (box.direction) {
+        case orxt::WipeDirection::LeftToRight:
+            return QStringLiteral("W→");
+        case orxt::WipeDirection::RightToLeft:
+            return QStringLiteral("W←");
+        case orxt::WipeDirection::TopToBottom:
+            return QStringLiteral("W↓");
+        case orxt::WipeDirection::BottomToTop:
+            break;
+    }
+    return QStringLiteral("W↑");
+}
+
+// Over the cut, the crossed box editors draw for a transition.
+void paintTransitions(QPainter& p, const TimelineScene& s, const TrackRow& row, const QRect& band) {
+    for (const TransitionBox& box : row.transitions) {
+        const QRectF rect =
+            transitionRect(row, box, s.scale).translated(band.left(), band.top() - row.top);
+        if (rect.right() < band.left() || rect.left() > band.right()) continue;
+        const bool selected = box.before == s.selectedTransition;
+        p.setPen(QPen(selected ? QColor(255, 210, 60) : QColor(235, 235, 235), selected ? 2 : 1));
+        p.setBrush(QColor(255, 255, 255, selected ? 90 : 55));
+        p.drawRect(rect);
+        p.drawLine(rect.bottomLeft(), rect.topRight());
+        p.drawLine(rect.topLeft(), rect.bottomRight());
+        p.setBrush(Qt::NoBrush);
+        if (rect.width() >= 26) {
+            // On a chip of its own, so the crossing lines do not run through it.
+            const QString label = transitionLabel(box);
+            const QRectF chip = QRectF(p.fontMetrics().boundingRect(label))
+                                    .adjusted(-3, -1, 3, 1)
+                                    .translated(rect.center() - QPointF(0, 0))
+                                    .translated(-p.fontMetrics().boundingRect(label).center());
+            p.fillRect(chip, QColor(20, 20, 24, 220));
+            p.setPen(QColor(255, 255, 255));
+            p.drawText(chip, Qt::AlignCenter, label);
+        }
+    }
+}
+
 void paintRow(QPainter& p, const TimelineScene& s, size_t index, const QRect& band) {
     const TrackRow& row = s.layout.rows()[index];
     p.fillRect(band, rowColour(row.kind));
@@ -106,20 +157,47 @@ void paintRow(QPainter& p, const TimelineScene& s, size_t index, const QRect& ba
         // A clip narrower than a pixel or two shows no pictures or sound.
         paintClip(p, clipBox, visible, lookOf(s, row, box, right - left >= 24.0, left, visible));
     }
+    paintTransitions(p, s, row, band);
+    // A hidden track's clips are dimmed, as the picture leaves them out.
+    if (row.mute && row.kind == TrackKind::Video) p.fillRect(band, QColor(0, 0, 0, 120));
     p.setPen(QColor(0, 0, 0));
     p.drawLine(band.left(), band.bottom(), band.right(), band.bottom());
+}
+
+// An open eye for a track on show, a struck-through one for a hidden track.
+void paintHideToggle(QPainter& p, const QRect& box, bool hidden) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(hidden ? QColor(150, 150, 150) : QColor(230, 230, 230), 1.4));
+    p.setBrush(Qt::NoBrush);
+    const QRectF eye = QRectF(box).adjusted(1, 3, -1, -3);
+    p.drawEllipse(eye);
+    p.setBrush(hidden ? QColor(150, 150, 150) : QColor(230, 230, 230));
+    p.drawEllipse(eye.center(), 2.5, 2.5);
+    if (hidden) {
+        p.setPen(QPen(QColor(230, 80, 80), 2));
+        p.drawLine(box.bottomLeft(), box.topRight());
+    }
+    p.restore();
 }
 
 void paintHeader(QPainter& p, const TrackRow& row, const QRect& band) {
     p.fillRect(band, QColor(44, 44, 50));
     p.fillRect(QRect(band.left(), band.top(), 4, band.height()), rowColour(row.kind).lighter(220));
     p.setPen(QColor(220, 220, 220));
-    p.drawText(band.adjusted(10, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, row.name);
+    const bool video = row.kind == TrackKind::Video;
+    p.drawText(band.adjusted(10, 0, video ? -28 : -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
+               row.name);
+    if (video) paintHideToggle(p, hideToggleRect(band), row.mute);
     p.setPen(QColor(0, 0, 0));
     p.drawLine(band.left(), band.bottom(), band.right(), band.bottom());
 }
 
 }  // namespace
+
+QRect hideToggleRect(const QRect& band) {
+    return QRect(band.right() - 24, band.center().y() - 8, 20, 16);
+}
 
 void paintTimeline(QPainter& p, const TimelineScene& s) {
     p.fillRect(s.tracks, QColor(22, 22, 24));

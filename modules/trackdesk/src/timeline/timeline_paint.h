@@ -32,8 +32,12 @@ struct TimelineScene {
     int64_t playhead = 0;
     const std::vector<orxt::ClipId>& selection;
     std::optional<MoveOutline> outline;
+    orxt::ClipId selectedTransition = 0;
 };
 
 void paintTimeline(QPainter& painter, const TimelineScene& scene);
+
+// The hide toggle (an eye) in a video track's header band.
+QRect hideToggleRect(const QRect& headerBand);
 
 }  // namespace trackdesk

@@ -1,7 +1,9 @@
 #include "timeline_view.h"
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -16,7 +18,9 @@
 #include "timeline_drag.h"
 #include "timeline_drop.h"
 #include "timeline_media.h"
+#include "timeline_menu.h"
 #include "timeline_paint.h"
+#include "transition_actions.h"
 
 namespace trackdesk {
 namespace {
@@ -81,7 +85,23 @@ QRectF TimelineView::clipRect(orxt::ClipId clip) const {
     return QRectF(left, area.top() + row.top - rowsBar_->value() + 1, right - left, row.height - 2);
 }
 
-QPointF TimelineView::inArea(QPointF widgetPoint) const {
+QRect TimelineView::hideToggle(size_t row) const {
+    if (row >= layout_.rows().size() || layout_.rows()[row].kind != orxt::TrackKind::Video)
+        return QRect();
+    const TrackRow& r = layout_.rows()[row];
+    return hideToggleRect(
+        QRect(0, trackArea().top() + r.top - rowsBar_->value(), kHeaderWidth, r.height));
+}
+
+QRectF TimelineView::transitionBox(orxt::ClipId before) const {
+    const auto found = layout_.findTransition(before);
+    if (!found) return QRectF();
+    const QRect area = trackArea();
+    return transitionRect(layout_.rows()[found->first], found->second, scale_)
+        .translated(area.left(), area.top() - rowsBar_->value());
+}
+
+QPointF TimelineView::trackPoint(QPointF widgetPoint) const {
     const QRect area = trackArea();
     return QPointF(
         widgetPoint.x() - area.left(),
@@ -154,6 +174,10 @@ void TimelineView::run(KeyCommand command) {
             return removeSelection(false);
         case KeyCommand::RippleDelete:
             return removeSelection(true);
+        case KeyCommand::AddDissolve:
+            return addTransitionAtPlayhead(orxt::TransitionKind::Dissolve);
+        case KeyCommand::AddFadeThroughBlack:
+            return addTransitionAtPlayhead(orxt::TransitionKind::FadeBlack);
         case KeyCommand::AddTrack: {
             // A picture in picture, a watermark or a title goes on a track above.
             const orxt::Status status =
@@ -206,7 +230,34 @@ void TimelineView::splitAtPlayhead() {
     }
 }
 
+void TimelineView::addTransitionAtPlayhead(orxt::TransitionKind kind) {
+    const int64_t tolerance = std::max<int64_t>(1, scale_.framesIn(TimelineDrag::kSnapReach));
+    const auto before = cutNear(layout_, session_->playhead(), tolerance);
+    if (!before) {
+        emit statusMessage(
+            translated("Put the playhead on a cut between two clips first", "no_cut_at_playhead"));
+        return;
+    }
+    QString note;
+    const orxt::Status status =
+        addTransitionAt(*session_, *before, defaultTransitionFrames(session_->project()), kind,
+                        orxt::WipeDirection::LeftToRight, &note);
+    if (!status)
+        emit statusMessage(status.message());
+    else if (!note.isEmpty())
+        emit statusMessage(note);
+}
+
 void TimelineView::removeSelection(bool ripple) {
+    // A transition selected goes alone: its clips stay as they are.
+    if (const orxt::ClipId t = drag_->selectedTransition(); t && layout_.findTransition(t)) {
+        drag_->selectTransition(0);
+        const orxt::Status status =
+            session_->edit([&](orxt::Editor& e) { return e.removeTransition(t); });
+        if (!status) emit statusMessage(status.message());
+        update();
+        return;
+    }
     const std::vector<orxt::ClipId> clips = session_->selection();
     if (clips.empty()) {
         emit statusMessage(translated("Select the clips to remove first", "nothing_selected"));
@@ -232,7 +283,8 @@ void TimelineView::paintEvent(QPaintEvent*) {
                         rowsBar_->value(),
                         session_->playhead(),
                         session_->selection(),
-                        drag_->outline()};
+                        drag_->outline(),
+                        drag_->selectedTransition()};
     paintTimeline(p, scene);
 }
 
@@ -248,8 +300,25 @@ void TimelineView::resizeEvent(QResizeEvent*) {
     scaleChanged();
 }
 
+bool TimelineView::toggleHidden(QPoint at) {
+    for (size_t r = 0; r < layout_.rows().size(); ++r) {
+        if (!hideToggle(r).contains(at)) continue;
+        const size_t track = layout_.rows()[r].track;
+        const bool hidden = !layout_.rows()[r].mute;
+        const orxt::Status status =
+            session_->edit([&](orxt::Editor& e) { return e.setTrackMute(track, hidden); });
+        if (!status) emit statusMessage(status.message());
+        return true;
+    }
+    return false;
+}
+
 void TimelineView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || event->pos().x() < kHeaderWidth) return;
+    if (event->button() != Qt::LeftButton) return;
+    if (event->pos().x() < kHeaderWidth) {
+        if (event->pos().y() >= trackArea().top()) toggleHidden(event->pos());
+        return;
+    }
     drag_->press(inArea(event->localPos()), event->modifiers());
     update();
 }
@@ -282,6 +351,15 @@ void TimelineView::wheelEvent(QWheelEvent* event) {
         scaleChanged();
     }
     event->accept();
+}
+
+void TimelineView::contextMenuEvent(QContextMenuEvent* event) {
+    const std::vector<TimelineMenuEntry> entries = timelineMenuAt(*this, event->pos());
+    if (entries.empty()) return;
+    QMenu menu(this);
+    for (const TimelineMenuEntry& entry : entries)
+        connect(menu.addAction(entry.text), &QAction::triggered, this, entry.run);
+    menu.exec(event->globalPos());
 }
 
 void TimelineView::dragEnterEvent(QDragEnterEvent* event) {

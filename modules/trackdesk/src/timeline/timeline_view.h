@@ -48,6 +48,16 @@ public:
     const TimelineLayout& layout() const { return layout_; }
     TimelineMedia& media() { return *media_; }
     ProjectSession& session() { return *session_; }
+    TimelineDrag& drag() { return *drag_; }
+    // A point of the widget in the track area's coordinates (x from its left
+    // edge, y from the top of the first row, negative on the ruler).
+    QPointF trackPoint(QPointF widgetPoint) const;
+    // A row's hide toggle in the widget (empty for rows that have none).
+    QRect hideToggle(size_t row) const;
+    // A transition's box in the widget, by the clip before it (empty: none).
+    QRectF transitionBox(orxt::ClipId before) const;
+    // Says a word in the status bar.
+    void report(const QString& text) { emit statusMessage(text); }
     // Runs a command of the key table's timeline scope.
     void run(orxkeys::KeyCommand command);
     void zoomBy(double factor, double x);
@@ -70,13 +80,16 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void projectChanged();
     void playheadMoved(int64_t frame);
     void scaleChanged();
-    QPointF inArea(QPointF widgetPoint) const;
+    QPointF inArea(QPointF widgetPoint) const { return trackPoint(widgetPoint); }
     void splitAtPlayhead();
+    void addTransitionAtPlayhead(orxt::TransitionKind kind);
+    bool toggleHidden(QPoint at);
     void removeSelection(bool ripple);
 
     ProjectSession* session_;
