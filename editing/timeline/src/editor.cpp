@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "edit_support.h"
+#include "orxt/compositing.h"
 #include "track_ops.h"
 
 namespace orxt {
@@ -112,7 +113,16 @@ size_t trackOf(Project& project, TrackKind kind) {
 
 // The file's clips at the end of the tracks, or with `insert` at that frame,
 // moving what follows on by their length; `insert` then steps past them.
-Status appendMedia(Project& project, const MediaInfo& m, std::optional<int64_t>* insert) {
+// A picture added as a file is: a still of this length, which its edges then trim.
+constexpr int64_t kStillSeconds = 5;
+
+Status appendMedia(Project& project, const MediaInfo& probed, std::optional<int64_t>* insert) {
+    const bool still = isImagePath(probed.path) && probed.hasVideo && !probed.hasAudio;
+    MediaInfo m = probed;
+    if (still) {
+        m.duration = RationalTime{kStillSeconds, Rate{1, 1}};
+        if (!m.frameRate.valid()) m.frameRate = project.format.frameRate;
+    }
     if (Status status = checkMedia(m); !status) return status;
     if (m.hasVideo && !project.format.fixed) {
         project.format = ProjectFormat{m.width, m.height, m.frameRate.reduced(),
@@ -138,6 +148,10 @@ Status appendMedia(Project& project, const MediaInfo& m, std::optional<int64_t>*
         auto range = sourceRange(m, frames, &available);
         if (!range) return range.status();
         picture = clipOf(project, m, range.value(), available);
+        if (still) {
+            picture->media = MediaKind::Image;
+            picture->available.reset();  // a still has no end of its own
+        }
     }
     if (audio) {
         auto range = sourceRange(m, samples, &available);

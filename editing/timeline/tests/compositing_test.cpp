@@ -326,3 +326,31 @@ TEST(CompositingEdits, RemovingATransitionTakesItsCrossfadeToo) {
 
 }  // namespace
 }  // namespace orxt
+
+namespace orxt {
+namespace {
+
+// A picture file added as files are (dropped on the window, appended) is a
+// still of 5 s after what is there, in one undo step with the others.
+TEST(Stills, APictureAddedAsAFileIsAFiveSecondStill) {
+    Editor e;
+    const QByteArray before = saved(e.project());
+    MediaInfo picture;
+    picture.path = QStringLiteral("/media/logo.png");
+    picture.hasVideo = true;
+    picture.width = 200;
+    picture.height = 100;
+    ASSERT_TRUE(e.addClips({test::movie("a.mp4", 2, {25, 1}), picture}));
+    const Track& video = e.project().track(0);
+    ASSERT_EQ(video.items.size(), 2u);
+    const Clip& still = std::get<Clip>(video.items[1]);
+    EXPECT_EQ(still.media, MediaKind::Image);
+    EXPECT_EQ(video.startOf(1), 50);
+    EXPECT_EQ(still.source.duration, 125);
+    EXPECT_EQ(e.project().format.width, 1920) << "the movie set the format";
+    EXPECT_TRUE(e.undo());
+    EXPECT_EQ(saved(e.project()), before);
+}
+
+}  // namespace
+}  // namespace orxt

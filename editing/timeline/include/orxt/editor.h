@@ -48,11 +48,12 @@ public:
 
     // Appends the files' clips at the end of the first video and audio
     // tracks (made if missing), picture and sound linked; the first video
-    // clip of a project sets its format.
+    // clip of a project sets its format. A picture file (isImagePath) becomes
+    // a still of 5 s on the video track.
     Status addClips(const std::vector<MediaInfo>& media);
     // Puts the files' clips in one after the other at the project frame on
     // the first video and audio tracks; what lies after moves on by their
-    // length (a clip across the frame is cut there).
+    // length (a clip across the frame is cut there). Pictures as addClips.
     Status insertClips(const std::vector<MediaInfo>& media, int64_t frame);
     // Moves the clip's in edge by `frames` (later when positive): the clip
     // starts later and plays from later in its source, its out edge stays.
