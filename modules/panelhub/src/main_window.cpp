@@ -38,12 +38,13 @@ QString readSetting(mh::Settings* settings, const char* key) {
     return QString::fromUtf8(text.c_str());
 }
 
-// The first local file among the dragged URLs.
-QString droppedFile(const QMimeData* mime) {
-    if (!mime || !mime->hasUrls()) return QString();
+// The local files among the dragged URLs, in their order (folders left out).
+QStringList droppedFiles(const QMimeData* mime) {
+    QStringList files;
+    if (!mime || !mime->hasUrls()) return files;
     for (const QUrl& url : mime->urls())
-        if (url.isLocalFile() && !QFileInfo(url.toLocalFile()).isDir()) return url.toLocalFile();
-    return QString();
+        if (url.isLocalFile() && !QFileInfo(url.toLocalFile()).isDir()) files << url.toLocalFile();
+    return files;
 }
 
 }  // namespace
@@ -278,15 +279,17 @@ void MainWindow::saveGeometryNow() {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!droppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!droppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    const QString path = droppedFile(event->mimeData());
-    if (path.isEmpty()) return;
+    const QStringList files = droppedFiles(event->mimeData());
+    if (files.isEmpty()) return;
     event->acceptProposedAction();
-    rememberFolder(QFileInfo(path).absolutePath());
-    if (requests_.openMovie) requests_.openMovie(path);
+    rememberFolder(QFileInfo(files.front()).absolutePath());
+    // With a project open the files go into it; else the first opens as Open does.
+    if (requests_.addFiles && requests_.addFiles(files)) return;
+    if (requests_.openMovie) requests_.openMovie(files.front());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

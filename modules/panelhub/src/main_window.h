@@ -1,8 +1,9 @@
 #pragma once
 // The application's main window: menus (File, View, Help), a status bar and a
-// central area that another module fills. It takes movie files dropped on it,
-// keeps the recently opened ones, remembers its geometry and the last folder,
-// and goes full screen. Closing it ends the application.
+// central area that another module fills. It takes files dropped on it (into
+// the project open, else the first opened as a movie), keeps the recently
+// opened ones, remembers its geometry and the last folder, and goes full
+// screen. Closing it ends the application.
 
 #include <QMainWindow>
 #include <functional>
@@ -23,6 +24,9 @@ class RecentFiles;
 // What the window asks of the editor.
 struct EditorRequests {
     std::function<void(const QString&)> openMovie;
+    // Files dropped on the window, for the project open: true when it took
+    // them; otherwise the first is opened as openMovie does.
+    std::function<bool(const QStringList&)> addFiles;
     std::function<void(bool)> setLoop;
     // File > New project, Save, Save As… (the editor asks what it must).
     std::function<void()> newProject;

@@ -12,7 +12,8 @@
 //   "panelhub.fullscreen" -> toggles full screen (the editor's double-click)
 //   "panelhub.recent"     -> Open Recent's paths after taking out those that are gone
 //   "panelhub.shortcuts"  -> "<key>: <what it does>" for every key of the window
-//   "panelhub.drop"       <path> -> true when a drop of that file on the window was taken
+//   "panelhub.drop"       <path>[|<path>…] -> true when a drop of those files (in
+//                         that order) on the window was taken
 //   "panelhub.resize"     <width>x<height>
 //   "panelhub.open"       -> shows the Open dialog (as File > Open… does)
 //   "panelhub.notice"     <text> -> a notice at the right of the status bar, kept
@@ -92,12 +93,14 @@ mh::ValueList texts(const QStringList& lines) {
     return out;
 }
 
-// A file dragged from elsewhere and let go over the middle of the window. As
+// Files dragged from elsewhere and let go over the middle of the window. As
 // Qt does for a real drag, the events go to the innermost widget there that
 // accepts drops, and only to it.
-bool dropFile(QWidget* window, const QString& path) {
+bool dropFiles(QWidget* window, const QStringList& paths) {
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(path)});
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    mime.setUrls(urls);
     const QPoint centre = window->rect().center();
     QWidget* target = window->childAt(centre);
     while (target && target != window && !target->acceptDrops()) target = target->parentWidget();
@@ -173,7 +176,8 @@ void registerCommands(mh::Commands* commands) {
     });
     commands->add("panelhub.drop", [](const mh::Value& path) {
         return mh::ValueList{
-            mh::Value(windowReachable() && dropFile(g_hub->window.get(), textOf(path)))};
+            mh::Value(windowReachable() &&
+                      dropFiles(g_hub->window.get(), textOf(path).split(QLatin1Char('|'))))};
     });
     commands->add("panelhub.resize", [](const mh::Value& size) {
         const QStringList wh = textOf(size).split('x');
@@ -223,6 +227,12 @@ extern "C" MH_EXPORT int mh_module_init(mh::Interface* iface) {
     panelhub::EditorRequests requests;
     requests.openMovie = [commands](const QString& path) {
         commands->invoke("loadProject", mh::Value(path.toUtf8().constData()));
+    };
+    requests.addFiles = [commands](const QStringList& files) {
+        if (!commands->has("trackdesk.addFiles")) return false;
+        const mh::ValueList took = commands->invoke(
+            "trackdesk.addFiles", mh::Value(files.join(QLatin1Char('\n')).toUtf8().constData()));
+        return !took.empty() && took.front().toBool();
     };
     const auto command = [commands](const char* name) {
         return [commands, name] {

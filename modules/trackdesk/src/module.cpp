@@ -10,6 +10,11 @@
 //                       project opens as the project (asking first about
 //                       unsaved edits), a movie in the Source view and, while
 //                       the project is empty, as a one-clip project
+//   "trackdesk.addFiles" <paths, one a line>: files dropped on the window,
+//                       appended to the project while one is open ->
+//                       true when the project took them (the status bar
+//                       says what went in and what not); false with none
+//                       open, and the caller opens the first
 //   "trackdesk.newProject", "trackdesk.save" -> true when saved,
 //   "trackdesk.saveAs"  [<.otio path>; a dialog asks without] -> true when saved
 //   "trackdesk.play", "trackdesk.pause"
@@ -35,6 +40,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStatusBar>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -297,6 +303,13 @@ void registerCommands(mh::Commands* commands) {
     trackdesk::addSubtitleCommands(commands, []() -> trackdesk::Workspace* {
         return g_desk ? g_desk->workspace.data() : nullptr;
     });
+    commands->add("trackdesk.addFiles", [](const mh::Value& v) -> mh::ValueList {
+        if (!orxmod::onGuiThread() || !g_desk || !g_desk->actions) return {mh::Value(false)};
+        QStringList files;
+        for (const QString& line : textOf(v).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            files << trackdesk::localMoviePath(line);
+        return {mh::Value(g_desk->actions->addDroppedFiles(files))};
+    });
     commands->add("trackdesk.newProject",
                   onActions([](trackdesk::ProjectActions& a, const QString&) {
                       a.newProject();
@@ -335,7 +348,7 @@ void removeCommands() {
     orxmod::removeCommands(
         mh_iface, {"loadProject", "trackdesk.play", "trackdesk.pause", "trackdesk.seek",
                    "trackdesk.grab", "trackdesk.loop", "trackdesk.proxies", "trackdesk.newProject",
-                   "trackdesk.save", "trackdesk.saveAs"});
+                   "trackdesk.save", "trackdesk.saveAs", "trackdesk.addFiles"});
     trackdesk::removeProjectCommands(mh_iface);
     trackdesk::removeTestCommands(mh_iface);
     trackdesk::removeExportCommands(mh_iface);

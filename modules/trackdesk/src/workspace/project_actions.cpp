@@ -186,6 +186,49 @@ void ProjectActions::appendSource(const QString& path, int markInMs, int markOut
         say(translated("Not added to the project: %1", "err_append").arg(status.message()));
 }
 
+bool ProjectActions::projectOpen() const {
+    const ProjectSession* session = workspace_->session();
+    // A movie opened on its own is a one-clip project too, but neither saved
+    // nor edited: a file dropped then opens in the Source view, as before.
+    return !session->path().isEmpty() || session->dirty();
+}
+
+bool ProjectActions::addDroppedFiles(const QStringList& files) {
+    if (files.isEmpty() || !projectOpen() || isProjectFile(files.front())) return false;
+    std::vector<orxt::MediaInfo> media;
+    QStringList added, refused;
+    for (const QString& file : files) {
+        const QString name = QFileInfo(file).fileName();
+        if (isProjectFile(file)) {
+            refused << translated("%1 is a project, not a movie, sound or picture file",
+                                  "err_drop_project")
+                           .arg(name);
+            continue;
+        }
+        orxt::Result<orxt::MediaInfo> probed = probeMedia(file);
+        if (!probed) {
+            refused << probed.message();
+            continue;
+        }
+        media.push_back(probed.value());
+        added << name;
+    }
+    QStringList said;
+    if (!media.empty()) {
+        const orxt::Status status =
+            workspace_->session()->edit([&](orxt::Editor& e) { return e.addClips(media); });
+        if (status)
+            said << translated("Added %1 to the end of the project", "appended")
+                        .arg(added.join(QStringLiteral(", ")));
+        else
+            refused.prepend(status.message());
+    }
+    for (const QString& why : refused)
+        said << translated("Not added to the project: %1", "err_append").arg(why);
+    say(said.join(QStringLiteral("; ")));
+    return true;
+}
+
 void ProjectActions::newProject() {
     unlessCancelled([this] {
         workspace_->session()->newProject();

@@ -26,6 +26,13 @@ public:
 
     // A project file, or a movie.
     void open(const QString& path);
+    // Files dropped on the window. With a project open (saved, or edited since
+    // it was new) they are appended to its end in the order given, as one undo
+    // step, and so join the media panel; one that is no movie, sound or
+    // picture is left out with a message. False when no project is open (or
+    // the first file is a project): the caller opens the first as Open does.
+    bool addDroppedFiles(const QStringList& files);
+    bool projectOpen() const;
     void newProject();
     // Save: to the project's file, else as Save As. Save As: to `path`, or
     // to the file a dialog asks for when empty. false when not saved (the
