@@ -21,6 +21,10 @@ ProgramMonitor* bindProgramMonitor(Workspace* workspace) {
                      [monitor](int64_t frame) { monitor->showFrame(frame); });
     QObject::connect(monitor, &ProgramMonitor::positionChanged, session,
                      [session](int64_t frame) { session->setPlayhead(frame); });
+    QObject::connect(monitor, &ProgramMonitor::statusChanged, workspace,
+                     [workspace](const QString& text) {
+                         if (QStatusBar* bar = workspace->statusBar()) bar->showMessage(text);
+                     });
     monitor->setProject(session->project(), session->baseDir());
     monitor->showFrame(session->playhead());
     auto* handles = new TransformOverlay(session, monitor);

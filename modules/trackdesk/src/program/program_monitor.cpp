@@ -11,6 +11,8 @@
 #include "playback_clock.h"
 #include "program_sound.h"
 #include "render/project_preview.h"
+#include "reverse_shuttle.h"
+#include "texts.h"
 
 namespace trackdesk {
 namespace {
@@ -111,6 +113,7 @@ void ProgramMonitor::setProject(const orxt::Project& project, const QString& bas
 
 void ProgramMonitor::showFrame(int64_t frame) {
     if (playing_) return;  // the playhead follows the playback, not the other way
+    if (shuttle_ != 0 && frame == position_) return;  // the step asked for it already
     frame = std::clamp<int64_t>(frame, 0, std::max<int64_t>(0, frames_ - 1));
     if (frame == position_ && frame == shownFrame_ && !rerender_) return;  // on show already
     rerender_ = false;
@@ -120,6 +123,7 @@ void ProgramMonitor::showFrame(int64_t frame) {
 }
 
 void ProgramMonitor::play() {
+    stopShuttle();
     if (playing_ || frames_ == 0) return;
     if (position_ >= frames_ - 1) position_ = 0;  // from the end, play again from the start
     playing_ = true;
@@ -136,9 +140,11 @@ void ProgramMonitor::play() {
     }
     ticker_.start();
     emit playingChanged(true);
+    emit statusChanged(translated("Playing", "playing"));
 }
 
 void ProgramMonitor::pause() {
+    if (stopShuttle()) emit statusChanged(translated("Paused", "paused"));
     if (!playing_) return;
     playing_ = false;
     ticker_.stop();
@@ -148,9 +154,55 @@ void ProgramMonitor::pause() {
     preview_->stop();
     emit playingChanged(false);
     emit positionChanged(position_);
+    emit statusChanged(translated("Paused", "paused"));
 }
 
-void ProgramMonitor::togglePlay() { playing_ ? pause() : play(); }
+void ProgramMonitor::togglePlay() { playing_ || shuttle_ != 0 ? pause() : play(); }
+
+void ProgramMonitor::shuttleForward() {
+    if (shuttle_ > 0) return startShuttle(std::min(shuttle_ * 2, ReverseShuttle::kMaxSpeed));
+    if (!playing_) return play();  // from backward or paused: 1×, with sound
+    startShuttle(2);
+}
+
+void ProgramMonitor::shuttleBackward() {
+    if (shuttle_ < 0) return startShuttle(std::max(shuttle_ * 2, -ReverseShuttle::kMaxSpeed));
+    startShuttle(-1);
+}
+
+void ProgramMonitor::startShuttle(int speed) {
+    if (frames_ == 0) return;
+    if (playing_) pause();  // the frame on show is where the stepping starts
+    if (shuttle_ == 0) shuttleAsked_ = -1;
+    shuttle_ = speed;
+    shuttleStepAt_ = Steady::now();
+    ticker_.start();
+    emit statusChanged(speed > 0 ? translated("Playing %1×", "playing_fast").arg(speed)
+                                 : translated("Playing backward %1×", "reverse").arg(-speed));
+}
+
+bool ProgramMonitor::stopShuttle() {
+    if (shuttle_ == 0) return false;
+    shuttle_ = 0;
+    if (!playing_) ticker_.stop();
+    return true;
+}
+
+void ProgramMonitor::shuttleStep() {
+    const auto now = Steady::now();
+    // The frame asked for last is not on show yet: a slow render lowers the rate.
+    if (now < shuttleStepAt_ || (shuttleAsked_ >= 0 && shownFrame_ != shuttleAsked_)) return;
+    const int64_t next = position_ + (shuttle_ > 0 ? 1 : -1);
+    if (next < 0 || next > frames_ - 1) {
+        pause();  // at the start or the end, as the Source view stops there
+        return;
+    }
+    const double fps = double(rate_.num) / double(std::max<int64_t>(1, rate_.den));
+    shuttleStepAt_ = now + std::chrono::microseconds(static_cast<int64_t>(
+                               1e6 / (std::max(1.0, fps) * std::abs(shuttle_))));
+    shuttleAsked_ = next;
+    moveTo(next);
+}
 
 void ProgramMonitor::step(int64_t frames) {
     pause();
@@ -177,12 +229,14 @@ void ProgramMonitor::runKey(KeyCommand command) {
             togglePlay();
             return;
         case KeyCommand::ShuttleForward:
-            play();
+            shuttleForward();
             return;
         case KeyCommand::ShuttlePause:
             pause();
             return;
         case KeyCommand::ShuttleBackward:
+            shuttleBackward();
+            return;
         case KeyCommand::ChordStepBackward:
         case KeyCommand::StepBackward:
             step(-1);
@@ -203,6 +257,7 @@ void ProgramMonitor::runKey(KeyCommand command) {
 }
 
 void ProgramMonitor::tick() {
+    if (shuttle_ != 0) return shuttleStep();
     if (!playing_) return;
     if (clock_->waitingForSound()) return;
     const int64_t due = frameAtMs(clock_->read(Steady::now()));

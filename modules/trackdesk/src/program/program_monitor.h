@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -48,6 +49,9 @@ public:
     void togglePlay();
     void step(int64_t frames);
     bool isPlaying() const { return playing_; }
+    // The J/K/L speed: 1 playing, 2 or 4 forward faster, -1, -2 or -4
+    // backward, 0 paused.
+    int shuttleSpeed() const { return shuttle_ != 0 ? shuttle_ : playing_ ? 1 : 0; }
     int64_t position() const { return position_; }
     int64_t shownFrame() const { return shownFrame_; }
     // Pictures that came from the preview since the monitor was made.
@@ -70,6 +74,8 @@ signals:
     // The frame on show moved (playing, a step, a jump): the playhead follows.
     void positionChanged(int64_t frame);
     void playingChanged(bool playing);
+    // What the monitor is doing, for the status bar ("Playing 2×").
+    void statusChanged(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -80,6 +86,14 @@ protected:
 
 private:
     void runKey(orxkeys::KeyCommand command);
+    // L and J as in the Source view: faster than 1× forward, and backward,
+    // exact frames one step at a time up to |speed| times the frame rate,
+    // each step once the previous picture is on show.
+    void shuttleForward();
+    void shuttleBackward();
+    void startShuttle(int speed);
+    bool stopShuttle();
+    void shuttleStep();
     void jumpTo(int64_t frame);
     void tick();
     void takeReady();
@@ -108,6 +122,9 @@ private:
     bool playing_ = false;
     bool haveSound_ = false;
     bool rerender_ = false;  // the project changed since the frame on show was rendered
+    int shuttle_ = 0;        // the stepping speed (see shuttleSpeed); 0 when not stepping
+    int64_t shuttleAsked_ = -1;
+    std::chrono::steady_clock::time_point shuttleStepAt_;
     QString error_;
     ShownFrames shown_;
 };

@@ -82,6 +82,7 @@ void addProgramCommands(mh::Commands* commands, std::function<Workspace*()> work
                       const auto* handles = m.findChild<TransformOverlay*>();
                       return texts({
                           QStringLiteral("playing=%1").arg(m.isPlaying() ? 1 : 0),
+                          QStringLiteral("speed=%1").arg(m.shuttleSpeed()),
                           QStringLiteral("position=%1").arg(m.position()),
                           QStringLiteral("shown=%1").arg(m.shownFrame()),
                           QStringLiteral("frames=%1").arg(m.frameCount()),
