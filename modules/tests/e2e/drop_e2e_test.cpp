@@ -18,13 +18,7 @@ namespace {
 
 constexpr int kDeadlineMs = 20000;
 using State = QMap<QString, QString>;
-
-State project(AppSession& app) { return app.state(QStringLiteral("trackdesk.project")); }
-
-bool waitForProject(AppSession& app, const std::function<bool(const State&)>& done,
-                    State* last = nullptr) {
-    return app.waitForState(QStringLiteral("trackdesk.project"), done, kDeadlineMs, last);
-}
+const QString kProject = QStringLiteral("trackdesk.project");
 
 // The names of each track's clips in their order, "track:name".
 QStringList clipNames(AppSession& app) {
@@ -69,7 +63,8 @@ TEST(DropE2eTest, FilesDroppedOnTheWindowAreAppendedToTheProjectInOneUndoStep) {
     AppSession app;
     ASSERT_TRUE(app.started());
     app.command(QStringLiteral("loadProject ") + otio);
-    ASSERT_TRUE(waitForProject(app, [](const State& s) { return s.value("clips") == "2"; }));
+    ASSERT_TRUE(app.waitForState(
+        kProject, [](const State& s) { return s.value("clips") == "2"; }, kDeadlineMs));
     const QStringList before = clipNames(app);
 
     const QStringList dropped = {mediaFile(QStringLiteral("render_b.mp4")), notes,
@@ -77,8 +72,8 @@ TEST(DropE2eTest, FilesDroppedOnTheWindowAreAppendedToTheProjectInOneUndoStep) {
                                  mediaFile(QStringLiteral("render_logo.png"))};
     ASSERT_EQ(app.command(QStringLiteral("panelhub.drop ") + dropped.join('|')).value(0), "1");
     State s;
-    ASSERT_TRUE(waitForProject(
-        app, [](const State& st) { return st.value("clips") == "6"; }, &s))
+    ASSERT_TRUE(app.waitForState(
+        kProject, [](const State& st) { return st.value("clips") == "6"; }, kDeadlineMs, &s))
         << s.value("message").toStdString();
     EXPECT_EQ(clipNames(app), (QStringList{"0:sample.mp4", "0:render_b.mp4", "0:render_logo.png",
                                            "1:sample.mp4", "1:render_b.mp4", "1:duck_voice.wav"}));
@@ -96,7 +91,8 @@ TEST(DropE2eTest, FilesDroppedOnTheWindowAreAppendedToTheProjectInOneUndoStep) {
 
     // One step undoes the whole drop.
     EXPECT_EQ(app.command(QStringLiteral("trackdesk.edit undo")).value(0), "ok");
-    ASSERT_TRUE(waitForProject(app, [](const State& st) { return st.value("clips") == "2"; }));
+    ASSERT_TRUE(app.waitForState(
+        kProject, [](const State& st) { return st.value("clips") == "2"; }, kDeadlineMs));
     EXPECT_EQ(clipNames(app), before);
     EXPECT_EQ(app.quit(), 0);
 }
@@ -106,7 +102,8 @@ TEST(DropE2eTest, WithNoProjectOpenADroppedMovieOpensInTheSourceView) {
     ASSERT_TRUE(app.started());
     // A movie opened on its own becomes a one-clip project, neither saved nor edited.
     app.command(QStringLiteral("loadProject ") + mediaFile(QStringLiteral("sample.mp4")));
-    ASSERT_TRUE(waitForProject(app, [](const State& s) { return s.value("clips") == "2"; }));
+    ASSERT_TRUE(app.waitForState(
+        kProject, [](const State& s) { return s.value("clips") == "2"; }, kDeadlineMs));
     ASSERT_EQ(
         app.command(QStringLiteral("panelhub.drop ") + mediaFile(QStringLiteral("render_b.mp4")))
             .value(0),
@@ -116,7 +113,7 @@ TEST(DropE2eTest, WithNoProjectOpenADroppedMovieOpensInTheSourceView) {
         // render_b.mp4 is 320 × 240, the sample 1280 × 720.
         [](const State& s) { return s.value("loaded") == "1" && s.value("width") == "320"; },
         kDeadlineMs));
-    const State s = project(app);
+    const State s = app.state(kProject);
     EXPECT_EQ(s.value("clips"), "2");
     EXPECT_EQ(s.value("preview"), "Source");
     EXPECT_EQ(s.value("dirty"), "0");
