@@ -46,20 +46,20 @@ QString writeProject(const QString& dir, const QString& movie, const QString& mi
     return orxt::saveProject(p, file) ? file : QString();
 }
 
-// The brightest and the mean grey of a part of the picture, given in
-// fractions of its size.
+// The brightest and the mean grey of a part of the frame, given in fractions
+// of the frame's size, in a grab of the monitor that shows the frame at `frame`.
 struct Grey {
     int brightest = 0;
     double mean = 0;
 };
-Grey greyOf(const QImage& picture, double x, double y, double w, double h) {
+Grey greyOf(const QImage& grab, const QRect& frame, double x, double y, double w, double h) {
     Grey g;
-    const QRect area(int(x * picture.width()), int(y * picture.height()), int(w * picture.width()),
-                     int(h * picture.height()));
+    const QRect area(frame.x() + int(x * frame.width()), frame.y() + int(y * frame.height()),
+                     int(w * frame.width()), int(h * frame.height()));
     int64_t sum = 0, n = 0;
     for (int py = area.top(); py <= area.bottom(); ++py) {
         for (int px = area.left(); px <= area.right(); ++px) {
-            const int v = qGray(picture.pixel(px, py));
+            const int v = qGray(grab.pixel(px, py));
             g.brightest = std::max(g.brightest, v);
             sum += v;
             ++n;
@@ -101,11 +101,14 @@ TEST(OfflineE2eTest, AMissingFilesClipShowsOfflineInItsPlaceAndPlaysThrough) {
     ASSERT_EQ(app.command(QStringLiteral("trackdesk.program.grab ") + grab).value(0), "1");
     const QImage picture(grab);
     ASSERT_FALSE(picture.isNull());
-    // The picture fills the monitor's width, centred in its height: the
-    // middle band holds the label; the upper left is black.
-    EXPECT_LT(greyOf(picture, 0.05, 0.05, 0.4, 0.3).brightest, 30);
-    EXPECT_GT(greyOf(picture, 0.2, 0.45, 0.6, 0.1).brightest, 200) << "no label";
-    EXPECT_GT(greyOf(picture, 0.62, 0.72, 0.26, 0.1).mean, 40) << "the upper track not drawn";
+    const QStringList at = last.value("picture").split(',');
+    ASSERT_EQ(at.size(), 4) << last.value("picture").toStdString();
+    const QRect frame(at[0].toInt(), at[1].toInt(), at[2].toInt(), at[3].toInt());
+    ASSERT_TRUE(picture.rect().contains(frame));
+    EXPECT_LT(greyOf(picture, frame, 0.05, 0.05, 0.4, 0.3).brightest, 30);
+    EXPECT_GT(greyOf(picture, frame, 0.2, 0.45, 0.6, 0.1).brightest, 200) << "no label";
+    EXPECT_GT(greyOf(picture, frame, 0.62, 0.72, 0.26, 0.2).mean, 40)
+        << "the upper track not drawn";
 
     // Played from the start: through the missing clip to the last frame.
     app.command(QStringLiteral("trackdesk.program.seek 0"));
