@@ -49,6 +49,12 @@ int PlaybackClock::read(Steady::time_point now) {
     return last_;
 }
 
+std::optional<double> PlaybackClock::movieMsAt(Steady::time_point at) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (audio_ && !heard_) return std::nullopt;
+    return predictLocked(at);
+}
+
 bool PlaybackClock::waitingForSound() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return audio_ && !heard_;

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 
 namespace trackdesk {
 
@@ -35,6 +36,11 @@ public:
     void audioHeard(int movieMs, Steady::time_point now);
     // The movie time at `now`.
     int read(Steady::time_point now);
+    // The movie time at `at` (around now) in fractions of a millisecond, without
+    // read()'s hold: for placing something that happened then (a recorded
+    // sound) on the movie's time. Empty before any of this playback's sound
+    // was heard.
+    std::optional<double> movieMsAt(Steady::time_point at) const;
     bool audioDriven() const;
     // Audio mode before the first report past the start: none of this
     // playback's sound has been heard yet, so no picture of it is due.

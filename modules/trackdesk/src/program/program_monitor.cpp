@@ -157,6 +157,11 @@ void ProgramMonitor::pause() {
     emit statusChanged(translated("Paused", "paused"));
 }
 
+std::optional<double> ProgramMonitor::heardMsAt(Steady::time_point at) const {
+    if (!playing_) return std::nullopt;
+    return clock_->movieMsAt(at);
+}
+
 void ProgramMonitor::togglePlay() { playing_ || shuttle_ != 0 ? pause() : play(); }
 
 void ProgramMonitor::shuttleForward() {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "key_table.h"
 #include "orxt/project.h"
@@ -57,6 +58,10 @@ public:
     // Pictures that came from the preview since the monitor was made.
     int64_t picturesTaken() const { return picturesTaken_; }
     int64_t frameCount() const { return frames_; }
+    // Playing: the project time in milliseconds the listener hears at `at`
+    // (a moment around now), by the sound's clock; empty when paused or before
+    // the playback's first sound is heard.
+    std::optional<double> heardMsAt(std::chrono::steady_clock::time_point at) const;
     QString lastError() const { return error_; }
     // The frames of the current (or last) playback as they reached the screen.
     const ShownFrames& shownFrames() const { return shown_; }
