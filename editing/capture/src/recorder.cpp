@@ -120,6 +120,10 @@ struct Recorder::Session {
                 std::chrono::duration_cast<std::chrono::microseconds>(arrival.at - *captured));
         }
         if (header.dwBytesRecorded == 0 || !recording) return;
+        if (options.levelOnly()) {
+            measurePeaks(header);
+            return;
+        }
         if ((static_cast<uint64_t>(wav.frames()) * blockAlign + header.dwBytesRecorded) >
             WavWriter::kMaxDataBytes) {
             stopBecause("it reached the 4 GB a WAV file can hold");
@@ -175,9 +179,11 @@ Status Recorder::start(const RecordOptions& options) {
     auto session = std::make_unique<Session>();
     session->options = options;
     session->clock = FrameClock(options.sampleRate);
-    const std::string created =
-        session->wav.create(options.path, options.sampleRate, options.channels);
-    if (!created.empty()) return Status::failure("Cannot create the take's file " + created);
+    if (!options.levelOnly()) {
+        const std::string created =
+            session->wav.create(options.path, options.sampleRate, options.channels);
+        if (!created.empty()) return Status::failure("Cannot create the take's file " + created);
+    }
 
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
@@ -191,7 +197,7 @@ Status Recorder::start(const RecordOptions& options) {
                                  reinterpret_cast<DWORD_PTR>(session.get()), CALLBACK_FUNCTION);
     if (result != MMSYSERR_NOERROR) {
         session->wav.finish();
-        std::remove(options.path.c_str());
+        if (!options.levelOnly()) std::remove(options.path.c_str());
         return Status::failure(deviceError("The input device cannot record", result));
     }
     const std::size_t bytes =
@@ -214,7 +220,7 @@ Status Recorder::start(const RecordOptions& options) {
     session_->startAcknowledged = Clock::now();
     if (result != MMSYSERR_NOERROR) {
         Take failed = stop();
-        std::remove(failed.path.c_str());
+        if (!failed.path.empty()) std::remove(failed.path.c_str());
         return Status::failure(deviceError("The input device cannot record", result));
     }
     return Status::success();

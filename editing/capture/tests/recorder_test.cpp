@@ -142,6 +142,28 @@ INSTANTIATE_TEST_SUITE_P(Latencies, RecorderLatencyTest, ::testing::Values(0, 40
                              return std::to_string(info.param) + "ms";
                          });
 
+// The level alone, for a meter before a take: the device's sound is
+// measured as it comes and nothing is written anywhere.
+TEST_F(RecorderTest, LevelAloneMeasuresTheInputAndWritesNothing) {
+    orxc::RecordOptions level = options();
+    level.path.clear();
+    ASSERT_TRUE(level.levelOnly());
+    orxc::Recorder recorder;
+    ASSERT_TRUE(recorder.start(level).ok());
+    float loudest = 0;
+    EXPECT_TRUE(waitFor([&] {
+        float left = 0, right = 0;
+        recorder.takePeaks(left, right);
+        loudest = std::max(loudest, left);
+        return loudest > 0.5f;
+    }));
+    EXPECT_EQ(recorder.framesWritten(), 0);
+    const orxc::Take take = recorder.stop();
+    EXPECT_EQ(take.frames, 0);
+    EXPECT_TRUE(take.stopReason.empty()) << take.stopReason;
+    EXPECT_FALSE(std::ifstream(takeFile_).good());
+}
+
 TEST_F(RecorderTest, VanishedDeviceStopsTheTakeAndKeepsIt) {
     winport::wave_in_faults::disconnectAfter(2 * 30000);
     orxc::Recorder recorder;

@@ -28,7 +28,10 @@ struct RecordOptions {
     unsigned device = kDefaultInput;
     int sampleRate = 48000;
     int channels = 1;  // 1 or 2, 16-bit samples
-    std::string path;  // the WAV file to create (never over an existing one)
+    // The WAV file to create (never over an existing one); empty for the
+    // level alone: the device is opened for the meter and nothing is written.
+    std::string path;
+    bool levelOnly() const { return path.empty(); }
 };
 
 struct Take {
