@@ -2,13 +2,16 @@
 // device reads a signal of beeps at known samples (ALSA's file plugin,
 // platform/winport/tests/capture_feed.conf) and hands each frame out 40 ms
 // after it counts as captured, as a sound card's buffer does. While the
-// project plays from the playhead the take is recorded; it lands on a new
-// audio track where the device captured it (within 1 ms, the latency
-// compensated), holds the signal sample for sample, and the next take goes
-// onto another track or replaces the stretch between two marks.
+// project monitor plays the project from the playhead, its sound on a paced
+// virtual device, the take is recorded; it lands on a new audio track where
+// the device captured it (within 1 ms, the latency compensated) by the time
+// the monitor's sound clock says was heard, holds the signal sample for
+// sample, and the next take goes onto another track or replaces the stretch
+// between two marks, played from a little before the first.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
@@ -16,12 +19,15 @@
 #include <vector>
 
 #include "app_session.h"
+#include "orxt/otio_file.h"
+#include "orxt/project.h"
 
 namespace {
 
 constexpr int kDeadlineMs = 20000;
 constexpr int kRate = 48000;
 constexpr int kLatencyMs = 40;
+constexpr int64_t kMovieFrames = 250;
 const std::vector<int> kBeeps = {24000, 60000, 96011};
 using State = QMap<QString, QString>;
 
@@ -55,6 +61,30 @@ std::vector<int> onsets(const std::vector<int16_t>& samples) {
     return found;
 }
 
+// The test movie (10 s at 25 fps with sound) on a video track and, linked,
+// an audio track.
+orxt::Project movieProject(const QString& movie) {
+    orxt::Project p;
+    p.format.width = 1280;
+    p.format.height = 720;
+    p.format.frameRate = {25, 1};
+    p.format.sampleRate = kRate;
+    p.format.fixed = true;
+    const size_t video = p.addTrack(orxt::TrackKind::Video, "V1");
+    const size_t audio = p.addTrack(orxt::TrackKind::Audio, "A1");
+    orxt::Clip picture;
+    picture.id = p.newClipId();
+    picture.mediaUrl = movie;
+    picture.link = p.newLink();
+    picture.source = orxt::Span{0, kMovieFrames};
+    p.editTrack(video).items.push_back(picture);
+    orxt::Clip sound = picture;
+    sound.id = p.newClipId();
+    sound.source = orxt::Span{0, p.unitsAtFrame(orxt::TrackKind::Audio, kMovieFrames)};
+    p.editTrack(audio).items.push_back(sound);
+    return p;
+}
+
 // Nanoseconds of the steady clock as project samples.
 double samplesOf(qint64 nanoseconds) { return static_cast<double>(nanoseconds) * kRate / 1e9; }
 
@@ -71,7 +101,10 @@ protected:
         raw.close();
         signal_ = samples;
         AppSession::Options options;
-        options.environment << QStringLiteral("ORX_WAVEIN_DEVICE=orxfeed:FILE=") + signal
+        // The project's sound plays on a device paced like a sound card.
+        options.device = QStringLiteral("virtual");
+        options.environment << QStringLiteral("ORX_WAVEOUT_SPEED=1")
+                            << QStringLiteral("ORX_WAVEIN_DEVICE=orxfeed:FILE=") + signal
                             << QStringLiteral("ALSA_CONFIG_PATH=") +
                                    qEnvironmentVariable("ORX_CAPTURE_ALSA_PATH")
                             << QStringLiteral("ORX_WAVEIN_LATENCY_MS=%1").arg(kLatencyMs)
@@ -84,8 +117,23 @@ protected:
             kDeadlineMs));
     }
 
-    // Records until the take holds `frames`, stops, and returns the state.
-    State recordTake(const QString& arguments, int frames) {
+    // Opens the movie's project in the program, shown on the Project monitor.
+    void openMovieProject() {
+        const QString movie = mediaFile(QStringLiteral("sample.mp4"));
+        ASSERT_TRUE(QFile::exists(movie));
+        const QString otio = dir_.filePath(QStringLiteral("movie.otio"));
+        ASSERT_TRUE(orxt::saveProject(movieProject(movie), otio).ok());
+        ASSERT_EQ(app_->command(QStringLiteral("trackdesk.program.open ") + otio),
+                  QStringList{QStringLiteral("ok")});
+        ASSERT_TRUE(app_->waitForState(
+            QStringLiteral("trackdesk.program.state"),
+            [](const State& s) { return s.value("frames").toLongLong() == kMovieFrames; },
+            kDeadlineMs));
+    }
+
+    // Records until the take holds `frames`, stops, and returns the state;
+    // the monitor's state just before the stop goes to `monitor`.
+    State recordTake(const QString& arguments, int frames, State* monitor = nullptr) {
         EXPECT_EQ(app_->command(QStringLiteral("dubbing.record ") + arguments),
                   QStringList{QStringLiteral("1")});
         const int takes = app_->state(QStringLiteral("dubbing.state")).value("takes").toInt();
@@ -93,6 +141,7 @@ protected:
             QStringLiteral("dubbing.state"),
             [&](const State& s) { return s.value("recordedFrames").toInt() >= frames; },
             kDeadlineMs));
+        if (monitor) *monitor = app_->state(QStringLiteral("trackdesk.program.state"));
         EXPECT_EQ(app_->command(QStringLiteral("dubbing.stop")), QStringList{QStringLiteral("1")});
         State after = app_->state(QStringLiteral("dubbing.state"));
         EXPECT_EQ(after.value("takes").toInt(), takes + 1) << after.value("message").toStdString();
@@ -105,10 +154,26 @@ protected:
 };
 
 TEST_F(DubbingE2eTest, TakeLandsWhereItWasCapturedSampleForSample) {
-    const State take = recordTake(QStringLiteral("0"), 110000);
+    openMovieProject();
+    State monitor;
+    const State take = recordTake(QStringLiteral("0"), 110000, &monitor);
     EXPECT_EQ(take.value("state"), "idle");
-    EXPECT_EQ(take.value("tracks"), "1");
-    EXPECT_EQ(take.value("track"), "0");
+    EXPECT_EQ(take.value("tracks"), "3");
+    EXPECT_EQ(take.value("track"), "2");
+
+    // The Project monitor played the project from the playhead while the take
+    // was recorded (2.3 s: some 57 frames), and the take was placed by the
+    // time its sound clock said was heard.
+    EXPECT_EQ(monitor.value("projectShown"), "1");
+    EXPECT_EQ(monitor.value("playing"), "1");
+    EXPECT_GE(monitor.value("shown").toLongLong(), 40);
+    EXPECT_EQ(take.value("playFromFrame"), "0");
+    EXPECT_EQ(take.value("byHeardSound"), "1");
+    EXPECT_GE(take.value("playFromSample").toLongLong(), 0);
+    // Stopping the take stopped the playback.
+    EXPECT_TRUE(app_->waitForState(
+        QStringLiteral("trackdesk.program.state"),
+        [](const State& s) { return s.value("playing") == "0"; }, kDeadlineMs));
 
     // The file, in the project's takes folder, holds the signal exactly.
     const QString file = take.value("file");
@@ -173,16 +238,123 @@ TEST_F(DubbingE2eTest, AgainMakesAnotherTrackOrReplacesTheMarkedStretch) {
               QStringList{QStringLiteral("Ducking is set on an audio track.")});
 }
 
+TEST_F(DubbingE2eTest, PunchPlaysFromALittleBeforeItsInMark) {
+    openMovieProject();
+    // Frames 100..110 of the movie's sound track; one second (25 frames) of
+    // the project is heard first.
+    State monitor;
+    const State take = recordTake(QStringLiteral("0 punch 1 100 110"), 90000, &monitor);
+    EXPECT_EQ(take.value("track"), "1");
+    EXPECT_EQ(take.value("playFromFrame"), "75");
+    EXPECT_EQ(take.value("byHeardSound"), "1");
+    EXPECT_GE(monitor.value("shown").toLongLong(), 75);
+    const qint64 at = take.value("startSample").toLongLong();
+    EXPECT_GE(at, 75 * 1920 - kRate / 1000);
+    EXPECT_LT(at, 100 * 1920);
+    // Only the marked stretch holds the take; the movie's sound is around it.
+    const QStringList layout = take.value("trackLayout").split(',');
+    ASSERT_EQ(layout.size(), 3) << take.value("trackLayout").toStdString();
+    EXPECT_EQ(layout[0], QStringLiteral("0:%1").arg(100 * 1920));
+    EXPECT_EQ(layout[1], QStringLiteral("%1:%2").arg(100 * 1920).arg(10 * 1920));
+    EXPECT_EQ(layout[2], QStringLiteral("%1:%2").arg(110 * 1920).arg(140 * 1920));
+}
+
+// Space or Esc, wherever the focus is, stops the take and the playback,
+// and the take lands.
+class DubbingStopKeyE2eTest : public DubbingE2eTest,
+                              public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DubbingStopKeyE2eTest, StopsTheTakeAndThePlayback) {
+    openMovieProject();
+    EXPECT_EQ(app_->command(QStringLiteral("dubbing.record 0")), QStringList{QStringLiteral("1")});
+    ASSERT_TRUE(app_->waitForState(
+        QStringLiteral("dubbing.state"),
+        [&](const State& s) { return s.value("recordedFrames").toInt() >= 20000; }, kDeadlineMs));
+    EXPECT_EQ(app_->command(QStringLiteral("trackdesk.key ") + QLatin1String(GetParam())),
+              QStringList{QStringLiteral("1")});
+    State s;
+    EXPECT_TRUE(app_->waitForState(
+        QStringLiteral("dubbing.state"),
+        [](const State& st) { return st.value("state") == "idle"; }, kDeadlineMs, &s));
+    EXPECT_EQ(s.value("takes"), "1") << s.value("message").toStdString();
+    EXPECT_EQ(s.value("tracks"), "3");
+    EXPECT_TRUE(app_->waitForState(
+        QStringLiteral("trackdesk.program.state"),
+        [](const State& st) { return st.value("playing") == "0"; }, kDeadlineMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DubbingStopKeyE2eTest, ::testing::Values("Space", "Esc"));
+
+// Every file under the folder, found anywhere below it.
+QStringList wavFilesUnder(const QString& folder) {
+    QStringList found;
+    QDirIterator it(folder, {QStringLiteral("*.wav")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) found << it.next();
+    return found;
+}
+
 TEST_F(DubbingE2eTest, RecordDialogShowsTheDevicesAndTheMeter) {
     const QString png = dir_.filePath(QStringLiteral("record_dialog.png"));
     EXPECT_EQ(app_->command(QStringLiteral("dubbing.dialog ") + png),
               QStringList{QStringLiteral("1")});
     EXPECT_TRUE(QFileInfo::exists(png));
+    // The meter moves before any take: the device is open for the level
+    // alone (the signal's first beep comes half a second in) and nothing is
+    // written.
+    State s;
+    EXPECT_TRUE(app_->waitForState(
+        QStringLiteral("dubbing.state"),
+        [](const State& st) { return st.value("meterLoudest").toDouble() > 0.3; }, kDeadlineMs,
+        &s));
+    EXPECT_EQ(s.value("showingLevel"), "1");
+    EXPECT_EQ(s.value("state"), "idle");
+    EXPECT_EQ(s.value("recordedFrames"), "0");
+    EXPECT_EQ(wavFilesUnder(dir_.path()), QStringList());
     const QString copy = qEnvironmentVariable("ORX_DUBBING_SCREENSHOT");
     if (!copy.isEmpty()) {
+        EXPECT_TRUE(app_->command(QStringLiteral("dubbing.dialog ") + png).value(0) == "1");
         QFile::remove(copy);
         QFile::copy(png, copy);
     }
+    // Another device is opened in its place, and its level shown.
+    EXPECT_EQ(app_->command(QStringLiteral("dubbing.input 0")), QStringList{QStringLiteral("1")});
+    EXPECT_TRUE(app_->waitForState(
+        QStringLiteral("dubbing.state"),
+        [](const State& st) {
+            return st.value("showingLevel") == "1" && st.value("meterLoudest").toDouble() > 0.3;
+        },
+        kDeadlineMs, &s));
+    // A take then records from the device the meter had open.
+    const State take = recordTake(QStringLiteral("0"), 30000);
+    EXPECT_EQ(take.value("frames").toLongLong(), wavSamples(take.value("file")).size());
+    EXPECT_TRUE(app_->waitForState(
+        QStringLiteral("dubbing.state"),
+        [](const State& st) { return st.value("showingLevel") == "1"; }, kDeadlineMs));
+}
+
+// A device that cannot be opened says why in the dialog.
+TEST(DubbingDeviceE2eTest, ADeviceThatFailsSaysWhyInTheDialog) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    AppSession::Options options;
+    options.environment << QStringLiteral("ORX_WAVEIN_DEVICE=orxfeed:FILE=") +
+                               dir.filePath(QStringLiteral("missing.raw"))
+                        << QStringLiteral("ALSA_CONFIG_PATH=") +
+                               qEnvironmentVariable("ORX_CAPTURE_ALSA_PATH")
+                        << QStringLiteral("XDG_DATA_HOME=") + dir.filePath(QStringLiteral("data"));
+    AppSession app(options);
+    ASSERT_TRUE(app.started());
+    EXPECT_EQ(app.command(QStringLiteral("dubbing.dialog")), QStringList{QStringLiteral("1")});
+    State s;
+    EXPECT_TRUE(app.waitForState(
+        QStringLiteral("dubbing.state"),
+        [](const State& st) {
+            return st.value("dialogStatus")
+                .startsWith(QStringLiteral("The level cannot be shown: "));
+        },
+        kDeadlineMs, &s))
+        << s.value("dialogStatus").toStdString();
+    EXPECT_EQ(s.value("showingLevel"), "0");
 }
 
 }  // namespace

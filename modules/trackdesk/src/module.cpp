@@ -58,6 +58,7 @@
 #include "media_panel.h"
 #include "mh/interface.h"
 #include "module_support.h"
+#include "monitor_take_clock.h"
 #include "movie_path.h"
 #include "program_binding.h"
 #include "program_commands.h"
@@ -207,8 +208,13 @@ void buildEditor() {
     }
     g_desk->monitor = trackdesk::bindProgramMonitor(g_desk->workspace);
     g_desk->probe = new trackdesk::EditorProbe(g_desk->editor);
+    // A take is recorded while the project monitor plays it.
+    // A take is recorded while the project monitor plays it; the session
+    // owns the clock, which it still uses as it goes.
+    auto* takeClock = new trackdesk::MonitorTakeClock(g_desk->workspace, g_desk->monitor);
     g_desk->dubbing =
-        new trackdesk::DubbingSession(g_desk->workspace->session(), nullptr, g_desk->workspace);
+        new trackdesk::DubbingSession(g_desk->workspace->session(), takeClock, g_desk->workspace);
+    takeClock->setParent(g_desk->dubbing);
     g_desk->editor->setAutoPlay(g_desk->autoPlay);
     // The same keys as the main window's: Panelhub56 logs what it could not take.
     if (mh_iface && mh_iface->settings)

@@ -17,6 +17,8 @@ namespace {
 
 QString textOf(const mh::Value& v) { return QString::fromUtf8(v.toText().c_str()); }
 
+QPointer<RecordDialog> g_dialog;
+
 qint64 nanos(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
@@ -67,10 +69,17 @@ QStringList stateOf(const DubbingSession& d, const orxt::Project& project) {
         << QStringLiteral("firstFrameNs=%1").arg(nanos(take.firstFrameAt))
         << QStringLiteral("startRequestedNs=%1").arg(nanos(take.startRequested))
         << QStringLiteral("startAcknowledgedNs=%1").arg(nanos(take.startAcknowledged))
+        << QStringLiteral("playFromFrame=%1").arg(take.playFromFrame)
         << QStringLiteral("playFromSample=%1").arg(take.playFromSample)
+        << QStringLiteral("byHeardSound=%1").arg(take.byHeardSound ? 1 : 0)
         << QStringLiteral("playStartedNs=%1").arg(nanos(take.playStartedAt))
         << QStringLiteral("tracks=%1").arg(project.tracks.size())
-        << QStringLiteral("trackLayout=%1").arg(layoutOf(project, take.track));
+        << QStringLiteral("trackLayout=%1").arg(layoutOf(project, take.track))
+        << QStringLiteral("showingLevel=%1").arg(d.showingLevel() ? 1 : 0)
+        << QStringLiteral("dialog=%1").arg(g_dialog && g_dialog->isVisible() ? 1 : 0)
+        << QStringLiteral("meter=%1").arg(g_dialog ? g_dialog->meterLevel() : 0.f)
+        << QStringLiteral("meterLoudest=%1").arg(g_dialog ? g_dialog->loudestLevel() : 0.f)
+        << QStringLiteral("dialogStatus=%1").arg(g_dialog ? g_dialog->statusText() : QString());
     return out;
 }
 
@@ -107,8 +116,6 @@ bool parseRecord(const QString& text, DubbingSession::Setup& setup) {
     }
     return true;
 }
-
-QPointer<RecordDialog> g_dialog;
 
 }  // namespace
 
@@ -148,6 +155,13 @@ void addDubbingCommands(mh::Commands* commands, std::function<DubbingSession*()>
                 return mh::ValueList{mh::Value("usage: <track> voice|music|none [dB [ramp ms]]")};
             return answer(d.setDucking(index, ducking));
         }));
+    // The record dialog's input device by its id; false without the dialog or such a device.
+    commands->add(
+        "dubbing.input", onDubbing(dubbing, [](DubbingSession&, const mh::Value& v) {
+            bool number = false;
+            const unsigned id = textOf(v).toUInt(&number);
+            return mh::ValueList{mh::Value(number && g_dialog && g_dialog->chooseDevice(id))};
+        }));
     commands->add("dubbing.dialog",
                   onDubbing(dubbing, [dialogParent](DubbingSession& d, const mh::Value& v) {
                       if (!g_dialog) g_dialog = new RecordDialog(&d, dialogParent());
@@ -161,7 +175,7 @@ void addDubbingCommands(mh::Commands* commands, std::function<DubbingSession*()>
 
 void removeDubbingCommands(mh::Interface* host) {
     orxmod::removeCommands(host, {"dubbing.record", "dubbing.stop", "dubbing.state", "dubbing.duck",
-                                  "dubbing.dialog"});
+                                  "dubbing.input", "dubbing.dialog"});
     delete g_dialog.data();
 }
 

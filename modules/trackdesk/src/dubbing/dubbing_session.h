@@ -1,16 +1,20 @@
 #pragma once
 // Recording a voice over the project: a count-in, then the project plays
-// from the playhead (a punch: from its in mark) through a TakeClock while the recorder takes the
-// input into a WAV file in the project's media folder; on stop the take lands on a new audio track
-// at the sample that was playing when its first frame was captured (the input latency so
-// compensated), or replaces the stretch between two marks of a track (punch in/out). A take that
-// stops by itself (a full disk, a vanished device) is placed with what it holds and the reason is
-// said. On the GUI thread.
+// from the playhead (a punch: from a little before its in mark) through a
+// TakeClock, and once the clock knows what is heard the recorder takes the
+// input into a WAV file in the project's media folder; on stop the take
+// lands on a new audio track at the sample that was heard when its first
+// frame was captured (the input latency so compensated), or replaces the
+// stretch between two marks of a track (punch in/out). A take that stops by
+// itself (a full disk, a vanished device) is placed with what it holds and
+// the reason is said. While a take is recorded, Space and Esc anywhere in
+// the program stop it. On the GUI thread.
 #include <QObject>
 #include <QString>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "capture/recorder.h"
 #include "orxt/ducking.h"
@@ -28,6 +32,9 @@ class DubbingSession : public QObject {
     Q_OBJECT
 public:
     enum class State { Idle, CountingIn, Recording };
+
+    // How much of the project plays before a punch's in mark.
+    static constexpr int kPreRollMs = 1000;
 
     struct Setup {
         unsigned device = orxc::kDefaultInput;
@@ -52,8 +59,10 @@ public:
         std::chrono::steady_clock::time_point firstFrameAt{};
         std::chrono::steady_clock::time_point startRequested{};
         std::chrono::steady_clock::time_point startAcknowledged{};
-        int64_t playFromSample = 0;  // the project sample the playback started at
-        std::chrono::steady_clock::time_point playStartedAt{};
+        int64_t playFromFrame = 0;   // the project frame the playback started from
+        int64_t playFromSample = 0;  // the project sample heard when the take started
+        std::chrono::steady_clock::time_point playStartedAt{};  // and when that was
+        bool byHeardSound = false;  // placed by the sound heard, not the steady clock
     };
 
     // clock: what plays the project (null: a PlayheadClock of its own).
@@ -68,6 +77,12 @@ public:
     int countInLeft() const { return countInLeft_; }
     // Loudest input since the last call, 0..1, for a meter.
     void takePeaks(float& left, float& right);
+    // Opens the device for the meter alone (nothing is written) until
+    // stopShowingLevel(); again for another device. While a take is recorded
+    // its own input is measured, and the meter's comes back after it.
+    orxt::Status showLevel(unsigned device);
+    void stopShowingLevel();
+    bool showingLevel() const { return level_.recording(); }
     const Placed& lastTake() const { return placed_; }
     const orxt::Project& project() const;
     // Makes an audio track a voice or a music track (the music drops under
@@ -85,11 +100,17 @@ signals:
     void takePlaced();
     void notice(const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void tick();
-    void beginRecording();
+    void beginPlaying();
+    void startWhenHeard();
     void watch();
-    orxt::Status placeTake(const orxc::Take& take);
+    void endStart(const QString& why);
+    orxt::Status openLevel();
+    orxt::Status placeTake(const orxc::Take& take, int64_t startSample);
     void setState(State state);
     void tell(const QString& text);
 
@@ -97,8 +118,11 @@ private:
     std::unique_ptr<TakeClock> ownClock_;
     TakeClock* clock_;
     orxc::Recorder recorder_;
+    orxc::Recorder level_;                 // the meter's, before and between takes
+    std::optional<unsigned> levelDevice_;  // the device the meter wants
     QTimer* countIn_;
     QTimer* watcher_;
+    QTimer* heard_;  // waits for the clock to know what is heard
     Setup setup_;
     QString file_;
     State state_ = State::Idle;

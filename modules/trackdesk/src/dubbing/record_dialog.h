@@ -1,9 +1,12 @@
 #pragma once
 // The record dialog: the input device (the system's default first), a level
-// meter that runs while the dialog is open, the count-in, where the take
-// goes (a new track, or punched in between two frames of an audio track),
-// and one button that records and stops. Not modal: the project stays in
-// view while the take is recorded.
+// meter that runs as soon as the dialog is open (the device is opened for it
+// alone, nothing written, so the level can be set before a take; another
+// device chosen is opened instead, and one that fails says why), the
+// count-in, where the take goes (a new track, or punched in between two
+// frames of an audio track), and one button that records and stops. Not
+// modal: the project stays in view, playing on the Project monitor, while
+// the take is recorded.
 #include <QDialog>
 
 class QCheckBox;
@@ -23,10 +26,24 @@ class RecordDialog : public QDialog {
 public:
     explicit RecordDialog(DubbingSession* dubbing, QWidget* parent = nullptr);
 
+    // What the meter shows now (the louder bar), the loudest it showed since
+    // the device was opened, and the line under the form.
+    float meterLevel() const;
+    float loudestLevel() const { return loudest_; }
+    QString statusText() const;
+    // Chooses the input device by its id (as the list holds it); false when
+    // the list has none such.
+    bool chooseDevice(unsigned id);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void recordOrStop();
     void follow();
     void showCountIn(int secondsLeft);
+    void openLevel();
 
     DubbingSession* dubbing_;
     QComboBox* devices_;
@@ -39,6 +56,7 @@ private:
     QPushButton* record_;
     QLabel* status_;
     QTimer* meterTimer_;
+    float loudest_ = 0.f;
 };
 
 }  // namespace trackdesk

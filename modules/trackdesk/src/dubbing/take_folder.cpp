@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include "project_session.h"
+#include "texts.h"
 
 namespace trackdesk {
 
@@ -20,7 +21,7 @@ QString takeFolder(const ProjectSession& session, QString* error) {
                      .filePath(QStringLiteral("takes"));
     }
     if (!QDir().mkpath(folder)) {
-        *error = QCoreApplication::translate("Dubbing", "Cannot make the folder %1 for the takes.")
+        *error = translated("Cannot make the folder %1 for the takes.", "dub_folder_failed")
                      .arg(QDir::toNativeSeparators(folder));
         return QString();
     }
