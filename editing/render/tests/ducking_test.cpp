@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "orxt/editor.h"
 #include "project_sound.h"
 #include "test_project.h"
 
@@ -33,9 +34,10 @@ orxt::Project duckedProject(orxt::DuckRole musicRole, orxt::DuckRole voiceRole) 
     addClip(music, media("duck_music.wav"), 0, 4 * kRate);
     const size_t voice = p.addTrack(orxt::TrackKind::Audio, "Voice");
     addClip(voice, media("duck_voice.wav"), kRate * 3 / 2, kRate);
-    orxt::setDuckingOf(p.editTrack(music), {musicRole, 12, 200});
-    orxt::setDuckingOf(p.editTrack(voice), {voiceRole, 12, 200});
-    return p;
+    // As the ducking dialog sets them: both tracks in one edit.
+    orxt::Editor editor(p);
+    EXPECT_TRUE(editor.setDuckings({{music, {musicRole, 12, 200}}, {voice, {voiceRole, 12, 200}}}));
+    return editor.project();
 }
 
 std::vector<float> leftChannel(const orxt::Project& project) {

@@ -64,12 +64,20 @@ void setDuckingOf(Track& track, const Ducking& d) {
 }
 
 Status Editor::setDucking(size_t track, const Ducking& ducking) {
-    if (track >= project_.tracks.size() || project_.track(track).kind != TrackKind::Audio)
-        return Status::failure(QObject::tr("Ducking is set on an audio track."));
-    if (Status status = checkDucking(ducking); !status) return status;
+    return setDuckings({{track, ducking}});
+}
+
+Status Editor::setDuckings(const std::vector<std::pair<size_t, Ducking>>& settings) {
+    for (const auto& [track, ducking] : settings) {
+        if (track >= project_.tracks.size() || project_.track(track).kind != TrackKind::Audio)
+            return Status::failure(QObject::tr("Ducking is set on an audio track."));
+        if (Status status = checkDucking(ducking); !status) return status;
+    }
     return apply(QObject::tr("Ducking"), {}, [&](Project& project) {
-        if (duckingOf(project.track(track)) == ducking) return Status::success();
-        setDuckingOf(project.editTrack(track), ducking);
+        for (const auto& [track, ducking] : settings) {
+            if (!(duckingOf(project.track(track)) == ducking))
+                setDuckingOf(project.editTrack(track), ducking);
+        }
         return Status::success();
     });
 }

@@ -1,5 +1,6 @@
-// Ducking settings on audio tracks: set as one undo step, kept by the file
-// beside other tools' metadata, refused out of range, voice on a take's track.
+// Ducking settings on audio tracks: set as one undo step (several tracks'
+// too), kept by the file beside other tools' metadata, refused out of range,
+// voice on a take's track.
 #include "orxt/ducking.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,23 @@ TEST_F(DuckingModel, SetOnATrackAndUndone) {
     ASSERT_TRUE(editor.setDucking(1, music));
     EXPECT_EQ(duckingOf(editor.project().track(1)), music);
     ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(duckingOf(editor.project().track(1)), Ducking());
+}
+
+TEST_F(DuckingModel, SeveralTracksAtOnceAreOneUndoStep) {
+    ASSERT_TRUE(editor.addTrack(TrackKind::Audio));
+    const size_t voice = editor.project().tracks.size() - 1;
+    const Ducking music{DuckRole::Music, 18, 120};
+    const Ducking speech{DuckRole::Voice, 18, 120};
+    ASSERT_TRUE(editor.setDuckings({{1, music}, {voice, speech}}));
+    EXPECT_EQ(duckingOf(editor.project().track(1)), music);
+    EXPECT_EQ(duckingOf(editor.project().track(voice)), speech);
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(duckingOf(editor.project().track(1)), Ducking());
+    EXPECT_EQ(duckingOf(editor.project().track(voice)), Ducking());
+    // One refused setting leaves every track as it was.
+    EXPECT_FALSE(editor.setDuckings({{1, music}, {0, speech}}));
+    EXPECT_FALSE(editor.setDuckings({{1, music}, {voice, {DuckRole::Voice, 99, 120}}}));
     EXPECT_EQ(duckingOf(editor.project().track(1)), Ducking());
 }
 

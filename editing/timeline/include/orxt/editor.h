@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "orxt/command_stack.h"
@@ -89,6 +90,9 @@ public:
     // Whether an audio track is a voice or a music track, and how far and
     // how fast music drops under the voice (ducking.h).
     Status setDucking(size_t track, const Ducking& ducking);
+    // Several tracks' settings at once (the ducking dialog), one undo step;
+    // nothing changes when one of them is refused.
+    Status setDuckings(const std::vector<std::pair<size_t, Ducking>>& settings);
     // Points every clip of the media `oldUrl` (as the clips hold it) at the
     // file `media` instead, in one step; refused, with why, when that file
     // lacks the picture or sound a clip plays or is shorter than its range.
