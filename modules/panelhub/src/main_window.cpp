@@ -163,6 +163,11 @@ void MainWindow::buildMenus() {
     connect(record, &QAction::triggered, this, [this] {
         if (requests_.recordVoice) requests_.recordVoice();
     });
+    QAction* ducking = audio->addAction(translated("&Ducking…", "menu_ducking"));
+    ducking->setObjectName(QStringLiteral("Panelhub.Ducking"));
+    connect(ducking, &QAction::triggered, this, [this] {
+        if (requests_.ducking) requests_.ducking();
+    });
 
     QMenu* help = menuBar()->addMenu(translated("&Help", "menu_help"));
     QAction* keys =

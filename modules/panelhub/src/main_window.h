@@ -40,6 +40,8 @@ struct EditorRequests {
     std::function<void()> subtitleStyle;
     // Opens the record dialog of the dubbing.
     std::function<void()> recordVoice;
+    // Opens the ducking dialog (which tracks are voice, which music).
+    std::function<void()> ducking;
 };
 
 class MainWindow : public QMainWindow {

@@ -264,6 +264,10 @@ extern "C" MH_EXPORT int mh_module_init(mh::Interface* iface) {
     requests.recordVoice = [commands] {
         if (commands->has("dubbing.dialog")) commands->invoke("dubbing.dialog", mh::Value(""));
     };
+    requests.ducking = [commands] {
+        if (commands->has("dubbing.duckingDialog"))
+            commands->invoke("dubbing.duckingDialog", mh::Value(""));
+    };
     g_hub = new Hub;
     g_hub->window =
         std::make_unique<panelhub::MainWindow>(title, iface->settings, std::move(requests));

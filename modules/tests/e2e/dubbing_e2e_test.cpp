@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "app_session.h"
+#include "movie_project.h"
+#include "orxt/ducking.h"
 #include "orxt/otio_file.h"
 #include "orxt/project.h"
 
@@ -61,30 +63,6 @@ std::vector<int> onsets(const std::vector<int16_t>& samples) {
     return found;
 }
 
-// The test movie (10 s at 25 fps with sound) on a video track and, linked,
-// an audio track.
-orxt::Project movieProject(const QString& movie) {
-    orxt::Project p;
-    p.format.width = 1280;
-    p.format.height = 720;
-    p.format.frameRate = {25, 1};
-    p.format.sampleRate = kRate;
-    p.format.fixed = true;
-    const size_t video = p.addTrack(orxt::TrackKind::Video, "V1");
-    const size_t audio = p.addTrack(orxt::TrackKind::Audio, "A1");
-    orxt::Clip picture;
-    picture.id = p.newClipId();
-    picture.mediaUrl = movie;
-    picture.link = p.newLink();
-    picture.source = orxt::Span{0, kMovieFrames};
-    p.editTrack(video).items.push_back(picture);
-    orxt::Clip sound = picture;
-    sound.id = p.newClipId();
-    sound.source = orxt::Span{0, p.unitsAtFrame(orxt::TrackKind::Audio, kMovieFrames)};
-    p.editTrack(audio).items.push_back(sound);
-    return p;
-}
-
 // Nanoseconds of the steady clock as project samples.
 double samplesOf(qint64 nanoseconds) { return static_cast<double>(nanoseconds) * kRate / 1e9; }
 
@@ -122,7 +100,9 @@ protected:
         const QString movie = mediaFile(QStringLiteral("sample.mp4"));
         ASSERT_TRUE(QFile::exists(movie));
         const QString otio = dir_.filePath(QStringLiteral("movie.otio"));
-        ASSERT_TRUE(orxt::saveProject(movieProject(movie), otio).ok());
+        // The test movie: 10 s at 25 fps with sound.
+        ASSERT_TRUE(
+            orxt::saveProject(movieProject(movie, kMovieFrames, {25, 1}, 1280, 720), otio).ok());
         ASSERT_EQ(app_->command(QStringLiteral("trackdesk.program.open ") + otio),
                   QStringList{QStringLiteral("ok")});
         ASSERT_TRUE(app_->waitForState(
@@ -284,6 +264,44 @@ TEST_P(DubbingStopKeyE2eTest, StopsTheTakeAndThePlayback) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, DubbingStopKeyE2eTest, ::testing::Values("Space", "Esc"));
+
+// Audio > Ducking…: the movie's sound made music under the take's voice
+// track, 18 dB over 120 ms ramps, in one undo step that the saved project
+// keeps.
+TEST_F(DubbingE2eTest, DuckingDialogSetsVoiceAndMusicInOneUndoStep) {
+    openMovieProject();
+    recordTake(QStringLiteral("0"), 30000);
+    const QString png = dir_.filePath(QStringLiteral("ducking_dialog.png"));
+    EXPECT_EQ(app_->command(QStringLiteral("dubbing.duckingDialog ") + png),
+              QStringList{QStringLiteral("1")});
+    EXPECT_TRUE(QFileInfo::exists(png));
+    EXPECT_EQ(app_->command(QStringLiteral("dubbing.duckingApply 1=music 2=voice 75 120")),
+              QStringList{QStringLiteral("1")});  // the box holds 60 dB at most
+    EXPECT_EQ(app_->command(QStringLiteral("dubbing.duckingDialog")),
+              QStringList{QStringLiteral("1")});
+    EXPECT_EQ(app_->command(QStringLiteral("dubbing.duckingApply 1=music 2=voice 18 120")),
+              QStringList{QStringLiteral("1")});
+    EXPECT_EQ(app_->state(QStringLiteral("trackdesk.project")).value("undo"), "Ducking");
+    const QString saved = dir_.filePath(QStringLiteral("ducked.otio"));
+    ASSERT_EQ(app_->command(QStringLiteral("trackdesk.saveAs ") + saved),
+              QStringList{QStringLiteral("1")});
+    const auto project = orxt::loadProject(saved);
+    ASSERT_TRUE(project);
+    EXPECT_EQ(orxt::duckingOf(project.value().track(1)),
+              (orxt::Ducking{orxt::DuckRole::Music, 18, 120}));
+    EXPECT_EQ(orxt::duckingOf(project.value().track(2)),
+              (orxt::Ducking{orxt::DuckRole::Voice, 18, 120}));
+    // Each OK was one undo step over both tracks.
+    app_->command(QStringLiteral("trackdesk.edit undo"));
+    EXPECT_EQ(app_->state(QStringLiteral("trackdesk.project")).value("undo"), "Ducking");
+    app_->command(QStringLiteral("trackdesk.edit undo"));
+    ASSERT_EQ(app_->command(QStringLiteral("trackdesk.save")), QStringList{QStringLiteral("1")});
+    const auto undone = orxt::loadProject(saved);
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(orxt::duckingOf(undone.value().track(1)), orxt::Ducking());
+    EXPECT_EQ(orxt::duckingOf(undone.value().track(2)).role, orxt::DuckRole::Voice);
+    EXPECT_EQ(orxt::duckingOf(undone.value().track(2)).amountDb, 12);
+}
 
 // Every file under the folder, found anywhere below it.
 QStringList wavFilesUnder(const QString& folder) {

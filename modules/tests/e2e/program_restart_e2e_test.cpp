@@ -16,6 +16,7 @@
 
 #include "app_session.h"
 #include "device_record.h"
+#include "movie_project.h"
 #include "orxt/otio_file.h"
 #include "orxt/project.h"
 
@@ -27,28 +28,6 @@ constexpr int kSilence = 64;
 constexpr int64_t kGapSamples = kRate * 5 / 1000;
 
 using State = QMap<QString, QString>;
-
-orxt::Project toneProject(const QString& movie, int64_t frames) {
-    orxt::Project p;
-    p.format.width = 640;
-    p.format.height = 360;
-    p.format.frameRate = {30, 1};
-    p.format.sampleRate = kRate;
-    p.format.fixed = true;
-    const size_t video = p.addTrack(orxt::TrackKind::Video, "V1");
-    const size_t audio = p.addTrack(orxt::TrackKind::Audio, "A1");
-    orxt::Clip picture;
-    picture.id = p.newClipId();
-    picture.mediaUrl = movie;
-    picture.link = p.newLink();
-    picture.source = orxt::Span{0, frames};
-    p.editTrack(video).items.push_back(picture);
-    orxt::Clip sound = picture;
-    sound.id = p.newClipId();
-    sound.source = orxt::Span{0, p.unitsAtFrame(orxt::TrackKind::Audio, frames)};
-    p.editTrack(audio).items.push_back(sound);
-    return p;
-}
 
 // The quiet stretches longer than kGapSamples inside the sound that was
 // heard (from its first loud sample to its last), in samples.
@@ -89,7 +68,7 @@ TEST_P(ProgramRestartE2eTest, SoundGoesOnWithoutAGap) {
     ASSERT_TRUE(dir.isValid());
     const QString otio = dir.filePath(QStringLiteral("tone.otio"));
     const QString record = dir.filePath(QStringLiteral("device.raw"));
-    ASSERT_TRUE(orxt::saveProject(toneProject(movie, 120), otio).ok());
+    ASSERT_TRUE(orxt::saveProject(movieProject(movie, 120, {30, 1}, 640, 360), otio).ok());
 
     AppSession::Options options;
     options.device = QStringLiteral("virtual");

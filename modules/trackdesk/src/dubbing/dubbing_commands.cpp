@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "dubbing_session.h"
+#include "ducking_dialog.h"
 #include "mh/interface.h"
 #include "module_support.h"
 #include "record_dialog.h"
@@ -18,6 +19,32 @@ namespace {
 QString textOf(const mh::Value& v) { return QString::fromUtf8(v.toText().c_str()); }
 
 QPointer<RecordDialog> g_dialog;
+QPointer<DuckingDialog> g_ducking;
+
+// "<track>=voice|music|none … [dB [ramp ms]]" into the ducking dialog, then its OK.
+mh::ValueList applyDucking(DuckingDialog& dialog, const QString& text) {
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    std::vector<double> numbers;
+    for (const QString& word : words) {
+        const QStringList parts = word.split(QLatin1Char('='));
+        bool number = false;
+        if (parts.size() == 1) {
+            numbers.push_back(word.toDouble(&number));
+            if (!number || numbers.size() > 2) return {};
+            continue;
+        }
+        const size_t track = parts[0].toUInt(&number);
+        const orxt::DuckRole role = parts[1] == QLatin1String("voice")   ? orxt::DuckRole::Voice
+                                    : parts[1] == QLatin1String("music") ? orxt::DuckRole::Music
+                                                                         : orxt::DuckRole::None;
+        if (!number || !dialog.chooseRole(track, role)) return {};
+    }
+    if (numbers.size() > 0) dialog.setAmount(numbers[0]);
+    if (numbers.size() > 1) dialog.setRamp(static_cast<int>(numbers[1]));
+    if (!dialog.apply()) return {mh::Value(dialog.statusText().toUtf8().constData())};
+    dialog.accept();
+    return {mh::Value(true)};
+}
 
 qint64 nanos(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
@@ -162,6 +189,26 @@ void addDubbingCommands(mh::Commands* commands, std::function<DubbingSession*()>
             const unsigned id = textOf(v).toUInt(&number);
             return mh::ValueList{mh::Value(number && g_dialog && g_dialog->chooseDevice(id))};
         }));
+    commands->add("dubbing.duckingDialog",
+                  onDubbing(dubbing, [dialogParent](DubbingSession& d, const mh::Value& v) {
+                      if (!g_ducking)
+                          g_ducking = new DuckingDialog(d.projectSession(), dialogParent());
+                      g_ducking->show();
+                      g_ducking->raise();
+                      const QString png = textOf(v);
+                      if (png.isEmpty()) return mh::ValueList{mh::Value(true)};
+                      return mh::ValueList{mh::Value(g_ducking->grab().save(png))};
+                  }));
+    commands->add("dubbing.duckingApply",
+                  onDubbing(dubbing, [](DubbingSession&, const mh::Value& v) {
+                      if (!g_ducking || !g_ducking->isVisible())
+                          return mh::ValueList{mh::Value("the ducking dialog is not open")};
+                      const mh::ValueList out = applyDucking(*g_ducking, textOf(v));
+                      if (out.empty())
+                          return mh::ValueList{
+                              mh::Value("usage: <track>=voice|music|none ... [dB [ramp ms]]")};
+                      return out;
+                  }));
     commands->add("dubbing.dialog",
                   onDubbing(dubbing, [dialogParent](DubbingSession& d, const mh::Value& v) {
                       if (!g_dialog) g_dialog = new RecordDialog(&d, dialogParent());
@@ -174,9 +221,11 @@ void addDubbingCommands(mh::Commands* commands, std::function<DubbingSession*()>
 }
 
 void removeDubbingCommands(mh::Interface* host) {
-    orxmod::removeCommands(host, {"dubbing.record", "dubbing.stop", "dubbing.state", "dubbing.duck",
-                                  "dubbing.input", "dubbing.dialog"});
+    orxmod::removeCommands(
+        host, {"dubbing.record", "dubbing.stop", "dubbing.state", "dubbing.duck", "dubbing.input",
+               "dubbing.dialog", "dubbing.duckingDialog", "dubbing.duckingApply"});
     delete g_dialog.data();
+    delete g_ducking.data();
 }
 
 }  // namespace trackdesk

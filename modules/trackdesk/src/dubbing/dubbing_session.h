@@ -85,6 +85,7 @@ public:
     bool showingLevel() const { return level_.recording(); }
     const Placed& lastTake() const { return placed_; }
     const orxt::Project& project() const;
+    ProjectSession* projectSession() const { return session_; }
     // Makes an audio track a voice or a music track (the music drops under
     // the voice; a take's track is a voice already), one undo step.
     orxt::Status setDucking(size_t track, const orxt::Ducking& ducking);
