@@ -193,6 +193,7 @@ void addDubbingCommands(mh::Commands* commands, std::function<DubbingSession*()>
                   onDubbing(dubbing, [dialogParent](DubbingSession& d, const mh::Value& v) {
                       if (!g_ducking)
                           g_ducking = new DuckingDialog(d.projectSession(), dialogParent());
+                      if (!g_ducking->isVisible()) g_ducking->refresh();
                       g_ducking->show();
                       g_ducking->raise();
                       const QString png = textOf(v);

@@ -58,11 +58,6 @@ DuckingDialog::DuckingDialog(ProjectSession* session, QWidget* parent)
     refresh();
 }
 
-void DuckingDialog::showEvent(QShowEvent* event) {
-    refresh();
-    QDialog::showEvent(event);
-}
-
 void DuckingDialog::refresh() {
     while (tracks_->rowCount() > 0) tracks_->removeRow(0);
     rows_.clear();

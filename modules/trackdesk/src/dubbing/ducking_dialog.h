@@ -24,7 +24,8 @@ class DuckingDialog : public QDialog {
 public:
     explicit DuckingDialog(ProjectSession* session, QWidget* parent = nullptr);
 
-    // Reads the project's tracks and settings again (on show).
+    // Reads the project's tracks and settings again; before each show, so
+    // that the rows are there when it paints.
     void refresh();
     // As a user sets them: an audio track's role (by its project index), the
     // amount and the ramp; false for a track the dialog does not list.
@@ -34,9 +35,6 @@ public:
     // OK: applies the settings; false (and why, under the form) when refused.
     bool apply();
     QString statusText() const;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     struct Row {
