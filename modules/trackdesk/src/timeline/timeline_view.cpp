@@ -52,6 +52,8 @@ TimelineView::TimelineView(ProjectSession* session, QWidget* parent)
     connect(session_, &ProjectSession::edited, this, &TimelineView::projectChanged);
     connect(session_, &ProjectSession::loaded, this, [this] {
         media_->recheckFiles();
+        // Clip ids start again in another project: the one named is not there.
+        drag_->selectTransition(0);
         fitted_ = false;
     });
     connect(session_, &ProjectSession::playheadMoved, this, &TimelineView::playheadMoved);
