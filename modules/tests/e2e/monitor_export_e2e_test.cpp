@@ -45,15 +45,6 @@ orxt::Clip clipOf(orxt::Project& p, const QString& file, int64_t start, int64_t 
     return clip;
 }
 
-orxt::Transform box(double x, double y, double w, double h) {
-    orxt::Transform t;
-    t.x = x;
-    t.y = y;
-    t.width = w;
-    t.height = h;
-    return t;
-}
-
 // render_25 frames 0-39 dissolving over 10 frames (35-44) into render_b from
 // its frame 60; render_b from its start at half size at (120, 90) above it,
 // and the logo at (240, 16) above that.
@@ -70,10 +61,10 @@ orxt::Project composedProject() {
     p.editTrack(main).items = {clipOf(p, "render_25.mp4", 0, 40), dissolve,
                                clipOf(p, "render_b.mp4", 60, 40)};
     orxt::Clip pip = clipOf(p, "render_b.mp4", 0, kFrames);
-    pip.transform = box(0.375, 0.375, 0.5, 0.5);
+    pip.transform = orxt::Transform{0.375, 0.375, 0.5, 0.5};
     p.editTrack(p.addTrack(orxt::TrackKind::Video, "V2")).items = {pip};
     orxt::Clip logo = clipOf(p, "render_logo.png", 0, kFrames, orxt::MediaKind::Image);
-    logo.transform = box(0.75, 16.0 / kHeight, 0.2, 0.2);
+    logo.transform = orxt::Transform{0.75, 16.0 / kHeight, 0.2, 0.2};
     p.editTrack(p.addTrack(orxt::TrackKind::Video, "V3")).items = {logo};
     return p;
 }
