@@ -4,6 +4,30 @@
 # bench_build <dir>: the absolute path of the release build tree given as $1.
 bench_build() { cd "${1:?usage: run.sh <release build dir>}" && pwd; }
 
+# bench_init <build dir>: the prelude of a benchmark script. Sets build (the
+# release tree's absolute path), media (<build>/bench-media, where the clips
+# are made on first use) and out (a scratch folder of this run, removed on
+# exit after the commands given to bench_at_exit; kept, and named, with
+# BENCH_KEEP=1).
+bench_init() {
+  build=$(bench_build "$1") || return 1
+  media="$build/bench-media"
+  out=$(mktemp -d) || return 1
+  trap bench_exit EXIT
+}
+bench_exit_commands=()
+# bench_at_exit <command>: evaluated on exit, before the scratch folder goes.
+bench_at_exit() { bench_exit_commands+=("$1"); }
+bench_exit() {
+  local command
+  for command in "${bench_exit_commands[@]}"; do eval "$command" || true; done
+  if [ "${BENCH_KEEP:-0}" = 1 ]; then
+    echo "the run is kept in $out" >&2
+  else
+    rm -rf "$out"
+  fi
+}
+
 # bench_binary <build> <target>: the path of a program in <build>/bin, built
 # first when the tree does not have it yet.
 bench_binary() {
@@ -24,6 +48,15 @@ make_clip() {
   local tmp
   tmp="$(dirname "$out")/.tmp.$(basename "$out")"
   ffmpeg -hide_banner -loglevel error -nostdin -y "$@" "$tmp" && mv -f "$tmp" "$out"
+}
+
+# make_pattern <output> <WxH> <fps> <seconds> <gop>: through make_clip, the
+# H.264 test pattern alone as MP4, a key frame every <gop> frames and at no
+# scene cut.
+make_pattern() {
+  make_clip "$1" -f lavfi -i "testsrc2=size=$2:rate=$3:duration=$4" \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g "$5" -keyint_min "$5" -sc_threshold 0 \
+    -movflags +faststart -f mp4
 }
 
 # make_movie <output> <WxH> <fps> <seconds> <gop> [<video filter>]: through
@@ -47,6 +80,11 @@ make_movie() {
 # process stays the program's). APP_PID: its process.
 start_app() {
   local bin=$1 work=$2
+  # The program goes too when the script stops early.
+  if [ -z "${start_app_cleanup:-}" ]; then
+    start_app_cleanup=1
+    bench_at_exit 'kill "${APP_PID:-}" 2>/dev/null'
+  fi
   mkdir -p "$work/config" "$work/log"
   # Proxies only where a benchmark asks for them (BENCH_PROXIES=1).
   printf '[General]\ntrackdesk.autoplay=0\ntrackdesk.proxies=%s\n' "${BENCH_PROXIES:-0}" \
@@ -82,8 +120,38 @@ elapsed_ms() {
   echo $(( ($(date +%s%N) - start) / 1000000 ))
 }
 
-# median: the median of the numbers on stdin, one a line.
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# pass_medians <passes> <command>...: runs the commands (functions or
+# programs, without arguments) one after the other, <passes> times over, each
+# timed by elapsed_ms, so that a change in the machine's load falls on all of
+# them alike; prints the median wall time of each in milliseconds on one line.
+# Fails, naming it, with the first command that fails.
+pass_medians() {
+  local passes=$1 i command ms
+  shift
+  local -A times=()
+  for ((i = 0; i < passes; i++)); do
+    for command in "$@"; do
+      ms=$(elapsed_ms "$command") || { echo "$command failed" >&2; return 1; }
+      times[$command]+="$ms"$'\n'
+    done
+  done
+  for command in "$@"; do printf '%s ' "$(printf '%s' "${times[$command]}" | median)"; done
+  echo
+}
+
+# median: the median of the numbers on stdin, one a line (0 for none).
+median() { sort -n | awk '{ v[NR] = $1 } END { print NR == 0 ? 0 : (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# frame_count <movie>: the pictures of its first video stream, each decoded
+# by ffprobe; packet_count <movie>: its packets, read without decoding.
+frame_count() {
+  ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+    -of default=nw=1:nk=1 "$1"
+}
+packet_count() {
+  ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets \
+    -of default=nw=1:nk=1 "$1"
+}
 
 # ratio_verdict <ours> <baseline> <target>: "RATIO PASS" or "RATIO MISS", the
 # ratio to two places and whether it is at most the target.

@@ -24,18 +24,11 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 . "$here/../lib.sh"
 . "$here/project.sh"
-build=$(bench_build "${1:-}") || exit 1
+bench_init "${1:-}" || exit 1
 core=${2:-0}
 bin=$(bench_binary "$build" OrxAVEdit) || exit 1
-compose_media "$build/bench-media"
+compose_media "$media"
 
-out=$(mktemp -d)
-# PREVIEW_BENCH_KEEP=1 keeps the records and logs of the run.
-if [ "${PREVIEW_BENCH_KEEP:-0}" = 1 ]; then
-  trap 'kill "${APP_PID:-}" 2>/dev/null; echo "the run is kept in $out"' EXIT
-else
-  trap 'kill "${APP_PID:-}" 2>/dev/null; rm -rf "$out"' EXIT
-fi
 compose_otio "$out/compose.otio"
 hz=$(getconf CLK_TCK)
 

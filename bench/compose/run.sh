@@ -12,17 +12,14 @@
 #    playing at 1x takes, target under 1.5.
 set -uo pipefail
 . "$(dirname "$0")/../lib.sh"
-build=$(bench_build "${1:-}") || exit 1
+bench_init "${1:-}" || exit 1
 bin=$(bench_binary "$build" orxrender) || exit 1
 preview=$(bench_binary "$build" compose_preview_bench) || exit 1
-media="$build/bench-media"
 passes=${COMPOSE_BENCH_PASSES:-3}
 
 . "$(dirname "$0")/project.sh"
 compose_media "$media"
 
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
 compose_otio "$out/compose.otio"
 
 # melt: the two clips mixed over 30 frames (luma, and the sound), the picture
@@ -38,43 +35,31 @@ melt_run() {
       movflags=+faststart real_time=-4 </dev/null
 }
 
-frames_of() {
-  ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
-    -of default=nw=1:nk=1 "$1"
-}
-
 have_melt=1
 command -v melt >/dev/null || { have_melt=0; echo "melt is not installed (apt package melt): its row is left out"; }
-ours=() theirs=() melts=()
 compose_inputs
-for ((i = 0; i < passes; i++)); do
-  ms=$(elapsed_ms "$bin" "$out/compose.otio" -o "$out/ours.mp4" --preset h264-fast --overwrite) ||
-    { echo "orxrender failed"; exit 1; }
-  ours+=("$ms")
-  ms=$(elapsed_ms ffmpeg -hide_banner -loglevel error -nostdin -y "${compose_input_args[@]}" \
+orxrender_run() { "$bin" "$out/compose.otio" -o "$out/ours.mp4" --preset h264-fast --overwrite; }
+ffmpeg_run() {
+  ffmpeg -hide_banner -loglevel error -nostdin -y "${compose_input_args[@]}" \
     -filter_complex "$compose_graph" -map '[v]' -map '[a]' \
     -c:v libx264 -preset veryfast -crf 23 -c:a aac -b:a 192k -movflags +faststart \
-    "$out/theirs.mp4") || { echo "ffmpeg failed"; exit 1; }
-  theirs+=("$ms")
-  if ((have_melt)); then
-    ms=$(elapsed_ms melt_run) || { echo "melt failed"; exit 1; }
-    melts+=("$ms")
-  fi
-done
-ours_ms=$(printf '%s\n' "${ours[@]}" | median)
-theirs_ms=$(printf '%s\n' "${theirs[@]}" | median)
+    "$out/theirs.mp4"
+}
+runs=(orxrender_run ffmpeg_run)
+((have_melt)) && runs+=(melt_run)
+medians=$(pass_medians "$passes" "${runs[@]}") || exit 1
+read -r ours_ms theirs_ms melt_ms <<<"$medians"
 status=0
 read -r ratio verdict < <(ratio_verdict "$ours_ms" "$theirs_ms" 1.2)
 [ "$verdict" = PASS ] || status=1
 printf '%-44s orxrender %7s ms | ffmpeg %7s ms | ratio %s (target <= 1.20) %s; frames %s (ffmpeg %s)\n' \
   "export, 1080p30 PiP + watermark + dissolve" "$ours_ms" "$theirs_ms" "$ratio" "$verdict" \
-  "$(frames_of "$out/ours.mp4")" "$(frames_of "$out/theirs.mp4")"
+  "$(frame_count "$out/ours.mp4")" "$(frame_count "$out/theirs.mp4")"
 if ((have_melt)); then
-  melt_ms=$(printf '%s\n' "${melts[@]}" | median)
   read -r ratio verdict < <(ratio_verdict "$ours_ms" "$melt_ms" 0.5)
   [ "$verdict" = PASS ] || status=1
   printf '%-44s orxrender %7s ms | melt   %7s ms | ratio %s (target <= 0.50) %s; frames %s\n' \
-    "export beside melt" "$ours_ms" "$melt_ms" "$ratio" "$verdict" "$(frames_of "$out/melt.mp4")"
+    "export beside melt" "$ours_ms" "$melt_ms" "$ratio" "$verdict" "$(frame_count "$out/melt.mp4")"
 fi
 read -r _ frames _ fps _ cores < <(QT_QPA_PLATFORM=offscreen "$preview" "$out/compose.otio" 2>/dev/null)
 verdict=$(awk -v f="$fps" -v c="$cores" 'BEGIN { print (f >= 30 && c < 1.5) ? "PASS" : "MISS" }')

@@ -11,9 +11,8 @@
 #    project monitor and of the source view, each beside its target.
 set -uo pipefail
 . "$(dirname "$0")/../lib.sh"
-build=$(bench_build "${1:-}") || exit 1
+bench_init "${1:-}" || exit 1
 bench=$(bench_binary "$build" cut_lookahead_bench) || exit 1
-media="$build/bench-media"
 clip="$media/cuts_1080p30_gop250_grain_90s.mp4"
 make_movie "$clip" 1920x1080 30 90 250 "noise=alls=12:allf=t+u"
 

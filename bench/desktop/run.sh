@@ -8,39 +8,34 @@
 # the load, the CPU times much less. Usage: run.sh <release build dir>
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
-build=$(bench_build "${1:-}")
+bench_init "${1:-}" || exit 1
 bin=$(bench_binary "$build" OrxAVEdit)
 runs=${RUNS:-5}
 
-media="$build/bench-media"
 clip="$media/start_1080p25.mp4"
 make_movie "$clip" 1920x1080 25 20 50
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # The polls below start no process: on two cores a process per poll would
 # take time from the program being measured.
 now_ms() { local us=${EPOCHREALTIME/./}; echo $(( us / 1000 )); }
 elapsed_ms() { local us=${EPOCHREALTIME/./}; echo $(( us / 1000 - start )); }
 has() { [[ $'\t'${1# }$'\t' == *$'\t'$2$'\t'* ]]; }  # has <reply> <key=value>
-value() { tr '\t' '\n' <<<"$1" | sed -n "s/^ *$2=//p"; }
 
 # CPU time (user + system) a process has used so far, in milliseconds.
 cpu_ms() { awk -v hz="$(getconf CLK_TCK)" '{ print int(($14 + $15) * 1000 / hz) }' "/proc/$1/stat"; }
 
 # One run; prints "<window ms> <picture ms> <quit ms> <window cpu ms> <picture cpu ms>".
 one_run() {
-  rm -rf "$work/config" "$work/log"
-  mkdir -p "$work/config" "$work/log"
+  rm -rf "$out/config" "$out/log"
+  mkdir -p "$out/config" "$out/log"
   # A still first picture: no playback to wait behind.
-  printf '[General]\nlanguage=en-US.ini\ntrackdesk.autoplay=0\n' >"$work/config/settings.ini"
+  printf '[General]\nlanguage=en-US.ini\ntrackdesk.autoplay=0\n' >"$out/config/settings.ini"
   local start window="" picture="" quit_at gone reply line window_cpu picture_cpu
   start=$(now_ms)
   coproc APP {
-    ORX_COMMAND_STDIN=1 ORX_CONFIG_DIR="$work/config" ORX_LOG_DIR="$work/log" \
+    ORX_COMMAND_STDIN=1 ORX_CONFIG_DIR="$out/config" ORX_LOG_DIR="$out/log" \
     ORX_WAVEOUT_DEVICE=null QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
-      exec "$bin" "$clip" 2>>"$work/stderr.txt"
+      exec "$bin" "$clip" 2>>"$out/stderr.txt"
   }
   local pid=$APP_PID
   ask() {
@@ -71,25 +66,23 @@ one_run() {
   echo "$window $picture $gone $window_cpu $picture_cpu"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+: >"$out/results"
+for i in $(seq "$runs"); do one_run >>"$out/results"; done
 
-: >"$work/results"
-for i in $(seq "$runs"); do one_run >>"$work/results"; done
-
-column_median() { awk -v c="$1" '{ print $c }' "$work/results" | median; }
+column_median() { awk -v c="$1" '{ print $c }' "$out/results" | median; }
 report() {  # report <label> <column> <target ms> [<cpu column>]
   local m cpu=""
   m=$(column_median "$2")
   [ -n "${4:-}" ] && cpu="   cpu $(column_median "$4") ms"
   printf '%-26s median %5d ms   target <= %4d ms   %3d %% of target%s   (runs: %s)\n' \
-    "$1" "$m" "$3" $(( 100 * m / $3 )) "$cpu" "$(awk -v c="$2" '{ printf "%s ", $c }' "$work/results")"
+    "$1" "$m" "$3" $(( 100 * m / $3 )) "$cpu" "$(awk -v c="$2" '{ printf "%s ", $c }' "$out/results")"
 }
 echo "OrxAVEdit with $(basename "$clip") (1920x1080), $runs runs:"
 echo "(machine load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores)"
 report "launch -> window shown" 1 500 4
 report "launch -> first picture" 2 1000 5
 report "quit -> process exit" 3 300
-if [ -s "$work/stderr.txt" ]; then
+if [ -s "$out/stderr.txt" ]; then
   echo "the program wrote on standard error:"
-  head -5 "$work/stderr.txt"
+  head -5 "$out/stderr.txt"
 fi

@@ -10,35 +10,27 @@
 # count and its lowest PSNR against the source.
 set -uo pipefail
 . "$(dirname "$0")/../lib.sh"
-build=$(bench_build "${1:-}") || exit 1
+bench_init "${1:-}" || exit 1
 bin=$(bench_binary "$build" encode_bench) || exit 1
 cut_bin=$(bench_binary "$build" encode_cut_bench) || exit 1
-media="$build/bench-media"
 passes=${ENCODE_BENCH_PASSES:-5}
 
 clip="$media/h264_1080p_10s_aac.mp4"
 make_movie "$clip" 1920x1080 25 10 50
 
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-
 # The timed commands' standard output, for the last one's report.
 export ELAPSED_OUT="$out/last.txt"
 
-ours=() theirs=()
-for ((i = 0; i < passes; i++)); do
-  ms=$(elapsed_ms "$bin" "$clip" "$out/ours.mp4" h264-fast) || { echo "encode_bench failed"; exit 1; }
-  ours+=("$ms")
-  ms=$(elapsed_ms ffmpeg -hide_banner -loglevel error -nostdin -y -i "$clip" \
+encode_bench_run() { "$bin" "$clip" "$out/ours.mp4" h264-fast; }
+ffmpeg_run() {
+  ffmpeg -hide_banner -loglevel error -nostdin -y -i "$clip" \
     -c:v libx264 -preset veryfast -crf 23 -c:a aac -b:a 192k -movflags +faststart \
-    "$out/theirs.mp4") || { echo "ffmpeg failed"; exit 1; }
-  theirs+=("$ms")
-done
-ours_ms=$(printf '%s\n' "${ours[@]}" | median)
-theirs_ms=$(printf '%s\n' "${theirs[@]}" | median)
+    "$out/theirs.mp4"
+}
+medians=$(pass_medians "$passes" encode_bench_run ffmpeg_run) || exit 1
+read -r ours_ms theirs_ms <<<"$medians"
 read -r ratio verdict < <(ratio_verdict "$ours_ms" "$theirs_ms" 1.1)
-frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
-  -of default=nw=1:nk=1 "$out/ours.mp4")
+frames=$(frame_count "$out/ours.mp4")
 printf '%-34s encode %7s ms | ffmpeg %7s ms | ratio %s (target <= 1.10) %s; %s passes each, %s frames written\n' \
   "h264-fast export, 1080p 10 s" "$ours_ms" "$theirs_ms" "$ratio" "$verdict" "$passes" "$frames"
 status=0
@@ -46,8 +38,7 @@ status=0
 
 seconds=${ENCODE_CUT_SECONDS:-600}
 source="$media/h264_1080p_${seconds}s_gop50.mp4"
-make_clip "$source" -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=$seconds" \
-  -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 -keyint_min 50 -sc_threshold 0 -f mp4
+make_pattern "$source" 1920x1080 25 "$seconds" 50
 total=$(( seconds * 25 ))
 ranges="" select="" want=0
 for ((i = 0; i < 10; i++)); do
@@ -61,8 +52,7 @@ cut_ms=$(elapsed_ms "$cut_bin" cut "$source" "$out/cut.mp4" "$ranges") ||
 report=$(cat "$out/last.txt")
 full_ms=$(elapsed_ms "$cut_bin" export "$source" "$out/full.mp4" "$ranges") ||
   { echo "the full export failed"; exit 1; }
-got=$(ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets \
-  -of default=nw=1:nk=1 "$out/cut.mp4")
+got=$(packet_count "$out/cut.mp4")
 min_psnr=$(ffmpeg -hide_banner -nostdin -i "$out/cut.mp4" -i "$source" -lavfi \
   "[1:v]select='$select',setpts=N/FRAME_RATE/TB[ref];[0:v]setpts=N/FRAME_RATE/TB[cut];[cut][ref]psnr" \
   -f null - 2>&1 | sed -n 's/.*PSNR .* min:\([0-9.inf]*\).*/\1/p' | tail -1)

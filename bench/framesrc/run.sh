@@ -5,17 +5,13 @@
 # built and run by fuzz.sh beside this script.
 set -uo pipefail
 . "$(dirname "$0")/../lib.sh"
-build=$(bench_build "${1:-}") || exit 1
+bench_init "${1:-}" || exit 1
 bin=$(bench_binary "$build" framesrc_bench) || exit 1
-media="$build/bench-media"
 
-pattern="testsrc2=size=1920x1080:rate=25:duration=20"
 # 20 s, 1080p H.264 with B-frames and a keyframe every 250 frames (10 s).
-make_clip "$media/h264_1080p_gop250.mp4" -f lavfi -i "$pattern" -c:v libx264 -preset veryfast \
-  -pix_fmt yuv420p -g 250 -keyint_min 250 -sc_threshold 0 -f mp4
+make_pattern "$media/h264_1080p_gop250.mp4" 1920x1080 25 20 250
 # 20 s, 1080p H.264 with a keyframe every second.
-make_clip "$media/h264_1080p_gop1s.mp4" -f lavfi -i "$pattern" -c:v libx264 -preset veryfast \
-  -pix_fmt yuv420p -g 25 -keyint_min 25 -sc_threshold 0 -f mp4
+make_pattern "$media/h264_1080p_gop1s.mp4" 1920x1080 25 20 25
 # 60 s of 48 kHz stereo AAC.
 make_clip "$media/aac_60s_48k.m4a" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=60" \
   -ac 2 -c:a aac -b:a 160k -f ipod
@@ -31,8 +27,6 @@ status=0
 # Thumbnails: ten positions, 320 px wide, ours in one process against ten
 # ffmpegthumbnailer runs (the command's process start-up is part of what it costs).
 clip="$media/h264_1080p_gop1s.mp4"
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
 start=$(date +%s%N)
 "$bin" thumbs "$clip" 10 || status=1
 ours_ms=$(( ($(date +%s%N) - start) / 1000000 ))

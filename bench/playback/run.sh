@@ -7,21 +7,16 @@
 # core). Usage: run.sh <release build dir>
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
-build=$(bench_build "${1:-}")
+bench_init "${1:-}" || exit 1
 bin=$(bench_binary "$build" OrxAVEdit)
 
-media="$build/bench-media"
 # PLAYBACK_CLIP plays another movie (bench/proxy/play_4k.sh: a 4K clip).
 clip="${PLAYBACK_CLIP:-$media/playback_1080p30_grain.mp4}"
 [ -n "${PLAYBACK_CLIP:-}" ] || make_movie "$clip" 1920x1080 30 10 60 "noise=alls=12:allf=t+u"
 
-work=$(mktemp -d)
-# The program goes too when the script stops early.
-trap 'kill "${APP_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
 # Playback starts when asked, after the thumbnails are done.
-start_app "$bin" "$work"
+start_app "$bin" "$out"
 pid=$APP_PID
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 
 until [ "$(value "$(ask panelhub.state)" visible)" = 1 ]; do sleep 0.1; done
 ask "loadProject $clip" >/dev/null
@@ -38,14 +33,14 @@ for _ in $(seq 300); do
 done
 
 hz=$(getconf CLK_TCK)
-t0=$(date +%s.%N); c0=$(cpu_ticks)
+t0=$(date +%s.%N); c0=$(cpu_ticks "$pid")
 ask trackdesk.play >/dev/null
 for _ in $(seq 300); do
   sleep 0.2
   state=$(ask trackdesk.state)
   [ "$(value "$state" playing)" = 0 ] && break
 done
-t1=$(date +%s.%N); c1=$(cpu_ticks)
+t1=$(date +%s.%N); c1=$(cpu_ticks "$pid")
 ask panelhub.quit >/dev/null || true
 wait "$pid" || true
 

@@ -5,6 +5,6 @@
 # part of an autosave, each beside its target and beside the bare JSON parse.
 set -uo pipefail
 . "$(dirname "$0")/../lib.sh"
-build=$(bench_build "${1:-}") || exit 1
+bench_init "${1:-}" || exit 1
 bin=$(bench_binary "$build" project_session_bench) || exit 1
 QT_QPA_PLATFORM=offscreen "$bin"

@@ -11,18 +11,14 @@
 # Usage: editor.sh <release build dir>
 set -uo pipefail
 . "$(dirname "$0")/../lib.sh"
-build=$(bench_build "${1:-}") || exit 1
+bench_init "${1:-}" || exit 1
 bin=$(bench_binary "$build" OrxAVEdit) || exit 1
 seconds=${PROXY_BENCH_SECONDS:-600}
-clip="$build/bench-media/h264_1080p30_${seconds}s_gop250.mp4"
-make_clip "$clip" -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=$seconds" \
-  -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 250 -keyint_min 250 -sc_threshold 0 \
-  -movflags +faststart -f mp4
+clip="$media/h264_1080p30_${seconds}s_gop250.mp4"
+make_pattern "$clip" 1920x1080 30 "$seconds" 250
 
-work=$(mktemp -d)
-trap 'kill "${APP_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
-BENCH_PROXIES=1 start_app "$bin" "$work"
-printf 'thumbnail.cache.dir=%s\n' "$work/cache" >>"$work/config/settings.ini"
+BENCH_PROXIES=1 start_app "$bin" "$out"
+printf 'thumbnail.cache.dir=%s\n' "$out/cache" >>"$out/config/settings.ini"
 pid=$APP_PID
 state() { ask trackdesk.state; }
 until [ "$(value "$(ask panelhub.state)" visible)" = 1 ]; do sleep 0.1; done
@@ -48,12 +44,12 @@ ask "trackdesk.pictures clear" >/dev/null
 ask "trackdesk.timeline sweep 0.4 0.5 200 150" >/dev/null
 until [ "$(value "$(state)" sweeping)" = 0 ]; do sleep 0.1; done
 sleep 1
-tr '\t' '\n' <<<"$(ask trackdesk.pictures)" >"$work/scrub"
+tr '\t' '\n' <<<"$(ask trackdesk.pictures)" >"$out/scrub"
 awk -F: 'NF == 4 && $2 == 2 { n++; if ($4 > m) m = $4; s += $4; if ($4 > 150) late++ }
   NF == 4 && $2 == 0 { key++ }
   END { printf "slow scrub: %d proxy pictures, %.0f ms on average from the move, %d ms at most, %d later than 150 ms, %d keyframe pictures (target: none late)\n", n, s / (n ? n : 1), m, late, key
-        exit !(n > 0 && late == 0) }' "$work/scrub" || status=1
-last=$(grep ':1:' "$work/scrub" | tail -n 1)
+        exit !(n > 0 && late == 0) }' "$out/scrub" || status=1
+last=$(grep ':1:' "$out/scrub" | tail -n 1)
 echo "after the last move: the movie's exact frame $last (frameMs:1:requestedMs:ms from the request)"
 
 # Left held for 3 s from the middle of a GOP.

@@ -6,9 +6,9 @@
 # Usage: play_4k.sh <release build dir> [cores, default 0,1]
 set -uo pipefail
 . "$(dirname "$0")/../lib.sh"
-build=$(bench_build "${1:-}") || exit 1
+bench_init "${1:-}" || exit 1
 cores=${2:-0,1}
-clip="$build/bench-media/h264_4k30_10s_grain.mp4"
+clip="$media/h264_4k30_10s_grain.mp4"
 make_movie "$clip" 3840x2160 30 10 60 "noise=alls=8:allf=t+u"
 
 echo "== OrxAVEdit, original file, 1x, cores $cores"
@@ -16,9 +16,8 @@ PLAYBACK_CLIP="$clip" taskset -c "$cores" bash "$(dirname "$0")/../playback/run.
 ours=$?
 
 echo "== ffplay, same file, cores $cores"
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-frames=$(ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of csv=p=0 "$clip")
+log="$out/ffplay.log"
+frames=$(packet_count "$clip")
 SDL_AUDIODRIVER=dummy taskset -c "$cores" xvfb-run -a -s "-screen 0 1600x1000x24" \
   ffplay -hide_banner -autoexit -sync ext -x 1280 -y 720 -stats "$clip" 2>"$log" >/dev/null
 # The last status line's "fd=" is the count of frames dropped.

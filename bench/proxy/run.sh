@@ -7,13 +7,9 @@
 # decoded on one thread, the time per frame of both and which is faster.
 set -uo pipefail
 . "$(dirname "$0")/../lib.sh"
-build=$(bench_build "${1:-}") || exit 1
+bench_init "${1:-}" || exit 1
 bin=$(bench_binary "$build" proxy_bench) || exit 1
 seconds=${PROXY_BENCH_SECONDS:-600}
-clip="$build/bench-media/h264_1080p30_${seconds}s_gop250.mp4"
-make_clip "$clip" -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=$seconds" \
-  -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 250 -keyint_min 250 -sc_threshold 0 \
-  -movflags +faststart -f mp4
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+clip="$media/h264_1080p30_${seconds}s_gop250.mp4"
+make_pattern "$clip" 1920x1080 30 "$seconds" 250
 "$bin" "$clip" "$out"

@@ -12,9 +12,8 @@
 # every click of every cut within 1 ms (48 samples) of where its cut puts it.
 set -uo pipefail
 . "$(dirname "$0")/../lib.sh"
-build=$(bench_build "${1:-}") || exit 1
+bench_init "${1:-}" || exit 1
 bin=$(bench_binary "$build" orxrender) || exit 1
-media="$build/bench-media"
 
 clicks() { printf "aevalsrc='if(eq(mod(n\\,%s)\\,0)*gt(n\\,0)\\,0.9\\,0)':s=%s:d=12" $(( $1 / 5 )) "$1"; }
 a="$media/exact_25.mp4" b="$media/exact_2997.mkv" c="$media/exact_10bit.mp4"
@@ -28,8 +27,6 @@ make_clip "$c" -f lavfi -i "testsrc2=size=640x360:rate=25:duration=12" -f lavfi 
   -c:v libx264 -preset veryfast -pix_fmt yuv420p10le -bf 3 -g 20 -keyint_min 20 -sc_threshold 0 \
   -c:a aac -b:a 192k -ac 2 -movflags +faststart
 
-out=$(mktemp -d)
-if [ -n "${EXACT_KEEP:-}" ]; then echo "work folder kept: $out" >&2; else trap 'rm -rf "$out"' EXIT; fi
 
 # The cuts: source, first project frame into it, frames (odd numbers: never on a group's edge).
 sources=("$a" "$b" "$c")

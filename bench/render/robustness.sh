@@ -9,17 +9,14 @@
 #   reason, and leaves neither the target nor a part file.
 set -uo pipefail
 . "$(dirname "$0")/../lib.sh"
-build=$(bench_build "${1:-}") || exit 1
+bench_init "${1:-}" || exit 1
 bin=$(bench_binary "$build" orxrender) || exit 1
-media="$build/bench-media"
 kills=${ROBUST_KILLS:-200}
 
 clip="$media/robust_320x240_8s.mp4"
 make_movie "$clip" 320x240 25 8 25
 
-out=$(mktemp -d)
-cleanup() { mountpoint -q "$out/disk" 2>/dev/null && umount -l "$out/disk"; rm -rf "$out"; }
-trap cleanup EXIT
+bench_at_exit 'mountpoint -q "$out/disk" 2>/dev/null && umount -l "$out/disk"'
 
 # project <file> <media> <frames>: the media's first frames, picture and sound.
 project() {
@@ -42,8 +39,7 @@ for ((i = 0; i < kills; i++)); do
   kill -9 "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   if [ -e "$target" ]; then
-    frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
-      -of default=nw=1:nk=1 "$target" 2>/dev/null)
+    frames=$(frame_count "$target" 2>/dev/null)
     if [ "$frames" = 50 ]; then finished=$(( finished + 1 )); else broken=$(( broken + 1 )); fi
   fi
   rm -f "$target" "$target.part"

@@ -8,17 +8,13 @@
 # passes; the ratio of the medians (target <= 1.1) and both frame counts.
 set -uo pipefail
 . "$(dirname "$0")/../lib.sh"
-build=$(bench_build "${1:-}") || exit 1
+bench_init "${1:-}" || exit 1
 bin=$(bench_binary "$build" orxrender) || exit 1
-media="$build/bench-media"
 passes=${RENDER_BENCH_PASSES:-5}
 
 a="$media/render_1080p_a_20s.mp4" b="$media/render_1080p_b_20s.mp4"
 make_movie "$a" 1920x1080 25 20 50
 make_movie "$b" 1920x1080 25 20 50 "hue=h=90"
-
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
 
 # The cuts: source, first frame, frames.
 cuts=()
@@ -45,28 +41,19 @@ cat >"$out/cuts.otio" <<JSON
 JSON
 graph="${labels}concat=n=${#cuts[@]}:v=1:a=1[v][a]"
 
-frames_of() {
-  ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
-    -of default=nw=1:nk=1 "$1"
-}
-
-ours=() theirs=()
-for ((i = 0; i < passes; i++)); do
-  ms=$(elapsed_ms "$bin" "$out/cuts.otio" -o "$out/ours.mp4" --preset h264-fast --overwrite) ||
-    { echo "orxrender failed"; exit 1; }
-  ours+=("$ms")
-  ms=$(elapsed_ms ffmpeg -hide_banner -loglevel error -nostdin -y "${inputs[@]}" \
+orxrender_run() { "$bin" "$out/cuts.otio" -o "$out/ours.mp4" --preset h264-fast --overwrite; }
+ffmpeg_run() {
+  ffmpeg -hide_banner -loglevel error -nostdin -y "${inputs[@]}" \
     -filter_complex "$graph" -map '[v]' -map '[a]' \
     -c:v libx264 -preset veryfast -crf 23 -c:a aac -b:a 192k -movflags +faststart \
-    "$out/theirs.mp4") || { echo "ffmpeg failed"; exit 1; }
-  theirs+=("$ms")
-done
-ours_ms=$(printf '%s\n' "${ours[@]}" | median)
-theirs_ms=$(printf '%s\n' "${theirs[@]}" | median)
+    "$out/theirs.mp4"
+}
+medians=$(pass_medians "$passes" orxrender_run ffmpeg_run) || exit 1
+read -r ours_ms theirs_ms <<<"$medians"
 read -r ratio verdict < <(ratio_verdict "$ours_ms" "$theirs_ms" 1.1)
 printf '%-34s orxrender %7s ms | ffmpeg %7s ms | ratio %s (target <= 1.10) %s; %s passes each, frames %s (ffmpeg %s, project %s)\n' \
   "h264-fast export, 12 cuts of 1080p" "$ours_ms" "$theirs_ms" "$ratio" "$verdict" "$passes" \
-  "$(frames_of "$out/ours.mp4")" "$(frames_of "$out/theirs.mp4")" "$total"
+  "$(frame_count "$out/ours.mp4")" "$(frame_count "$out/theirs.mp4")" "$total"
 status=0
 [ "$verdict" = PASS ] || status=1
 bash "$(dirname "$0")/exactness.sh" "$build" || status=1

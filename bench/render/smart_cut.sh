@@ -7,20 +7,16 @@
 # (target >= 10), the frames and the sound's samples of the cut.
 set -uo pipefail
 . "$(dirname "$0")/../lib.sh"
-build=$(bench_build "${1:-}") || exit 1
+bench_init "${1:-}" || exit 1
 bin=$(bench_binary "$build" orxrender) || exit 1
-media="$build/bench-media"
 seconds=${SMART_CUT_SECONDS:-600}
 
 source="$media/h264_1080p_${seconds}s_gop50.mp4"
-make_clip "$source" -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=$seconds" \
-  -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 -keyint_min 50 -sc_threshold 0 -f mp4
+make_pattern "$source" 1920x1080 25 "$seconds" 50
 tone="$media/tone_${seconds}s.m4a"
 make_clip "$tone" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$seconds" \
   -c:a aac -b:a 128k -ac 2
 
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
 total=$(( seconds * 25 )) video="" sound="" want=0
 for ((i = 0; i < 10; i++)); do
   a=$(( i * total / 10 + 37 )) n=$(( total / 20 + 11 ))
@@ -38,8 +34,7 @@ smart_ms=$(elapsed_ms "$bin" "$out/cuts.otio" -o "$out/smart.mkv" --smart --pres
   { echo "the smart export failed"; exit 1; }
 full_ms=$(elapsed_ms "$bin" "$out/cuts.otio" -o "$out/full.mkv" --preset h264-fast) ||
   { echo "the full export failed"; exit 1; }
-frames=$(ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets \
-  -of default=nw=1:nk=1 "$out/smart.mkv")
+frames=$(packet_count "$out/smart.mkv")
 samples=$(ffmpeg -hide_banner -loglevel error -nostdin -i "$out/smart.mkv" -map 0:a -f s16le -ac 1 - | wc -c)
 samples=$(( samples / 2 ))
 errors=$(ffmpeg -hide_banner -v error -nostdin -i "$out/smart.mkv" -f null - 2>&1 | wc -l)

@@ -10,19 +10,15 @@
 # Usage: run.sh <release build dir> [passes]
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
-build=$(bench_build "${1:-}")
+bench_init "${1:-}" || exit 1
 passes=${2:-6}
 bin=$(bench_binary "$build" OrxAVEdit)
 fetch=$(bench_binary "$build" exact_fetch_bench)
 
-media="$build/bench-media"
 bash "$(dirname "$0")/../../modules/tests/media/make_preview_media.sh" "$media"
 clip="$media/longgop_1080p.mp4"
 
-work=$(mktemp -d)
-# The program goes too when the script stops early.
-trap 'kill "${APP_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
-start_app "$bin" "$work"
+start_app "$bin" "$out"
 pid=$APP_PID
 # wait_state <key> <value>: polls trackdesk.state for at most a minute.
 wait_state() {
@@ -33,7 +29,6 @@ wait_state() {
   echo "trackdesk.state never had $1=$2" >&2
   return 1
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print 0; else print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 until [ "$(value "$(ask panelhub.state)" visible)" = 1 ]; do sleep 0.1; done
 ask "loadProject $clip" >/dev/null
@@ -42,7 +37,7 @@ wait_state loaded 1
 wait_state thumbnails 10
 wait_state pictureExact 1
 
-: >"$work/keys"; : >"$work/exact"; : >"$work/base"; : >"$work/ratio"
+: >"$out/keys"; : >"$out/exact"; : >"$out/base"; : >"$out/ratio"
 for pass in $(seq "$passes"); do
   # Back and forth, so that each pass ends somewhere else.
   if (( pass % 2 )); then range="0.02 0.98"; else range="0.97 0.03"; fi
@@ -53,13 +48,13 @@ for pass in $(seq "$passes"); do
   wait_state pictureExact 1
   # "frameMs:exact:requestedMs:latencyMs" items, tab-separated.
   pictures=$(ask trackdesk.pictures)
-  tr '\t' '\n' <<<"$pictures" | awk -F: -v keys="$work/keys" -v exact="$work/exact" \
+  tr '\t' '\n' <<<"$pictures" | awk -F: -v keys="$out/keys" -v exact="$out/exact" \
     -v final="$final" 'NF == 4 { if ($2 == 1) { if ($3 == final) print $4 >> exact } else { print $4 >> keys; seen[$1] = 1 } }
     END { n = 0; for (k in seen) ++n; printf "pass: %d distinct keyframe pictures, ", n }'
   base=$("$fetch" "$clip" "$final")
-  exact=$(tail -n 1 "$work/exact")
-  echo "$base" >>"$work/base"
-  awk -v e="$exact" -v b="$base" 'BEGIN { print e / b }' >>"$work/ratio"
+  exact=$(tail -n 1 "$out/exact")
+  echo "$base" >>"$out/base"
+  awk -v e="$exact" -v b="$base" 'BEGIN { print e / b }' >>"$out/ratio"
   echo "release at $final ms: exact frame after $exact ms, framesrc alone $base ms"
 done
 
@@ -74,22 +69,22 @@ for i in $(seq 30); do
   wait_state picture "$(frame_ms $((400 - i)))"
 done
 pictures=$(ask trackdesk.pictures)
-tr '\t' '\n' <<<"$pictures" | awk -F: 'NF == 4 && $2 == 1 { print $4 }' >"$work/steps"
+tr '\t' '\n' <<<"$pictures" | awk -F: 'NF == 4 && $2 == 1 { print $4 }' >"$out/steps"
 ask panelhub.quit >/dev/null || true
 wait "$pid" || true
 
 status=0
-key=$(median <"$work/keys")
-exact=$(median <"$work/exact")
-base=$(median <"$work/base")
-ratio=$(median <"$work/ratio")
-awk -v key="$key" -v exact="$exact" -v base="$base" -v ratio="$ratio" -v n="$(wc -l <"$work/keys")" -v p="$passes" 'BEGIN {
+key=$(median <"$out/keys")
+exact=$(median <"$out/exact")
+base=$(median <"$out/base")
+ratio=$(median <"$out/ratio")
+awk -v key="$key" -v exact="$exact" -v base="$base" -v ratio="$ratio" -v n="$(wc -l <"$out/keys")" -v p="$passes" 'BEGIN {
   printf "scrub 1080p30 GOP 250, %d passes: move -> keyframe picture %.0f ms (median of %d), target <= 100 ms\n", p, key, n
   printf "release -> exact frame %.0f ms, one exact fetch of framesrc at the same place %.0f ms (medians);\n", exact, base
   printf "  ratio of the two in each pass %.2f (median), target <= 1.2\n", ratio
   exit !(key <= 100 && ratio <= 1.2)
 }' || status=1
-awk -v step="$(median <"$work/steps")" -v n="$(wc -l <"$work/steps")" 'BEGIN {
+awk -v step="$(median <"$out/steps")" -v n="$(wc -l <"$out/steps")" 'BEGIN {
   printf "step back in a GOP of 250: %.0f ms from the key press to the exact frame (median of %d), target <= 50 ms\n", step, n
   exit !(step <= 50)
 }' || status=1

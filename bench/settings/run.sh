@@ -6,31 +6,29 @@
 # Usage: run.sh <release build dir>
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
-build=$(bench_build "${1:-}")
+bench_init "${1:-}" || exit 1
 store_bench="$build/bench/settings_bench"
 [ -x "$store_bench" ] || cmake --build "$build" --target settings_bench >/dev/null
 bin=$(bench_binary "$build" OrxAVEdit)
 runs=${RUNS:-5}
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$store_bench" "$work"
-cp "$work/settings.ini" "$work/huge.ini"
-printf '[General]\nlanguage=en-US.ini\ntrackdesk.autoplay=0\n' >"$work/small.ini"
-printf 'trackdesk.autoplay=0\n' >>"$work/huge.ini"
+"$store_bench" "$out"
+cp "$out/settings.ini" "$out/huge.ini"
+printf '[General]\nlanguage=en-US.ini\ntrackdesk.autoplay=0\n' >"$out/small.ini"
+printf 'trackdesk.autoplay=0\n' >>"$out/huge.ini"
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
 # first_answer <settings file>: ms from launch to the first console answer.
 first_answer() {
-  rm -rf "$work/config" "$work/log"
-  mkdir -p "$work/config" "$work/log"
-  cp "$1" "$work/config/settings.ini"
+  rm -rf "$out/config" "$out/log"
+  mkdir -p "$out/config" "$out/log"
+  cp "$1" "$out/config/settings.ini"
   local start line answered
   start=$(now_us)
   coproc APP {
-    ORX_COMMAND_STDIN=1 ORX_CONFIG_DIR="$work/config" ORX_LOG_DIR="$work/log" \
+    ORX_COMMAND_STDIN=1 ORX_CONFIG_DIR="$out/config" ORX_LOG_DIR="$out/log" \
     ORX_WAVEOUT_DEVICE=null QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
-      exec "$bin" 2>>"$work/stderr.txt"
+      exec "$bin" 2>>"$out/stderr.txt"
   }
   local pid=$APP_PID
   printf 'panelhub.state\n' >&"${APP[1]}"
@@ -43,8 +41,8 @@ first_answer() {
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-small=$(for i in $(seq "$runs"); do first_answer "$work/small.ini"; done | median)
-huge=$(for i in $(seq "$runs"); do first_answer "$work/huge.ini"; done | median)
+small=$(for i in $(seq "$runs"); do first_answer "$out/small.ini"; done | median)
+huge=$(for i in $(seq "$runs"); do first_answer "$out/huge.ini"; done | median)
 echo "OrxAVEdit's first answer, median of $runs (machine load: $(cut -d' ' -f1-3 /proc/loadavg)):"
 printf '  baseline: small settings file   %6d ms\n' "$small"
 printf '  45 MB settings file             %6d ms  %5.2f x baseline\n' "$huge" \

@@ -4,6 +4,6 @@
 # and its undo, each beside its target and beside the JSON parse alone.
 set -uo pipefail
 . "$(dirname "$0")/../lib.sh"
-build=$(bench_build "${1:-}") || exit 1
+bench_init "${1:-}" || exit 1
 bin=$(bench_binary "$build" timeline_bench) || exit 1
 "$bin"

@@ -6,8 +6,7 @@
 # under 20 names, so the clips show real thumbnails and sound outlines.
 set -uo pipefail
 . "$(dirname "$0")/../lib.sh"
-build=$(bench_build "${1:-}") || exit 1
+bench_init "${1:-}" || exit 1
 bin=$(bench_binary "$build" timeline_view_bench) || exit 1
-media="$build/bench-media"
 make_movie "$media/ten_minutes_small.mp4" 320x180 29.97 600 300 || exit 1
 QT_QPA_PLATFORM=offscreen "$bin" "$media/ten_minutes_small.mp4"
