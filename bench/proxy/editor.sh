@@ -58,7 +58,10 @@ sleep 1
 ask "trackdesk.pictures clear" >/dev/null
 ask "trackdesk.key hold Left 90 33" >/dev/null
 until [ "$(value "$(state)" holding)" = 0 ]; do sleep 0.1; done
-tr '\t' '\n' <<<"$(ask trackdesk.pictures)" | awk -F: 'NF == 4 && $2 != 0 { seen[$1] = 1 }
+# Asked here, not in the pipeline: a pipeline's subshells do not have the
+# program's console.
+pictures=$(ask trackdesk.pictures)
+tr '\t' '\n' <<<"$pictures" | awk -F: 'NF == 4 && $2 != 0 { seen[$1] = 1 }
   END { n = 0; for (k in seen) ++n; printf "Left held 3 s: %d distinct exact pictures, %.1f a second (target >= 20)\n", n, n / 2.97; exit !(n / 2.97 >= 20) }' || status=1
 ask panelhub.quit >/dev/null || true
 wait "$pid" || true
