@@ -16,6 +16,9 @@ namespace {
 
 // The largest side a turned or see-through picture is scaled to before it is drawn.
 constexpr int kMaxSide = 8192;
+// Columns of slack right of what swscale is asked to write, and one row under
+// it: its vector code writes whole blocks of pixels.
+constexpr int kSlackColumns = 32;
 
 bool turned(double rotation) { return std::fmod(rotation, 360.0) != 0; }
 
@@ -113,20 +116,25 @@ Status Compositor::drawFrame(const AVFrame* frame, const orxt::Transform& transf
     const uint8_t* src[4] = {};
     for (int plane = 0; plane < av_pix_fmt_count_planes(format); ++plane)
         src[plane] = frame->data[plane] + planeOffset(desc, plane, sx, sy, frame->linesize[plane]);
+    // Scaled into the scratch picture first: written straight into the frame,
+    // what swscale writes past a row's end would show at the start of the next.
+    if (scratch_.width() < tw + kSlackColumns || scratch_.height() < th + 1) {
+        scratch_ = QImage(std::max(scratch_.width(), tw + kSlackColumns),
+                          std::max(scratch_.height(), th + 1), QImage::Format_ARGB32);
+        if (scratch_.isNull()) return Status::failure("out of memory");
+    }
+    uint8_t* dst[4] = {scratch_.bits()};
+    int dstStride[4] = {static_cast<int>(scratch_.bytesPerLine())};
+    sws_scale(toRgb_.get(), src, frame->linesize, 0, sh, dst, dstStride);
     if (straight) {
-        // Opaque and square to the frame: scaled straight into its place.
-        uint8_t* dst[4] = {into.bits() + static_cast<ptrdiff_t>(ty) * into.bytesPerLine() + 4 * tx};
-        int dstStride[4] = {static_cast<int>(into.bytesPerLine())};
-        sws_scale(toRgb_.get(), src, frame->linesize, 0, sh, dst, dstStride);
+        // Opaque and square to the frame: its rows copied into their place.
+        for (int row = 0; row < th; ++row)
+            std::memcpy(into.scanLine(ty + row) + 4 * static_cast<ptrdiff_t>(tx),
+                        scratch_.constScanLine(row), 4 * static_cast<size_t>(tw));
         return Status::success();
     }
-    if (scaled_.width() != tw || scaled_.height() != th) {
-        scaled_ = QImage(tw, th, QImage::Format_ARGB32);
-        if (scaled_.isNull()) return Status::failure("out of memory");
-    }
-    uint8_t* dst[4] = {scaled_.bits()};
-    int dstStride[4] = {static_cast<int>(scaled_.bytesPerLine())};
-    sws_scale(toRgb_.get(), src, frame->linesize, 0, sh, dst, dstStride);
+    // The scaled picture, seen in the scratch's rows (drawn before it changes).
+    scaled_ = QImage(scratch_.constBits(), tw, th, scratch_.bytesPerLine(), QImage::Format_ARGB32);
     // A picture without alpha gets none from swscale's BGRA either way.
     QPainter painter(&into);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -136,6 +144,7 @@ Status Compositor::drawFrame(const AVFrame* frame, const orxt::Transform& transf
     painter.drawImage(
         QRectF(-p.target.width() / 2, -p.target.height() / 2, p.target.width(), p.target.height()),
         scaled_);
+    scaled_ = QImage();  // it points into the scratch, which the next picture overwrites
     return Status::success();
 }
 

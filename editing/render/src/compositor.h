@@ -49,6 +49,9 @@ private:
     QImage outgoing_;
     QImage incoming_;
     QImage scaled_;  // a turned or see-through picture before it is drawn
+    // What swscale writes into: it may write a few pixels past a row's end
+    // (and so past the last row), which here land in slack of its own.
+    QImage scratch_;
     Target target_ = Target::Canvas;
     VideoInfo colours_;
     ff::SwsPtr toRgb_;

@@ -159,6 +159,27 @@ TEST(RenderCompose, AHiddenVideoTrackIsNotDrawn) {
     for (int64_t n = 0; n < 5; ++n) EXPECT_LE(meanDifference(pictureOf(r, n), below[n]), 3.0);
 }
 
+class PastTheRightEdge : public testing::TestWithParam<int> {};
+
+// A picture in picture that runs out of the frame on the right (the last
+// `GetParam()` columns of the 320 show it) is cut at the edge: nothing of it
+// comes back in at the left of the rows below.
+TEST_P(PastTheRightEdge, IsCutThereAndNothingWrapsToTheLeft) {
+    orxt::Project p = baseProject(3);
+    orxt::Clip pip = clipOf(p, media("render_b.mp4"), 0, 3);
+    pip.transform = box((320.0 - GetParam()) / 320, 0.25, 0.45, 0.45);
+    addVideoTrackOf(p, {pip});
+    orxr::Renderer r;
+    ASSERT_TRUE(r.open(p, "").ok());
+    const auto& below = sourceFrames(media("render_25.mp4"));
+    const Samples got = pictureOf(r, 1);
+    EXPECT_LE(meanDifference(got, below[1], {0, 0, 4, 240}), 1.0);
+    // The picture is there.
+    EXPECT_GT(meanDifference(got, below[1], {320 - GetParam(), 80, GetParam(), 40}), 8.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, PastTheRightEdge, testing::Values(93, 94, 95, 97, 101, 122));
+
 TEST(RenderCompose, AnImageThatDoesNotDecodeIsNamedAtOpen) {
     orxt::Project p = baseProject(10);
     addVideoTrackOf(p, {clipOf(p, media("render_bad.png"), 0, 10, orxt::MediaKind::Image)});
