@@ -108,6 +108,8 @@ void ProjectPreview::Impl::run() {
             const orxt::Project toOpen = project;
             const std::string dir = baseDir;
             lock.unlock();
+            // Only pictures placed elsewhere: the engine keeps its sources.
+            if (renderer && renderer->replacePlacements(toOpen)) continue;
             // The old engine's readers close here, off the caller's thread.
             renderer.reset();
             auto fresh = std::make_unique<Renderer>();

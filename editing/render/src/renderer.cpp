@@ -15,6 +15,7 @@ extern "C" {
 #include "compositor.h"
 #include "conform.h"
 #include "offline_media.h"
+#include "placement_change.h"
 #include "reader_pool.h"
 #include "render/layers.h"
 #include "sound_mixer.h"
@@ -27,6 +28,7 @@ namespace orxr {
 
 struct Renderer::Impl {
     orxt::Project project;
+    std::string baseDir;
     RenderFormat format;
     std::vector<TrackIndex> video;
     // Readers of each file: the pool's for the clips one after the other (the
@@ -114,6 +116,7 @@ Status Renderer::Impl::openVideo(const std::string& baseDir) {
 Status Renderer::open(const orxt::Project& project, const std::string& baseDir) {
     Impl& d = *impl_;
     d.project = project;
+    d.baseDir = baseDir;
     d.format.width = project.format.width;
     d.format.height = project.format.height;
     d.format.frameRate = project.format.frameRate;
@@ -133,6 +136,17 @@ Status Renderer::open(const orxt::Project& project, const std::string& baseDir) 
                          d.format.colours.colorRange);
     if (!d.black) return Status::failure("out of memory");
     return Status::success();
+}
+
+bool Renderer::replacePlacements(const orxt::Project& project) {
+    Impl& d = *impl_;
+    if (!d.black || !differsInPlacementOnly(d.project, project)) return false;
+    d.project = project;
+    // The index points into the tracks, some of them new.
+    std::vector<TrackIndex> video;
+    for (const TrackIndex& old : d.video) video.emplace_back(d.project, old.track(), d.baseDir);
+    d.video = std::move(video);
+    return true;
 }
 
 Status Renderer::Impl::passThrough(const Layer& top, const AVFrame** out) {

@@ -159,6 +159,37 @@ TEST(RenderCompose, AHiddenVideoTrackIsNotDrawn) {
     for (int64_t n = 0; n < 5; ++n) EXPECT_LE(meanDifference(pictureOf(r, n), below[n]), 3.0);
 }
 
+// A picture placed elsewhere (a handle dragged) is taken without opening the
+// sources again and drawn as an engine opened on the new project draws it;
+// any other change is left to a fresh open.
+TEST(RenderCompose, APictureMovedInPlaceIsDrawnAsAFreshEngineDrawsIt) {
+    orxt::Project p = pipProject();
+    orxr::Renderer r;
+    ASSERT_TRUE(r.open(p, "").ok());
+    pictureOf(r, 10);
+    orxt::Project moved = p;
+    auto& pip = std::get<orxt::Clip>(moved.editTrack(1).items.at(0));
+    pip.transform = box(0.1, 0.2, 0.4, 0.4);
+    pip.keys = {{0, box(0, 0, 0.5, 0.5), orxt::Easing::EaseOut}, {20, box(0.3, 0.1, 0.6, 0.6)}};
+    ASSERT_TRUE(r.replacePlacements(moved));
+    orxr::Renderer fresh;
+    ASSERT_TRUE(fresh.open(moved, "").ok());
+    for (int64_t n : {10, 11, 30})
+        EXPECT_EQ(meanDifference(pictureOf(r, n), pictureOf(fresh, n)), 0.0) << "frame " << n;
+
+    orxt::Project trimmed = moved;
+    std::get<orxt::Clip>(trimmed.editTrack(1).items.at(0)).source.duration -= 1;
+    EXPECT_FALSE(r.replacePlacements(trimmed));
+    orxt::Project moreTracks = moved;
+    moreTracks.addTrack(orxt::TrackKind::Video, QStringLiteral("V"));
+    EXPECT_FALSE(r.replacePlacements(moreTracks));
+    orxt::Project hidden = moved;
+    hidden.editTrack(1).mute = true;
+    EXPECT_FALSE(r.replacePlacements(hidden));
+    // Refused, the engine draws what it had.
+    EXPECT_EQ(meanDifference(pictureOf(r, 12), pictureOf(fresh, 12)), 0.0);
+}
+
 class PastTheRightEdge : public testing::TestWithParam<int> {};
 
 // A picture in picture that runs out of the frame on the right (the last

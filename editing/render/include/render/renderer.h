@@ -66,6 +66,11 @@ public:
     // or damaged file is reported here, by name, before any work (every
     // missing one at once).
     Status open(const orxt::Project& project, const std::string& baseDir);
+    // Takes `project` in place of the open one when the two differ only in
+    // their video clips' transforms and keyframes (a picture dragged): the
+    // sources stay open and the next picture is drawn anew. False, and
+    // nothing changed, otherwise (open the project instead).
+    bool replacePlacements(const orxt::Project& project);
     // For a preview, before open(): a clip whose file is missing is drawn as
     // a black picture in its place labelled "Media offline: NAME" and is
     // silent, instead of open() refusing the project. Off by default, so an
