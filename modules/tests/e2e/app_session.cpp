@@ -97,6 +97,15 @@ AppSession::~AppSession() {
     if (process_.state() != QProcess::NotRunning) quit();
 }
 
+AppSession::Options AppSession::onRealTimeDevice(const QString& record, int latencyMs) {
+    Options options;
+    options.device = QStringLiteral("virtual");
+    options.environment << QStringLiteral("ORX_WAVEOUT_SPEED=1")
+                        << QStringLiteral("ORX_WAVEOUT_LATENCY_MS=%1").arg(latencyMs)
+                        << QStringLiteral("ORX_WAVEOUT_RECORD=") + record;
+    return options;
+}
+
 QStringList AppSession::command(const QString& line, bool* ok) {
     if (ok) *ok = false;
     if (process_.state() != QProcess::Running) return {};

@@ -15,6 +15,12 @@ public:
     // The raw PCM file the session's sound device records to.
     static constexpr const char* kRecording = "audio.raw";
 
+    struct Options;
+    // The program on the virtual sound device paced in real time, with
+    // latencyMs of buffer of its own (as a sound card has), recording what it
+    // hears into `record`.
+    static Options onRealTimeDevice(const QString& record, int latencyMs = 250);
+
     struct Options {
         // The ORX_WAVEOUT_DEVICE value; empty records into kRecording.
         QString device;

@@ -88,12 +88,7 @@ QString recordIn(const QTemporaryDir& dir) { return dir.filePath(QStringLiteral(
 // failed.
 std::unique_ptr<AppSession> openOnRealTimeDevice(const QTemporaryDir& dir, int latencyMs,
                                                  const char* movie, State* st) {
-    AppSession::Options options;
-    options.device = QStringLiteral("virtual");
-    options.environment << QStringLiteral("ORX_WAVEOUT_SPEED=1")
-                        << QStringLiteral("ORX_WAVEOUT_LATENCY_MS=%1").arg(latencyMs)
-                        << QStringLiteral("ORX_WAVEOUT_RECORD=") + recordIn(dir);
-    auto app = std::make_unique<AppSession>(options);
+    auto app = std::make_unique<AppSession>(AppSession::onRealTimeDevice(recordIn(dir), latencyMs));
     const QString path = mediaFile(QString::fromLatin1(movie));
     if (!dir.isValid() || !app->started() || !QFile::exists(path)) return nullptr;
     app->command(QStringLiteral("loadProject ") + path);

@@ -87,12 +87,7 @@ TEST(PauseE2eTest, SourceViewFallsSilentWithinAFrameOfTheKey) {
     QTemporaryDir recordDir;
     ASSERT_TRUE(recordDir.isValid());
     const QString record = recordDir.filePath(QStringLiteral("device.raw"));
-    AppSession::Options options;
-    options.device = QStringLiteral("virtual");
-    options.environment << QStringLiteral("ORX_WAVEOUT_SPEED=1")
-                        << QStringLiteral("ORX_WAVEOUT_LATENCY_MS=250")
-                        << QStringLiteral("ORX_WAVEOUT_RECORD=") + record;
-    AppSession app(options);
+    AppSession app(AppSession::onRealTimeDevice(record));
     ASSERT_TRUE(app.started());
     const QString movie = mediaFile(QStringLiteral("sample.mp4"));
     ASSERT_TRUE(QFile::exists(movie));

@@ -70,12 +70,7 @@ TEST_P(ProgramRestartE2eTest, SoundGoesOnWithoutAGap) {
     const QString record = dir.filePath(QStringLiteral("device.raw"));
     ASSERT_TRUE(orxt::saveProject(movieProject(movie, 120, {30, 1}, 640, 360), otio).ok());
 
-    AppSession::Options options;
-    options.device = QStringLiteral("virtual");
-    options.environment << QStringLiteral("ORX_WAVEOUT_SPEED=1")
-                        << QStringLiteral("ORX_WAVEOUT_LATENCY_MS=250")
-                        << QStringLiteral("ORX_WAVEOUT_RECORD=") + record;
-    AppSession app(options);
+    AppSession app(AppSession::onRealTimeDevice(record));
     ASSERT_TRUE(app.started());
     ASSERT_EQ(app.command(QStringLiteral("trackdesk.program.open ") + otio),
               QStringList{QStringLiteral("ok")});

@@ -92,8 +92,6 @@ orxt::Project cutsProject(const QString& movie) {
 int64_t firstSampleOf(int64_t frame) { return frame * kRate / 30; }
 
 TEST(ProjectCutsE2eTest, PlaysAcrossTenMidGopCutsWithoutAStall) {
-    AppSession::Options options;
-    options.device = QStringLiteral("virtual");
     const QString movie = mediaFile(QStringLiteral("longgop_1080p.mp4"));
     ASSERT_TRUE(QFile::exists(movie));
     QTemporaryDir dir;
@@ -102,10 +100,7 @@ TEST(ProjectCutsE2eTest, PlaysAcrossTenMidGopCutsWithoutAStall) {
     const QString record = dir.filePath(QStringLiteral("device.raw"));
     ASSERT_TRUE(orxt::saveProject(cutsProject(movie), otio).ok());
 
-    options.environment << QStringLiteral("ORX_WAVEOUT_SPEED=1")
-                        << QStringLiteral("ORX_WAVEOUT_LATENCY_MS=250")
-                        << QStringLiteral("ORX_WAVEOUT_RECORD=") + record;
-    AppSession app(options);
+    AppSession app(AppSession::onRealTimeDevice(record));
     ASSERT_TRUE(app.started());
     ASSERT_EQ(app.command(QStringLiteral("trackdesk.program.open ") + otio),
               QStringList{QStringLiteral("ok")});

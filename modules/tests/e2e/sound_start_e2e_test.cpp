@@ -99,15 +99,9 @@ TEST_P(SoundStartE2eTest, FirstPlaybackAfterOpeningHasNoGap) {
         QTemporaryDir recordDir;
         ASSERT_TRUE(recordDir.isValid());
         const QString virtualRecord = recordDir.filePath(QStringLiteral("device.raw"));
-        AppSession::Options options;
-        if (device.virtualLatencyMs >= 0) {
-            options.device = QStringLiteral("virtual");
-            options.environment
-                << QStringLiteral("ORX_WAVEOUT_SPEED=1")
-                << QStringLiteral("ORX_WAVEOUT_LATENCY_MS=%1").arg(device.virtualLatencyMs)
-                << QStringLiteral("ORX_WAVEOUT_RECORD=") + virtualRecord;
-        }
-        AppSession app(options);
+        AppSession app(device.virtualLatencyMs >= 0
+                           ? AppSession::onRealTimeDevice(virtualRecord, device.virtualLatencyMs)
+                           : AppSession::Options{});
         ASSERT_TRUE(app.started());
         const QString movie = mediaFile(QStringLiteral("sample.mp4"));
         ASSERT_TRUE(QFile::exists(movie));
