@@ -11,6 +11,9 @@
 namespace {
 
 constexpr int kAnswerDeadlineMs = 30000;
+// How long a program asked to quit takes at most before it is taken to be
+// asking something.
+constexpr int kQuitAskMs = 3000;
 constexpr int kStartDeadlineMs = 30000;
 
 }  // namespace
@@ -94,7 +97,14 @@ AppSession::AppSession(const Options& options) {
 }
 
 AppSession::~AppSession() {
-    if (process_.state() != QProcess::NotRunning) quit();
+    if (process_.state() == QProcess::NotRunning) return;
+    // A test that ends with edits unsaved leaves the program asking whether
+    // to keep them: the answer is to throw them away, not to wait the
+    // question's deadline out.
+    command(QStringLiteral("panelhub.quit"));
+    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(kQuitAskMs))
+        command(QStringLiteral("trackdesk.answer discard"));
+    quit();
 }
 
 AppSession::Options AppSession::onRealTimeDevice(const QString& record, int latencyMs) {
