@@ -15,6 +15,7 @@
 #include "project_session.h"
 #include "qt_app_environment.h"
 #include "timeline_media.h"
+#include "timeline_test_media.h"
 
 ORX_QT_APP_ENVIRONMENT();
 
@@ -25,19 +26,6 @@ const QString kMissing = QStringLiteral("/no/such/folder/interview.mp4");
 
 QString sampleMovie() {
     return qEnvironmentVariable("ORX_MEDIA_DIR") + QStringLiteral("/sample.mp4");
-}
-
-// A movie at 25 fps with 48 kHz sound, as a prober would describe it.
-orxt::MediaInfo movie(const QString& path, int seconds) {
-    orxt::MediaInfo m;
-    m.path = path;
-    m.hasVideo = m.hasAudio = true;
-    m.width = 1280;
-    m.height = 720;
-    m.frameRate = {25, 1};
-    m.sampleRate = 48000;
-    m.duration = {seconds, {1, 1}};
-    return m;
 }
 
 QStringList clipFiles(const ProjectSession& session) {
@@ -56,7 +44,7 @@ protected:
     // The missing file's clips, `seconds` long, twice (picture and sound each).
     void open(int seconds) {
         ASSERT_TRUE(session.edit([&](orxt::Editor& e) {
-            return e.addClips({movie(kMissing, seconds), movie(kMissing, seconds)});
+            return e.addClips({fakeMovieAt(kMissing, seconds), fakeMovieAt(kMissing, seconds)});
         }));
         panel.setFileChooser([this](const QString& missing) {
             asked << missing;
@@ -125,7 +113,7 @@ TEST_F(MediaPanelRelink, NoFileChosenOrNotAMovieChangesNothing) {
 
 TEST_F(MediaPanelRelink, ARowThatIsThereIsNotRelinkedByADoubleClick) {
     ASSERT_TRUE(
-        session.edit([&](orxt::Editor& e) { return e.addClips({movie(sampleMovie(), 5)}); }));
+        session.edit([&](orxt::Editor& e) { return e.addClips({fakeMovieAt(sampleMovie(), 5)}); }));
     panel.setFileChooser([this](const QString& missing) {
         asked << missing;
         return QString();
@@ -141,7 +129,7 @@ TEST(MediaPanelThumbnails, EachFileThereGetsItsPictureAndAnOfflineOneNone) {
     MediaPanel panel(&session);
     panel.setThumbnails(&media);
     ASSERT_TRUE(session.edit([&](orxt::Editor& e) {
-        return e.addClips({movie(sampleMovie(), 5), movie(kMissing, 5)});
+        return e.addClips({fakeMovieAt(sampleMovie(), 5), fakeMovieAt(kMissing, 5)});
     }));
     ASSERT_EQ(panel.count(), 2);
     ASSERT_TRUE(waitFor([&] { return !panel.item(0)->icon().isNull(); }, 30000));

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <chrono>
 
 namespace {
 
@@ -94,6 +95,17 @@ AppSession::AppSession(const Options& options) {
         QStringLiteral("panelhub.state"),
         [](const QMap<QString, QString>& s) { return s.value("visible") == "1"; },
         kStartDeadlineMs);
+}
+
+QByteArray fileContents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 AppSession::~AppSession() {

@@ -81,3 +81,7 @@ private:
 // Environment the tests read: the program and the generated media.
 QString binDir();
 QString mediaFile(const QString& name);
+// The whole of a file; empty when it cannot be read.
+QByteArray fileContents(const QString& path);
+// Now on the steady clock, in nanoseconds (the clock the program's records use).
+int64_t steadyNs();

@@ -36,12 +36,6 @@ constexpr int64_t kSlackNs = 0;
 
 using State = QMap<QString, QString>;
 
-int64_t steadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // Longer than any device buffer and queue: by then all sound of before the key is heard.
 constexpr int64_t kPlayOutNs = 600'000'000;
 

@@ -56,12 +56,6 @@ bool timed() {
 
 using State = QMap<QString, QString>;
 
-int64_t steadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // The cuts laid end to end on a video track and, linked, on an audio track.
 orxt::Project cutsProject(const QString& movie) {
     orxt::Project p;

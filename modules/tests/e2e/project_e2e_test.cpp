@@ -19,11 +19,6 @@ namespace {
 constexpr int kDeadlineMs = 20000;
 using State = QMap<QString, QString>;
 
-QByteArray contents(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
@@ -123,9 +118,9 @@ TEST(ProjectE2eTest, ASavedProjectOpensFromTheCommandLineAsItWasSaved) {
     EXPECT_EQ(s.value("offline"), "0");
     EXPECT_EQ(clipsWithoutIds(app), savedClips);
     // Saved again unchanged: the same bytes.
-    const QByteArray first = contents(file);
+    const QByteArray first = fileContents(file);
     EXPECT_EQ(app.command(QStringLiteral("trackdesk.save")), QStringList{"1"});
-    EXPECT_EQ(contents(file), first);
+    EXPECT_EQ(fileContents(file), first);
     EXPECT_EQ(app.quit(), 0);
 }
 
@@ -137,7 +132,7 @@ QJsonObject goodProject(const QString& dir) {
         app.command(QStringLiteral("trackdesk.saveAs ") + file) != QStringList{"1"})
         return {};
     app.quit();
-    return QJsonDocument::fromJson(contents(file)).object();
+    return QJsonDocument::fromJson(fileContents(file)).object();
 }
 
 // The first video clip's object in a project, changed by `change`.
@@ -187,7 +182,7 @@ TEST_P(BadProjectE2eTest, IsRefusedWithAMessageAndTheOpenProjectAndTheFileStay) 
     } else {
         ASSERT_TRUE(writeFile(file, bytes));
     }
-    const QByteArray before = contents(file);
+    const QByteArray before = fileContents(file);
 
     AppSession app;
     ASSERT_TRUE(app.started());
@@ -204,7 +199,7 @@ TEST_P(BadProjectE2eTest, IsRefusedWithAMessageAndTheOpenProjectAndTheFileStay) 
     EXPECT_EQ(s.value("path"), "");
     EXPECT_EQ(app.command(QStringLiteral("trackdesk.clips")), clips);
     EXPECT_EQ(app.quit(), 0);
-    EXPECT_EQ(contents(file), before);
+    EXPECT_EQ(fileContents(file), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -329,10 +324,10 @@ TEST(ProjectE2eTest, SaveAnsweredToTheQuitSavesThenQuits) {
     app.command(QStringLiteral("panelhub.quit"));
     EXPECT_EQ(app.command(QStringLiteral("trackdesk.answer save")), QStringList{"1"});
     EXPECT_EQ(app.quit(), 0);
-    const QJsonObject saved = QJsonDocument::fromJson(contents(file)).object();
+    const QJsonObject saved = QJsonDocument::fromJson(fileContents(file)).object();
     const QJsonObject clip = saved["tracks"]["children"][0]["children"][1].toObject();
     EXPECT_EQ(clip["source_range"]["start_time"]["value"].toInt(), 25)
-        << contents(file).toStdString();
+        << fileContents(file).toStdString();
 }
 
 // I and O mark the source; A puts it, between the marks, at the end of the project.

@@ -15,11 +15,6 @@ namespace {
 constexpr int kDeadlineMs = 20000;
 using State = QMap<QString, QString>;
 
-QByteArray contents(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The id of the clip on `track` whose place starts at `start`, else empty.
 QString clipAt(AppSession& app, int track, qint64 start) {
     for (const QString& line : app.command(QStringLiteral("trackdesk.clips")))
@@ -67,7 +62,7 @@ TEST(ProjectRoundTripE2eTest, ThreeFilesCutSavedQuitAndReopenedAreTheSameProject
         ASSERT_TRUE(edit(app, QStringLiteral("ripple %1").arg(clipAt(app, 0, second + 10))));
         clips = clipsWithoutIds(app);
         ASSERT_EQ(app.command(QStringLiteral("trackdesk.saveAs ") + file), QStringList{"1"});
-        saved = contents(file);
+        saved = fileContents(file);
         // Saved: the quit asks nothing.
         EXPECT_EQ(app.quit(), 0);
     }
@@ -82,7 +77,7 @@ TEST(ProjectRoundTripE2eTest, ThreeFilesCutSavedQuitAndReopenedAreTheSameProject
     EXPECT_EQ(clipsWithoutIds(app), clips);
     const QString again = dir.filePath(QStringLiteral("again.otio"));
     ASSERT_EQ(app.command(QStringLiteral("trackdesk.saveAs ") + again), QStringList{"1"});
-    EXPECT_EQ(contents(again), saved);
+    EXPECT_EQ(fileContents(again), saved);
     EXPECT_EQ(app.quit(), 0);
 }
 
