@@ -45,6 +45,17 @@ constexpr int kRate = 48000;
 // Between bursts the movie is silent for more than 0.4 s.
 constexpr int64_t kQuietBeforeBurst = kRate / 10;
 constexpr int64_t kSlackNs = 10 * 1000 * 1000;
+
+// The sanitized program, and any program under glibc's debug allocator,
+// decodes 5-20 times slower than this build does.
+bool slowDecoding() {
+#ifdef ORX_SANITIZED
+    return true;
+#else
+    return qEnvironmentVariableIsSet("MALLOC_PERTURB_");
+#endif
+}
+
 // The frames either side of a burst's frame that measure the picture there.
 constexpr int kFramesAround = 3;
 
@@ -247,13 +258,18 @@ TEST_P(FirstFrameAvSyncE2eTest, ComesWithItsSound) {
         "ms\n",
         GetParam().name, startMs, shown[0].index, firstOffsetNs / 1e6, shown[1].index,
         nextOffsetNs / 1e6);
-    // Under glibc's debug allocator every block the decoder allocates is
-    // filled: a frame may come a few intervals late, but still with its sound.
-    const double allowedNs = qEnvironmentVariableIsSet("MALLOC_PERTURB_")
-                                 ? 3.0 * intervalNs + kSlackNs
-                                 : double(intervalNs + kSlackNs);
-    EXPECT_LE(std::abs(firstOffsetNs), allowedNs);
-    EXPECT_LE(std::abs(nextOffsetNs), allowedNs);
+    // Where decoding is many times slower (the sanitizers, glibc's debug
+    // allocator filling every block the decoder allocates) the first picture
+    // after a seek may come a few intervals after its sound. Before its sound
+    // (the sound lost on the way) only the debug allocator's old allowance.
+    const double strictNs = intervalNs + kSlackNs;
+    const double slowNs = 3.0 * intervalNs + kSlackNs;
+    const double lateNs = slowDecoding() ? slowNs : strictNs;
+    const double earlyNs = qEnvironmentVariableIsSet("MALLOC_PERTURB_") ? slowNs : strictNs;
+    EXPECT_LE(firstOffsetNs, lateNs);
+    EXPECT_GE(firstOffsetNs, -earlyNs);
+    EXPECT_LE(nextOffsetNs, lateNs);
+    EXPECT_GE(nextOffsetNs, -earlyNs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, FirstFrameAvSyncE2eTest,
@@ -317,12 +333,7 @@ TEST(LoopAvSyncE2eTest, TheWrapHoldsNeitherThePictureNorTheSound) {
                                         : std::max(2 * intervalNs, longestStepNs) + kSlackNs;
     // Sanitized builds and glibc's debug allocator decode 5-20 times slower:
     // there the wrap only must not stall as a stop and a new start did (450 ms).
-#ifdef ORX_SANITIZED
-    allowedNs = std::max(allowedNs, 5 * intervalNs);
-#else
-    if (qEnvironmentVariableIsSet("MALLOC_PERTURB_"))
-        allowedNs = std::max(allowedNs, 5 * intervalNs);
-#endif
+    if (slowDecoding()) allowedNs = std::max(allowedNs, 5 * intervalNs);
     EXPECT_LE(wrapNs, allowedNs);
 
     const std::vector<int16_t>& s = run.device.samples();
